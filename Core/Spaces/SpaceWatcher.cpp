@@ -1,0 +1,124 @@
+#include "Core/Spaces/SpaceWatcher.h"
+
+#include "CGSBridge/CGSBridge.h"
+#include "Core/Spaces/SpaceProvider.h"
+#include "Platform/Log.h"
+#include "Platform/Platform.h"
+
+#include <mutex>
+
+namespace lumivast {
+
+// What the window server holds as the notification context. The registration
+// lasts for the process, so the relay does too; it forgets the watcher when
+// the watcher goes, and events after that are dropped.
+struct SpaceWatcher::Relay {
+    std::mutex mutex;
+    SpaceWatcher* watcher = nullptr;
+    Scheduler* scheduler = nullptr;
+};
+
+SpaceWatcher::SpaceWatcher(Scheduler& scheduler, QString preferencesPath, QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_preferencesPath(std::move(preferencesPath))
+{
+}
+
+SpaceWatcher::~SpaceWatcher()
+{
+    if (m_relay) {
+        std::lock_guard lock(m_relay->mutex);
+        m_relay->watcher = nullptr;
+    }
+}
+
+void SpaceWatcher::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    m_relay = new Relay; // deliberately never freed: see Relay
+    m_relay->watcher = this;
+    m_relay->scheduler = &m_scheduler;
+    if (!CGSBridgeRegisterSpaceNotifications(&SpaceWatcher::windowServerEvent, m_relay))
+        qCCritical(lcSpaceWatcher) << "WindowServer notifications unavailable, relying on fallbacks";
+
+    Platform& platform = Platform::current();
+    Workspace& workspace = platform.workspace();
+    for (WorkspaceEvent event : {WorkspaceEvent::ActiveSpaceDidChange, WorkspaceEvent::ScreenParametersDidChange, WorkspaceEvent::DidWake}) {
+        m_observers.push_back(workspace.observe(event, [this, event] {
+            requestRefresh(event == WorkspaceEvent::ActiveSpaceDidChange       ? QStringLiteral("activeSpace")
+                           : event == WorkspaceEvent::ScreenParametersDidChange ? QStringLiteral("screens")
+                                                                                : QStringLiteral("wake"));
+        }));
+    }
+    if (m_preferencesPath.isEmpty())
+        m_preferencesPath = platform.spacesPreferencesPath();
+    watchPlist();
+    refresh();
+}
+
+// Any thread: touches no state, only queues the refresh request on the main thread.
+void SpaceWatcher::windowServerEvent(std::uint32_t event, void* context)
+{
+    auto* relay = static_cast<Relay*>(context);
+    if (!relay)
+        return;
+    std::lock_guard lock(relay->mutex);
+    if (!relay->watcher)
+        return;
+    relay->scheduler->post([relay, event] {
+        SpaceWatcher* watcher;
+        {
+            std::lock_guard inner(relay->mutex);
+            watcher = relay->watcher;
+        }
+        if (watcher)
+            watcher->requestRefresh(QStringLiteral("ws:") + QString::number(event));
+    });
+}
+
+// The reason only labels the source ("ws:1401", "plist", ...); nothing depends on it.
+void SpaceWatcher::requestRefresh([[maybe_unused]] const QString& reason)
+{
+    // Replacing the work item cancels the pending refresh; the item dies with the watcher.
+    m_pendingRefresh = m_scheduler.after(kDebounce, [this] { refresh(); });
+}
+
+void SpaceWatcher::watchPlist()
+{
+    m_plistSource.reset();
+    m_plistRetry.cancel();
+    m_plistSource = Platform::current().files().watch(m_preferencesPath, [this](FileEvents events) {
+        requestRefresh(QStringLiteral("plist"));
+        if (events & (FileEvent::Delete | FileEvent::Rename))
+            m_plistRetry = m_scheduler.after(kRearmDelay, [this] { watchPlist(); });
+    });
+    if (!m_plistSource)
+        m_plistRetry = m_scheduler.after(kReopenDelay, [this] { watchPlist(); });
+}
+
+void SpaceWatcher::refresh()
+{
+    std::optional<SpaceSnapshot> fresh = SpaceProvider::snapshot(m_scheduler);
+    if (!fresh)
+        return;
+    if (fresh->displays == m_snapshot.displays && !m_snapshot.displays.empty())
+        return;
+
+    std::optional<Space> from;
+    if (const Space* active = m_snapshot.currentSpace())
+        from = *active;
+    m_snapshot = std::move(*fresh);
+    emit changed();
+
+    if (onSnapshot)
+        onSnapshot(m_snapshot);
+    const Space* to = m_snapshot.currentSpace();
+    if (to && (!from || from->id != to->id) && onActiveSpaceChange) {
+        const Space target = *to; // a callback may cause the snapshot to be replaced
+        onActiveSpaceChange(from, target);
+    }
+}
+
+} // namespace lumivast
