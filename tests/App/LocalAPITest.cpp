@@ -1,0 +1,326 @@
+#include "App/LocalAPI.h"
+#include "Core/Settings/Settings.h"
+#include "Core/Spaces/AppPaths.h"
+#include "Platform/DataFile.h"
+#include "Platform/VirtualScheduler.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace lumivast;
+using Ref = SpaceCommand::SpaceRef;
+
+namespace {
+
+const QString kToken = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+LocalAPI::Readers readers(const QByteArray& state = QByteArrayLiteral("{\"spaces\":[]}"))
+{
+    return {[] { return kToken; }, [state] { return state; }};
+}
+
+struct Case {
+    const char* request;
+    const char* status;
+    const char* body;
+    std::optional<SpaceCommand> command = std::nullopt;
+};
+
+} // namespace
+
+TEST(LocalAPIRespond, ReadsRequestsAsTheContractSays)
+{
+    const char* state = R"({"spaces":[]})";
+    const char* notFound = R"({"error":"not found"})";
+    const char* unauthorized = R"({"error":"missing or wrong token"})";
+    const char* unknown = R"({"error":"unknown command"})";
+    const char* ok = R"({"ok":true})";
+    const SpaceCommand switch3 = SpaceCommand::switchTo(Ref::number(3));
+    const Case cases[] = {
+        // Request line.
+        {"", "400 Bad Request", R"({"error":"bad request"})"},
+        {"GET", "400 Bad Request", R"({"error":"bad request"})"},
+        {"GET\r\n/spaces", "400 Bad Request", R"({"error":"bad request"})"},
+        {"GET /spaces", "200 OK", state},
+        {"GET    /spaces   HTTP/1.1\r\n\r\n", "200 OK", state},
+        {"GET /spaces?x=1 HTTP/1.1\r\n\r\n", "200 OK", state},
+        {"GET /%73paces HTTP/1.1\r\n\r\n", "200 OK", state},
+        {"GET /spaces HTTP/1.1\nHost: evil.example\n\n", "200 OK", state}, // a lone LF splits nothing
+        // Method and path match exactly.
+        {"get /spaces HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
+        {"GET /Spaces HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
+        {"GET /spaces/ HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
+        {"POST /spaces HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
+        {"GET /command HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
+        // The target must begin with "/": nothing may reshape the URL around it.
+        {"GET :57301/spaces HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
+        {"GET @x/spaces HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
+        {"GET http://localhost/spaces HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
+        // Host: loopback names with any port and case, or none at all.
+        {"GET /spaces HTTP/1.1\r\nHost: 127.0.0.1:57301\r\n\r\n", "200 OK", state},
+        {"GET /spaces HTTP/1.1\r\nHost: LocalHost\r\n\r\n", "200 OK", state},
+        {"GET /spaces HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", "200 OK", state},
+        {"GET /spaces HTTP/1.1\r\nHost: rebound.example:57301\r\n\r\n", "404 Not Found", notFound},
+        {"GET /spaces HTTP/1.1\r\nHost: localhost.example\r\n\r\n", "404 Not Found", notFound},
+        {"GET /spaces HTTP/1.1\r\nHost: localhost:80x\r\n\r\n", "404 Not Found", notFound},
+        {"POST /command?url=lumivast%3A%2F%2Fswitch%2F3 HTTP/1.1\r\nHost: evil\r\nAuthorization: Bearer "
+         "0123456789abcdef0123456789abcdef\r\n\r\n",
+         "404 Not Found", notFound},
+        // The token comes first.
+        {"POST /command HTTP/1.1\r\n\r\n", "401 Unauthorized", unauthorized},
+        {"POST /command?url=lumivast://switch/3 HTTP/1.1\r\n\r\n", "401 Unauthorized", unauthorized},
+        {"POST /command?url=x HTTP/1.1\r\nauthorization: bearer 0123456789abcdef0123456789abcdef\r\n\r\n",
+         "401 Unauthorized", unauthorized},
+        {"POST /command?url=x HTTP/1.1\r\nAuthorization : Bearer 0123456789abcdef0123456789abcdef\r\n\r\n",
+         "401 Unauthorized", unauthorized},
+        {"POST /command?url=x HTTP/1.1\r\nAuthorization: Bearer 0123456789abcdef0123456789abcde\r\n\r\n",
+         "401 Unauthorized", unauthorized},
+        {"POST /command?url=lumivast%3A%2F%2Fswitch%2F3 HTTP/1.1\r\nAuthorization: Bearer wrong\r\n"
+         "Authorization: Bearer 0123456789abcdef0123456789abcdef\r\n\r\n",
+         "401 Unauthorized", unauthorized},
+        // Then the first "url" item, read as the URL scheme reads it.
+        {"POST /command?url=lumivast%3A%2F%2Fswitch%2F3 HTTP/1.1\r\nAuthorization: \tBearer "
+         "0123456789abcdef0123456789abcdef \r\n\r\n",
+         "200 OK", ok, switch3},
+        {"POST /command?url=lumivast://switch/3&url=lumivast://back HTTP/1.1\r\n\r\nAuthorization: Bearer "
+         "0123456789abcdef0123456789abcdef",
+         "200 OK", ok, switch3}, // a body line with a colon counts as a header
+        {"POST /command?url=lumivast%3A%2F%2Frename%2F2%3Fname%3DMail%2520Box HTTP/1.1\r\nAuthorization: Bearer "
+         "0123456789abcdef0123456789abcdef\r\n\r\n",
+         "200 OK", ok, SpaceCommand::rename(Ref::number(2), QStringLiteral("Mail Box"))},
+        {"POST /command HTTP/1.1\r\nAuthorization: Bearer 0123456789abcdef0123456789abcdef\r\n\r\n", "400 Bad Request",
+         unknown},
+        {"POST /command?url HTTP/1.1\r\nAuthorization: Bearer 0123456789abcdef0123456789abcdef\r\n\r\n",
+         "400 Bad Request", unknown},
+        {"POST /command?URL=lumivast://back HTTP/1.1\r\nAuthorization: Bearer 0123456789abcdef0123456789abcdef\r\n\r\n",
+         "400 Bad Request", unknown},
+        {"POST /command?url=lumivast://no-such-command HTTP/1.1\r\nAuthorization: Bearer "
+         "0123456789abcdef0123456789abcdef\r\n\r\n",
+         "400 Bad Request", unknown},
+        {"POST /command?url=https://example.com/switch/3 HTTP/1.1\r\nAuthorization: Bearer "
+         "0123456789abcdef0123456789abcdef\r\n\r\n",
+         "400 Bad Request", unknown},
+        {"POST /command?url=lumivast%3A%2F%2Fswi%20tch HTTP/1.1\r\nAuthorization: Bearer "
+         "0123456789abcdef0123456789abcdef\r\n\r\n",
+         "400 Bad Request", unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const LocalAPI::Response response = LocalAPI::respond(QString::fromUtf8(c.request), readers());
+        EXPECT_EQ(response.status, QByteArray(c.status));
+        EXPECT_EQ(response.body, QByteArray(c.body));
+        EXPECT_EQ(response.command, c.command);
+    }
+}
+
+TEST(LocalAPIRespond, ReadsTheTokenOnlyForCommandsAndTheStateOnlyForSpaces)
+{
+    int tokenReads = 0;
+    int stateReads = 0;
+    const LocalAPI::Readers counting{[&] { return ++tokenReads, kToken; },
+                                     [&] { return ++stateReads, QByteArrayLiteral("{}"); }};
+    LocalAPI::respond(QStringLiteral("GET /spaces"), counting);
+    LocalAPI::respond(QStringLiteral("GET /nothing"), counting);
+    EXPECT_EQ(tokenReads, 0);
+    EXPECT_EQ(stateReads, 1);
+    LocalAPI::respond(QStringLiteral("POST /command"), counting);
+    EXPECT_EQ(tokenReads, 1);
+    EXPECT_EQ(stateReads, 1);
+}
+
+TEST(LocalAPIRespond, ReplyIsExactToTheByte)
+{
+    const QByteArray body = QStringLiteral("{\"name\":\"Été\"}").toUtf8();
+    EXPECT_EQ(LocalAPI::reply({"200 OK", body, std::nullopt}),
+              QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n"
+                         "Connection: close\r\n\r\n{\"name\":\"\xC3\x89t\xC3\xA9\"}"));
+}
+
+namespace {
+
+class LocalAPITest : public test::TempHomeTest {
+protected:
+    LocalAPITest()
+    {
+        Settings::registerDefaults();
+        Settings::defaults().set(Settings::Key::localAPI, true);
+        api.refresh();
+    }
+
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+
+    // Connects, sends the pieces (waiting for the server to answer between
+    // them when asked), and returns everything received until the server closed.
+    QByteArray exchange(const QList<QByteArray>& pieces, bool waitBetween = false)
+    {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, api.serverPort());
+        EXPECT_TRUE(client.waitForConnected(5000));
+        QByteArray received;
+        QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+        for (const QByteArray& piece : pieces) {
+            client.write(piece);
+            client.flush();
+            if (waitBetween)
+                waitFor([&] { return !received.isEmpty() || client.state() != QAbstractSocket::ConnectedState; });
+        }
+        EXPECT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+        received += client.readAll();
+        return received;
+    }
+
+    static QByteArray wire(const QByteArray& status, const QByteArray& body)
+    {
+        return LocalAPI::reply({status, body, std::nullopt});
+    }
+
+    VirtualScheduler scheduler;
+    LocalAPI api{scheduler, 0};
+};
+
+} // namespace
+
+TEST_F(LocalAPITest, ServesTheStateFileBytesOverASocket)
+{
+    ASSERT_TRUE(api.isListening());
+    EXPECT_EQ(exchange({"GET /spaces HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}), wire("200 OK", "{}"));
+
+    const QByteArray state = QStringLiteral("{\n  \"name\": \"Büro — 東京\"\n}").toUtf8();
+    ASSERT_TRUE(DataFile::write(AppPaths::file(QStringLiteral("state.json")), state));
+    const QByteArray answer = exchange({"GET /spaces HTTP/1.1\r\n\r\n"});
+    EXPECT_EQ(answer, wire("200 OK", state));
+    EXPECT_TRUE(answer.contains("Content-Length: " + QByteArray::number(state.size()) + "\r\n"));
+    EXPECT_GT(state.size(), QString::fromUtf8(state).size());
+    EXPECT_EQ(api.connectionCount(), 0u);
+}
+
+TEST_F(LocalAPITest, ClosesWithoutAReplyOnInvalidText)
+{
+    EXPECT_EQ(exchange({"GET /spaces\xC3\x28 HTTP/1.1\r\n\r\n"}), QByteArray());
+    EXPECT_EQ(api.connectionCount(), 0u);
+}
+
+TEST_F(LocalAPITest, AnswersFromTheFirstPieceAlone)
+{
+    std::vector<SpaceCommand> handed;
+    api.onCommand = [&](const SpaceCommand& c) { handed.push_back(c); };
+    const QByteArray answer = exchange({"POST /command?url=lumivast%3A%2F%2Fswitch%2F3 HTTP/1.1\r\n",
+                                        "Authorization: Bearer " + LocalAPI::token().toUtf8() + "\r\n\r\n"},
+                                       true);
+    EXPECT_EQ(answer, wire("401 Unauthorized", R"({"error":"missing or wrong token"})"));
+    EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(LocalAPITest, HandsTheCommandOverBeforeReplyingEvenWhenTheListenerStopsMeanwhile)
+{
+    bool repliedEarly = false;
+    api.onCommand = [&](const SpaceCommand& command) {
+        EXPECT_EQ(command, SpaceCommand::rename(Ref::number(2), std::nullopt));
+        // As a modal dialog would: a nested loop, during which the setting goes off.
+        Settings::defaults().set(Settings::Key::localAPI, false);
+        api.refresh();
+        QEventLoop nested;
+        QMetaObject::invokeMethod(&nested, &QEventLoop::quit, Qt::QueuedConnection);
+        nested.exec();
+        repliedEarly = api.connectionCount() != 1;
+    };
+    const QByteArray request = "POST /command?url=lumivast://rename/2 HTTP/1.1\r\nAuthorization: Bearer "
+        + LocalAPI::token().toUtf8() + "\r\n\r\n";
+    EXPECT_EQ(exchange({request}), wire("200 OK", R"({"ok":true})"));
+    EXPECT_FALSE(repliedEarly);
+    EXPECT_FALSE(api.isListening());
+}
+
+TEST_F(LocalAPITest, TokenFileIsTrimmedReplacedWhenBlankAndPrivateFromItsFirstByte)
+{
+    const QString path = AppPaths::file(QStringLiteral("api-token.txt"));
+    const mode_t previous = ::umask(0);
+    const QString made = LocalAPI::token();
+    ::umask(previous);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(made).hasMatch()) << made.toStdString();
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), made.toUtf8()); // no line end
+    file.close();
+    EXPECT_EQ(LocalAPI::token(), made);
+
+    ASSERT_TRUE(DataFile::write(path, "  my-own-token\n"));
+    EXPECT_EQ(LocalAPI::token(), QStringLiteral("my-own-token"));
+    EXPECT_EQ(LocalAPI::respond(QStringLiteral("POST /command?url=lumivast://back\r\nAuthorization: Bearer my-own-token"),
+                                {&LocalAPI::token, &LocalAPI::stateBody})
+                  .status,
+              QByteArray("200 OK"));
+
+    ASSERT_TRUE(DataFile::write(path, " \n"));
+    const QString replaced = LocalAPI::token();
+    EXPECT_EQ(replaced.size(), 32);
+    EXPECT_EQ(LocalAPI::token(), replaced);
+}
+
+TEST_F(LocalAPITest, UnusableDataFolderRefusesEveryCommand)
+{
+    // Root writes through permissions, so the folder's path is made unusable instead.
+    const QString folder = AppPaths::supportDirectory();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_NE(LocalAPI::token(), LocalAPI::token());
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray request = "POST /command?url=lumivast://back HTTP/1.1\r\nAuthorization: Bearer "
+            + LocalAPI::token().toUtf8() + "\r\n\r\n";
+        EXPECT_EQ(exchange({request}), wire("401 Unauthorized", R"({"error":"missing or wrong token"})"));
+    }
+}
+
+TEST_F(LocalAPITest, IdleConnectionsCloseAfterFiveSeconds)
+{
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, api.serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(waitFor([&] { return api.connectionCount() == 1; }));
+    scheduler.advance(LocalAPI::kRequestTimeout - 1ms);
+    EXPECT_EQ(api.connectionCount(), 1u);
+    scheduler.advance(1ms);
+    EXPECT_EQ(api.connectionCount(), 0u);
+    EXPECT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(client.readAll(), QByteArray());
+}
+
+TEST_F(LocalAPITest, AtTheCapANewcomerReplacesTheOldestIdleConnection)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < LocalAPI::kMaxConnections + 10; ++i) {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, api.serverPort());
+        ASSERT_TRUE(client->waitForConnected(5000));
+        idle.push_back(std::move(client));
+        const std::size_t expected = std::min(i + 1, LocalAPI::kMaxConnections);
+        ASSERT_TRUE(waitFor([&] {
+            most = std::max(most, api.connectionCount());
+            return api.connectionCount() == expected && (i < LocalAPI::kMaxConnections || idle[i - LocalAPI::kMaxConnections]->state() == QAbstractSocket::UnconnectedState);
+        })) << i;
+    }
+    EXPECT_EQ(most, LocalAPI::kMaxConnections);
+    // The oldest ten were replaced; a real request still gets through.
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(idle[i]->state(), QAbstractSocket::UnconnectedState) << i;
+    EXPECT_EQ(idle[10]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(exchange({"GET /spaces HTTP/1.1\r\n\r\n"}), wire("200 OK", "{}"));
+    EXPECT_LE(api.connectionCount(), LocalAPI::kMaxConnections);
+}
