@@ -1,0 +1,99 @@
+#include "UI/Settings/GeneralPane.h"
+#include "UI/Settings/SpaceEditor.h"
+#include "UI/Settings/SpacesPane.h"
+#include "UI/Settings/WindowsPane.h"
+#include "tests/UI/SettingsWorld.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace lumivast;
+
+namespace {
+
+// Every text of the window fits where it is laid out at the default size: no
+// label, check box or button is narrower than its text needs.
+void expectNothingClipped(QWidget* root, const char* what)
+{
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root) || widget->width() == 0)
+            continue;
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const bool text = (label && !label->wordWrap() && label->pixmap().isNull() && !label->text().isEmpty()
+                           && label->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+            || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget);
+        if (!text)
+            continue;
+        EXPECT_GE(widget->width(), widget->sizeHint().width())
+            << what << ": " << widget->metaObject()->className() << " "
+            << (label ? label->text() : widget->property("text").toString()).toStdString();
+    }
+}
+
+class SettingsLookTest : public test::SettingsWorldTest {
+protected:
+    void TearDown() override
+    {
+        SpaceEditor::shortcutQueue().waitUntilIdle();
+        SettingsWorldTest::TearDown();
+    }
+    // The whole window, for people who look (LUMIVAST_SCREENSHOT_DIR), scrolled to `scroll` of the pane's form.
+    void look(const char* name, QScrollArea* form = nullptr, double scroll = 0)
+    {
+        if (form)
+            form->verticalScrollBar()->setValue(int(form->verticalScrollBar()->maximum() * scroll));
+        QCoreApplication::processEvents();
+        const QImage image = window().grab().toImage();
+        EXPECT_EQ(image.size(), window().size() * window().devicePixelRatio());
+        keep(image, QString::fromLatin1(name));
+    }
+};
+
+TEST_F(SettingsLookTest, GeneralFitsTheDefaultWindow)
+{
+    home.defaults().set(Settings::Key::localAPI, true);
+    controller->show(SettingsTab::general);
+    expectNothingClipped(&window(), "General");
+    look("settings-general");
+    look("settings-general-end", pane<GeneralPane>(), 1);
+}
+
+TEST_F(SettingsLookTest, SpacesWithAnAutomationFitsTheDefaultWindow)
+{
+    store->setNote(QStringLiteral("Client work and reviews"), space(2).id);
+    store->setSymbol(QStringLiteral("hammer"), space(2).id);
+    store->setColor(QStringLiteral("#4F7BF7"), space(2).id);
+    store->setGroup(QStringLiteral("Clients"), space(2).id);
+    SpaceAutomation automation;
+    automation.launchApps = {QStringLiteral("/Applications/Editor.app")};
+    automation.openURLs = {QStringLiteral("https://example.org/a/very/long/path/that/does/not/fit/in/the/row/at/all")};
+    automation.browserApp = QStringLiteral("com.brave.Browser");
+    automation.browserProfile = QStringLiteral("Profile 1");
+    automation.scriptOnEnter = QStringLiteral("open -g 'raycast://extensions'");
+    automation.pinnedApps = {QStringLiteral("org.example.mail")};
+    store->setAutomation(automation, space(2).id);
+    controller->show(SettingsTab::spaces, space(2).id);
+    SpacesPane* spaces = pane<SpacesPane>();
+    ASSERT_NE(spaces, nullptr);
+    ASSERT_NE(spaces->editor(), nullptr);
+    expectNothingClipped(&window(), "Spaces");
+    look("settings-spaces");
+    look("settings-spaces-middle", spaces->editor(), 0.5);
+    look("settings-spaces-end", spaces->editor(), 1);
+}
+
+TEST_F(SettingsLookTest, WindowsFitsTheDefaultWindow)
+{
+    home.defaults().set(Settings::Key::scratchpadApp, QStringLiteral("org.example.editor"));
+    controller->show(SettingsTab::windows);
+    expectNothingClipped(&window(), "Windows");
+    look("settings-windows");
+    look("settings-windows-end", pane<WindowsPane>(), 1);
+}
+
+} // namespace
