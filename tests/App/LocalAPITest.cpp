@@ -26,6 +26,9 @@ using Ref = SpaceCommand::SpaceRef;
 
 namespace {
 
+// The server's timing as the product defines it, written out so a changed constant fails.
+constexpr Duration kRequestTimeout = 5s; // from accepting a connection to its whole request
+
 const QString kToken = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 LocalAPI::Readers readers(const QByteArray& state = QByteArrayLiteral("{\"spaces\":[]}"))
@@ -88,6 +91,8 @@ TEST(LocalAPIRespond, ReadsRequestsAsTheContractSays)
         {"POST /command?url=x HTTP/1.1\r\nAuthorization : Bearer 0123456789abcdef0123456789abcdef\r\n\r\n",
          "401 Unauthorized", unauthorized},
         {"POST /command?url=x HTTP/1.1\r\nAuthorization: Bearer 0123456789abcdef0123456789abcde\r\n\r\n",
+         "401 Unauthorized", unauthorized},
+        {"POST /command?url=x HTTP/1.1\r\nAuthorization: Bearer 0123456789abcdef0123456789abcdef0\r\n\r\n",
          "401 Unauthorized", unauthorized},
         {"POST /command?url=lumivast%3A%2F%2Fswitch%2F3 HTTP/1.1\r\nAuthorization: Bearer wrong\r\n"
          "Authorization: Bearer 0123456789abcdef0123456789abcdef\r\n\r\n",
@@ -297,7 +302,7 @@ TEST_F(LocalAPITest, IdleConnectionsCloseAfterFiveSeconds)
     client.connectToHost(QHostAddress::LocalHost, api.serverPort());
     ASSERT_TRUE(client.waitForConnected(5000));
     ASSERT_TRUE(waitFor([&] { return api.connectionCount() == 1; }));
-    scheduler.advance(LocalAPI::kRequestTimeout - 1ms);
+    scheduler.advance(kRequestTimeout - 1ms);
     EXPECT_EQ(api.connectionCount(), 1u);
     scheduler.advance(1ms);
     EXPECT_EQ(api.connectionCount(), 0u);
