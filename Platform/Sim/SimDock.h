@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Foundation/Scheduler.h"
 #include "Platform/DockEvents.h"
 #include "Platform/Events.h"
-#include "Platform/Scheduler.h"
 
 #include <QString>
 #include <QStringList>

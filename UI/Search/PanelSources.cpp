@@ -2,9 +2,9 @@
 
 #include "Core/Apps/AppCatalogue.h"
 #include "Core/Demo/DemoMode.h"
-#include "Core/Shell/KeyNames.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "Core/Switching/KeyNames.h"
 #include "Platform/Platform.h"
 
 #include <map>
