@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/Scheduler.h"
-#include "Platform/DockEvents.h"
+#include "Platform/Defaults/DockEvents.h"
 #include "Platform/Events.h"
 
 #include <QString>

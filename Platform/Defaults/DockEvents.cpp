@@ -1,4 +1,4 @@
-#include "Platform/DockEvents.h"
+#include "Platform/Defaults/DockEvents.h"
 
 #include <QDataStream>
 #include <QIODevice>
