@@ -41,7 +41,17 @@ public:
         m_folders = new QComboBox(this);
         for (const QString& folder : Platform::current().runningApplications().applicationFolders())
             m_folders->addItem(folder, expandedFolder(folder));
-        const int start = m_folders->findText(startFolder);
+        // The asked-for folder when it holds an application, else the first that does: on a desktop whose
+        // folders differ, or whose user's own folder is empty, the list opens with something to choose.
+        int start = m_folders->findText(startFolder);
+        if (start < 0 || applicationsIn(m_folders->itemData(start).toString()).isEmpty()) {
+            for (int i = 0; i < m_folders->count(); ++i) {
+                if (!applicationsIn(m_folders->itemData(i).toString()).isEmpty()) {
+                    start = i;
+                    break;
+                }
+            }
+        }
         layout->addWidget(m_folders);
         m_list = new QListWidget(this);
         m_list->setIconSize(QSize(24, 24));
@@ -68,16 +78,22 @@ public:
     }
 
 private:
+    static QStringList applicationsIn(const QString& folder)
+    {
+        RunningApplications& apps = Platform::current().runningApplications();
+        QStringList entries = apps.folderEntries(folder).value_or(QStringList());
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&apps](const QString& path) { return !apps.applicationTitle(path); }),
+                      entries.end());
+        return entries;
+    }
+
     void fill()
     {
         m_list->clear();
         RunningApplications& apps = Platform::current().runningApplications();
-        QStringList entries = apps.folderEntries(m_folders->currentData().toString()).value_or(QStringList());
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [&apps](const QString& path) { return !apps.applicationTitle(path); }),
-                      entries.end());
         std::vector<std::pair<QString, QString>> rows; // name, path
-        for (const QString& path : entries)
+        for (const QString& path : applicationsIn(m_folders->currentData().toString()))
             rows.emplace_back(apps.displayName(path), path);
         std::sort(rows.begin(), rows.end(),
                   [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
