@@ -20,6 +20,8 @@ public:
         QString fileManager = QStringLiteral("Finder");
         QString systemSettings = QStringLiteral("System Settings");
         QString statusArea = QStringLiteral("menu bar");
+        // The modifier programs use for their own commands, as a typed keystroke names it.
+        QString commandKey = QStringLiteral("cmd");
         bool operator==(const Words&) const = default;
     };
 

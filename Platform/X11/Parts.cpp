@@ -22,6 +22,7 @@ public:
             .fileManager = QStringLiteral("the file manager"),
             .systemSettings = QStringLiteral("system settings"),
             .statusArea = QStringLiteral("system tray"),
+            .commandKey = QStringLiteral("ctrl"),
         };
         return words;
     }

@@ -358,7 +358,8 @@ SpaceEnterSection::SpaceEnterSection(SpaceEditing& editing, QWidget* parent)
     m_hideOthers = toggle(tr("Hide apps that have no window here"), "hideOthersToggle", &SpaceAutomation::hideOtherApps);
 
     // Fields written on Return: until then the text lives in the working copy only.
-    m_keystroke = named(field(tr("e.g. cmd+shift+1")), "keystrokeField");
+    m_keystroke = named(field(tr("e.g. %1+shift+1").arg(Platform::current().parts().words().commandKey)),
+                        "keystrokeField");
     addRow(tr("Send keystroke"), m_keystroke);
     bindReturnField(m_keystroke, m_editing, &SpaceAutomation::keystrokeOnEnter);
 

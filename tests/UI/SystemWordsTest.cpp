@@ -18,7 +18,7 @@ namespace {
 // Words and names that belong to the first system alone. "Space Dock" is the program's own.
 const QRegularExpression kFirstSystemWords(
     QStringLiteral("\\bMac\\b|macOS|Finder|System Settings|menu bar|Mission Control|(?<!Space )\\bDock\\b|[Tt]rackpad|"
-                   "AppleScript|Shortcuts app|Raycast|Alfred|BetterTouchTool"));
+                   "AppleScript|Shortcuts app|Raycast|Alfred|BetterTouchTool|\\bcmd\\b"));
 
 class SystemWordsTest : public test::SettingsWorldTest {
 protected:
@@ -86,6 +86,7 @@ const Pair kPanes[] = {
     {"Desktop shortcuts", "Shortcuts"},
     {"AppleScript", "Session bus"},
     {"Shortcut name, exactly as in the Shortcuts app", ""},
+    {"e.g. cmd+shift+1", "e.g. ctrl+shift+1"},
 };
 
 TEST_F(SystemWordsTest, PanesSpeakOfTheSystemTheyRunOn)

@@ -13,7 +13,8 @@ public:
                 .system = "Debian GNU/Linux",
                 .fileManager = "the file manager",
                 .systemSettings = "system settings",
-                .statusArea = "system tray"};
+                .statusArea = "system tray",
+                .commandKey = "ctrl"};
     }
     bool has(Part) const override { return false; }
     QString whyNoDesktops() const override { return noDesktops; }
