@@ -5,12 +5,12 @@
 #include "App/SingleInstance.h"
 #include "App/UrlIntake.h"
 #include "CGSBridge/CGSBridge.h"
+#include "Core/Commands/StateExporter.h"
 #include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/StateExporter.h"
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
 #include "Platform/Platform.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "App/BusService.h"
 
 #include "App/ScriptingBridge.h"
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 
 #include <QDBusConnectionInterface>
 #include <QMetaType>

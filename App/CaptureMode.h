@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 
 #include <QString>
 

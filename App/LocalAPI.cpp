@@ -2,10 +2,10 @@
 
 #include "App/UrlIntake.h"
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/Blanks.h"
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
+#include "Foundation/Blanks.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
 
 #include <QByteArrayView>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "Core/Commands/CommandSink.h"
 #include "Core/Commands/SpaceQueries.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "App/NotifierStatusItem.h"
 
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
-#include "Platform/PrivateFolder.h"
-#include "UI/MenuBar/TrayStatusItem.h"
 #include "App/BusMenu.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
+#include "Platform/Defaults/PrivateFolder.h"
+#include "UI/MenuBar/TrayStatusItem.h"
 #include "UI/Menus/MenuAdapter.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "App/AppDelegate.h"
-#include "App/CaptureMode.h"
 #include "App/BusService.h"
+#include "App/CaptureMode.h"
 #include "App/EntryMode.h"
 #include "App/PlatformChoice.h"
 #include "App/Probe.h"
@@ -9,9 +9,9 @@
 #include "App/StatusItemChoice.h"
 #include "App/SwitchMode.h"
 #include "Core/Settings/Settings.h"
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
+#include "Foundation/QtScheduler.h"
 #include "Platform/Platform.h"
-#include "Platform/QtScheduler.h"
 #include "UI/Alerts/AlertService.h"
 
 #include <QApplication>

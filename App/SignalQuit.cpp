@@ -1,6 +1,6 @@
 #include "App/SignalQuit.h"
 
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

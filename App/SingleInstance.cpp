@@ -1,7 +1,7 @@
 #include "App/SingleInstance.h"
 
-#include "Platform/Log.h"
-#include "Platform/PrivateFolder.h"
+#include "Foundation/Log.h"
+#include "Platform/Defaults/PrivateFolder.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/HandOver.h"
-#include "Platform/PrivateFolder.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
+#include "Platform/Defaults/PrivateFolder.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "App/StatusItemChoice.h"
 
-#include "Platform/Log.h"
 #include "App/NotifierStatusItem.h"
+#include "Foundation/Log.h"
 #include "UI/MenuBar/TrayStatusItem.h"
 
 namespace lumivast {

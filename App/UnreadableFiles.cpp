@@ -5,7 +5,7 @@
 #include "App/AppDelegate.h"
 
 #include "Core/Settings/Settings.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "App/EntryMode.h"
 #include "App/HandOver.h"
 #include "App/Subcommand.h"
-#include "Platform/PrivateFolder.h"
-#include "Platform/QtScheduler.h"
+#include "Foundation/QtScheduler.h"
+#include "Platform/Defaults/PrivateFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 // Shared by the bridge's two source files.
 
+#include "Foundation/PlistValue.h"
 #include "Platform/Platform.h"
-#include "Platform/PlistValue.h"
 
 #include <atomic>
 #include <functional>

@@ -5,7 +5,7 @@
 // is found by name at run time, once; when what it needs is missing, the
 // bridge answers with a neutral value (0, null, false) and never logs.
 
-#include "Platform/PlistValue.h"
+#include "Foundation/PlistValue.h"
 #include "Platform/SystemFunctions.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/OwnedAnswer.h"
+#include "Foundation/OwnedAnswer.h"
 
 #include <QString>
 #include <QStringList>

@@ -27,10 +27,4 @@ public:
     [[nodiscard]] virtual std::unique_ptr<FileWatch> watch(const QString& path, std::function<void(FileEvents)> handler) = 0;
 };
 
-// inotify on the main thread's event loop.
-class InotifyFileWatcher final : public FileWatcher {
-public:
-    std::unique_ptr<FileWatch> watch(const QString& path, std::function<void(FileEvents)> handler) override;
-};
-
 } // namespace lumivast

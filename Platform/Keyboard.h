@@ -12,10 +12,4 @@ public:
     virtual Qt::KeyboardModifiers heldModifiers() = 0;
 };
 
-// The desktop's answer, through Qt's query of the keyboard.
-class QtKeyboard final : public Keyboard {
-public:
-    Qt::KeyboardModifiers heldModifiers() override;
-};
-
 } // namespace lumivast

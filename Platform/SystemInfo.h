@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/PlistValue.h"
+#include "Foundation/PlistValue.h"
 
 #include <QString>
 

@@ -2,11 +2,12 @@
 #include "Core/Automation/AutomationRunner.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceStore.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VirtualScheduler.h"
+#include "Platform/Defaults/QtChildProcesses.h"
 #include "Platform/Sim/SimDock.h"
 #include "Platform/Sim/SimPlatform.h"
 #include "Platform/Sim/SimProcesses.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualScheduler.h"
 
 #include <QTemporaryDir>
 

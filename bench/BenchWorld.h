@@ -2,9 +2,9 @@
 
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimWorld.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualScheduler.h"
 #include "UI/Alerts/AlertService.h"
 
 #include <QTemporaryDir>

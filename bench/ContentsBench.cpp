@@ -1,7 +1,7 @@
 #include "BenchWorld.h"
 #include "Core/Spaces/SpaceContents.h"
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
-#include "Platform/VirtualScheduler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // stalled connections. Bounded: a few thousand requests, a few seconds each.
 
 #include "App/LocalAPI.h"
-#include "tests/support/RecordingFront.h"
 #include "BenchWorld.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/DataFile.h"
-#include "Platform/QtScheduler.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/QtScheduler.h"
+#include "tests/support/RecordingFront.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

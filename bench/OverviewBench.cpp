@@ -3,7 +3,7 @@
 #include "Core/Commands/SpaceCommand.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/QtScheduler.h"
+#include "Foundation/QtScheduler.h"
 #include "Platform/Sim/SimDock.h"
 #include "Platform/Sim/SimPlatform.h"
 #include "UI/MenuBar/TrayStatusItem.h"

@@ -5,9 +5,9 @@
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimDock.h"
 #include "Platform/Sim/SimPlatform.h"
-#include "Platform/VirtualScheduler.h"
 
 #include <QFile>
 #include <QTemporaryDir>

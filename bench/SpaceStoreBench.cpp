@@ -1,7 +1,7 @@
 #include "Core/Spaces/SpaceMeta.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/VirtualScheduler.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

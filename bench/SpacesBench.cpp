@@ -1,8 +1,8 @@
 #include "BenchWorld.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
-#include "Platform/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

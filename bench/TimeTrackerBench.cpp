@@ -1,8 +1,8 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Time/TimeTracker.h"
-#include "Platform/DataFile.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VirtualScheduler.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

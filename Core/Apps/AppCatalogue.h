@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Spaces/SpaceContents.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 
 #include <QString>
 #include <QStringList>

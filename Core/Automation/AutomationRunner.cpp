@@ -4,7 +4,7 @@
 #include "Core/Automation/Keystroke.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 #include "Platform/Platform.h"
 
 #include <QCoreApplication>

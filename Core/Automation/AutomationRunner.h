@@ -2,8 +2,8 @@
 
 #include "Core/Spaces/SpaceMeta.h"
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Scheduler.h"
-#include "Platform/SerialQueue.h"
+#include "Foundation/Scheduler.h"
+#include "Foundation/SerialQueue.h"
 
 #include <QSet>
 #include <QString>

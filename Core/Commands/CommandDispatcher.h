@@ -4,7 +4,7 @@
 #include "Core/Commands/SpaceQueries.h"
 #include "Core/MissionControl/ManagementQueue.h"
 #include "Core/Switching/SpaceNavigator.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 
 #include <QObject>
 

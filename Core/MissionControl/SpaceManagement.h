@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Core/Spaces/SpaceModel.h"
 #include "Core/Spaces/SpaceMeta.h"
+#include "Core/Spaces/SpaceModel.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/AXElements.h"
-#include "Platform/Scheduler.h"
 
 #include <QRectF>
 

@@ -1,7 +1,7 @@
 #include "Core/Notes/NoteFiles.h"
 
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "Platform/Platform.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Lifetime.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/Screens.h"
 
 #include <QImage>

@@ -4,8 +4,8 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/SpaceProvider.h"
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
 #include "Platform/Platform.h"
 
 #include <QBuffer>

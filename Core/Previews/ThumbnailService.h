@@ -2,7 +2,7 @@
 
 #include "Core/Previews/PreviewImage.h"
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 
 #include <QDateTime>
 #include <QObject>

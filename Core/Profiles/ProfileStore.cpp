@@ -2,7 +2,7 @@
 
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 
 #include <QJsonArray>
 #include <QTimeZone>

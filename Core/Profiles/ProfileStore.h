@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Spaces/SpaceMeta.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "Core/Profiles/SpaceTemplate.h"
 
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "Platform/Platform.h"
 
 #include <QJsonArray>

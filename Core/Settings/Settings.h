@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Settings/SettingsEnums.h"
-#include "Platform/UserDefaults.h"
+#include "Foundation/UserDefaults.h"
 
 #include <QJsonValue>
 #include <QMap>

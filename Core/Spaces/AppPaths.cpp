@@ -1,6 +1,6 @@
 #include "Core/Spaces/AppPaths.h"
 
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 
 #include <QDir>
 #include <QStandardPaths>

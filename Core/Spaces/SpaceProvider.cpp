@@ -1,8 +1,8 @@
 #include "Core/Spaces/SpaceProvider.h"
 
 #include "CGSBridge/CGSBridge.h"
-#include "Platform/Log.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Log.h"
+#include "Foundation/Scheduler.h"
 
 #include <limits>
 

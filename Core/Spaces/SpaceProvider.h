@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/PlistValue.h"
+#include "Foundation/PlistValue.h"
 
 #include <QString>
 

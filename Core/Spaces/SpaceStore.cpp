@@ -5,8 +5,8 @@
 #include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
 
 #include <algorithm>
 

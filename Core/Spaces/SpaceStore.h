@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Core/Spaces/PruneScope.h"
 #include "Core/Spaces/SpaceMeta.h"
 #include "Core/Spaces/SpaceModel.h"
-#include "Core/Spaces/PruneScope.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/RunningApplications.h"
-#include "Platform/Scheduler.h"
 
 #include <QImage>
 #include <QObject>

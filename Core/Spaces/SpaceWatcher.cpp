@@ -2,7 +2,7 @@
 
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Spaces/SpaceProvider.h"
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 #include "Platform/Platform.h"
 #include "Platform/SystemParts.h"
 

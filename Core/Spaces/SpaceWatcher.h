@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Core/Spaces/SpaceModel.h"
+#include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/FileWatcher.h"
-#include "Platform/Lifetime.h"
-#include "Platform/Scheduler.h"
 #include "Platform/Workspace.h"
 
 #include <QObject>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Lifetime.h"
+#include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/Mouse.h"
 #include "Platform/RunningApplications.h"
-#include "Platform/Scheduler.h"
 
 #include <QRectF>
 

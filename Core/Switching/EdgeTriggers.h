@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Lifetime.h"
+#include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/Mouse.h"
-#include "Platform/Scheduler.h"
 #include "Platform/Screens.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Core/Switching/GlobalHotKey.h"
 
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 
 #include <unordered_map>
 

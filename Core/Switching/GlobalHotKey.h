@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Foundation/Scheduler.h"
 #include "Platform/HotKeys.h"
-#include "Platform/Scheduler.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Core/Switching/ShortcutManager.h"
 
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/KeyNames.h"
+#include "Core/Switching/KeyNames.h"
 
 #include <QCoreApplication>
 

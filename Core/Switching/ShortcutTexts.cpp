@@ -1,6 +1,6 @@
 #include "Core/Switching/ShortcutTexts.h"
 
-#include "Core/Shell/KeyNames.h"
+#include "Core/Switching/KeyNames.h"
 #include "Core/Switching/ShortcutManager.h"
 #include "Platform/HotKeys.h"
 

@@ -4,8 +4,8 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Switching/DockSwipe.h"
+#include "Foundation/Log.h"
 #include "Platform/Coordinates.h"
-#include "Platform/Log.h"
 #include "Platform/Platform.h"
 
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 
 #include <QString>
 

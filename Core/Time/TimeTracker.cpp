@@ -2,8 +2,8 @@
 
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
 
 #include <QJsonDocument>
 #include <QLocale>

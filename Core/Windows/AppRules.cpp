@@ -3,7 +3,7 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Windows/WindowMover.h"
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 
 namespace lumivast {
 

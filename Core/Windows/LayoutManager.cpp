@@ -1,6 +1,6 @@
 #include "Core/Windows/LayoutManager.h"
 
-#include "Platform/StableHash.h"
+#include "Foundation/StableHash.h"
 
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
@@ -9,8 +9,8 @@
 #include "Core/Windows/AX.h"
 #include "Core/Windows/RecordCoding.h"
 #include "Core/Windows/WindowMover.h"
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
 #include "Platform/Platform.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "Core/Windows/AX.h"
 #include "Core/Windows/BrowserTabs.h"
 #include "Core/Windows/RecordCoding.h"
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
 #include "Platform/Platform.h"
 
 #include <QCoreApplication>

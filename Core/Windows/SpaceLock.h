@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Spaces/SpaceModel.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/RunningApplications.h"
-#include "Platform/Scheduler.h"
 #include "Platform/Workspace.h"
 
 #include <functional>

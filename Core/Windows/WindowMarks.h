@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Switching/GlobalHotKey.h"
-#include "Platform/Lifetime.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 
 #include <QString>
 

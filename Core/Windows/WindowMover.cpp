@@ -3,7 +3,7 @@
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Switching/SpaceSwitcher.h"
 #include "Core/Windows/Deferred.h"
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 #include "Platform/Platform.h"
 
 #include <QCoreApplication>

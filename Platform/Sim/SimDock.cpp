@@ -1,6 +1,6 @@
 #include "Platform/Sim/SimDock.h"
 
-#include "Platform/QtScheduler.h"
+#include "Foundation/QtScheduler.h"
 #include "Platform/Sim/SimLog.h"
 #include "Platform/Sim/SimMissionControl.h"
 #include "Platform/Sim/SimWorld.h"

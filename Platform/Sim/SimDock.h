@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/DockEvents.h"
+#include "Foundation/Scheduler.h"
+#include "Platform/Defaults/DockEvents.h"
 #include "Platform/Events.h"
-#include "Platform/Scheduler.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Platform/Sim/SimEvents.h"
 
-#include "Platform/DockEvents.h"
+#include "Platform/Defaults/DockEvents.h"
 #include "Platform/Sim/SimDock.h"
 #include "Platform/Sim/SimMissionControl.h"
 #include "Platform/Sim/SimWorld.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Foundation/Scheduler.h"
 #include "Platform/AXElements.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/Events.h"
-#include "Platform/Scheduler.h"
 
 #include <QRectF>
 #include <QString>

@@ -1,8 +1,8 @@
 // Screen capture and desktop pictures of the simulated system.
 #include "Platform/Sim/SimScreenCapture.h"
 
+#include "Foundation/StableHash.h"
 #include "Platform/Sim/SimWorld.h"
-#include "Platform/StableHash.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Platform/Sim/SimWorld.h"
 
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "Platform/Sim/SimAudio.h"
 #include "Platform/Sim/SimLog.h"
 #include "Platform/Sim/SimMissionControl.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/Screens.h"
-#include "Platform/SymbolSource.h"
 #include "Platform/SymbolicHotKeys.h"
+#include "Platform/SymbolSource.h"
 #include "Platform/SystemFunctions.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemParts.h"

@@ -1,7 +1,7 @@
 // The world's pasteboard, update service and other applications' preference domains.
+#include "Foundation/UserDefaults.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/Sim/SimWorld.h"
-#include "Platform/UserDefaults.h"
 
 namespace lumivast {
 

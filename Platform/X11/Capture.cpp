@@ -3,7 +3,7 @@
 #include "Platform/X11/Monitors.h"
 #include "Platform/X11/Services.h"
 
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 
 #include <xcb/composite.h>
 #include <xcb/shm.h>

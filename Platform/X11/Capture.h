@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Foundation/SerialQueue.h"
 #include "Platform/ScreenCapture.h"
-#include "Platform/SerialQueue.h"
 #include "Platform/X11/Session.h"
 
 #include <QImage>

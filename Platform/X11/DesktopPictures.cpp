@@ -1,6 +1,6 @@
 #include "Platform/X11/DesktopPictures.h"
 
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "Platform/X11/Desktops.h"
 #include "Platform/X11/Monitors.h"
 #include "Platform/X11/Services.h"

@@ -3,7 +3,7 @@
 // The window manager's desktops as the window server's Spaces list: one row per
 // X screen that an EWMH window manager manages, its desktops in EWMH order.
 
-#include "Platform/PlistValue.h"
+#include "Foundation/PlistValue.h"
 #include "Platform/X11/XConnection.h"
 
 #include <QString>

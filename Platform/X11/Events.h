@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DockEvents.h"
+#include "Platform/Defaults/DockEvents.h"
 #include "Platform/Events.h"
 #include "Platform/X11/Session.h"
 #include "Platform/X11/Symbols.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Foundation/Lifetime.h"
 #include "Platform/DesktopNames.h"
-#include "Platform/Lifetime.h"
 #include "Platform/X11/Session.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Lifetime.h"
+#include "Foundation/Lifetime.h"
 #include "Platform/PanelWindows.h"
 #include "Platform/X11/Session.h"
 

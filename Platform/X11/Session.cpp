@@ -3,9 +3,9 @@
 #include "Platform/X11/Mouse.h"
 #include "Platform/X11/X11Log.h"
 
-#include "Platform/DataFile.h"
-#include "Platform/Log.h"
-#include "Platform/PrivateFolder.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
+#include "Platform/Defaults/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
+#include "Platform/Screens.h"
 #include "Platform/SystemFunctions.h"
 #include "Platform/Workspace.h"
-#include "Platform/Screens.h"
 #include "Platform/X11/ApplicationWatch.h"
 #include "Platform/X11/EventThread.h"
 #include "Platform/X11/Monitors.h"

@@ -1,9 +1,9 @@
 #include "Platform/X11/X11Platform.h"
 
-#include "Platform/FileWatcher.h"
-#include "Platform/Log.h"
-#include "Platform/QtAudio.h"
-#include "Platform/QtScheduler.h"
+#include "Foundation/Log.h"
+#include "Foundation/QtScheduler.h"
+#include "Platform/Defaults/InotifyFileWatcher.h"
+#include "Platform/Defaults/QtAudio.h"
 #include "Platform/X11/Accessibility.h"
 #include "Platform/X11/Capture.h"
 #include "Platform/X11/DesktopChanges.h"
@@ -14,8 +14,8 @@
 #include "Platform/X11/Names.h"
 #include "Platform/X11/OwnWindows.h"
 #include "Platform/X11/Services.h"
-#include "Platform/X11/Windows.h"
 #include "Platform/X11/Unavailable.h"
+#include "Platform/X11/Windows.h"
 
 namespace lumivast {
 

@@ -1,7 +1,7 @@
 #include "UI/Alerts/AlertService.h"
 
-#include "Platform/Log.h"
-#include "Platform/OwnedAnswer.h"
+#include "Foundation/Log.h"
+#include "Foundation/OwnedAnswer.h"
 #include "UI/Alerts/ModalDialog.h"
 
 #include <QAbstractButton>

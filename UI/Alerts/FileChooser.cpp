@@ -1,6 +1,6 @@
 #include "UI/Alerts/FileChooser.h"
 
-#include "Platform/OwnedAnswer.h"
+#include "Foundation/OwnedAnswer.h"
 #include "UI/Alerts/ModalDialog.h"
 
 #include <QFileDialog>

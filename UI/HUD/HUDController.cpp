@@ -4,7 +4,7 @@
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/HexColor.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 #include "Platform/Platform.h"
 #include "UI/Panels/Panel.h"
 

@@ -1,6 +1,6 @@
 #include "UI/MenuBar/BrandIcon.h"
 
-#include "Platform/StableHash.h"
+#include "Foundation/StableHash.h"
 
 #include <QPainter>
 #include <QPainterPath>

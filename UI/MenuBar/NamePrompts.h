@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Lifetime.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 
 #include <QSet>
 #include <QStringList>

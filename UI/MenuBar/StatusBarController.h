@@ -7,7 +7,7 @@
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceModel.h"
 #include "Core/Windows/SavedSpaces.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "UI/MenuBar/StatusItem.h"
 
 #include <QObject>

@@ -4,13 +4,13 @@
 #include "UI/MenuBar/StatusBarController.h"
 
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/KeyNames.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/HexColor.h"
 #include "Core/Spaces/Permissions.h"
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "Core/Switching/KeyNames.h"
 #include "Platform/Platform.h"
 #include "UI/MenuBar/RenameDialog.h"
 

@@ -1,6 +1,6 @@
 #include "UI/MenuBar/TrayStatusItem.h"
 
-#include "Platform/Log.h"
+#include "Foundation/Log.h"
 #include "UI/Menus/MenuAdapter.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Lifetime.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 #include "UI/MenuBar/StatusItem.h"
 
 #include <QColor>

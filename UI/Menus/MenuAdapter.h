@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Menus/MenuItem.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 
 #include <QPoint>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/Screens.h"
 #include "Platform/SystemFunctions.h"
 #include "Platform/Workspace.h"

@@ -2,8 +2,8 @@
 
 #include "Core/Commands/CommandSink.h"
 #include "Core/Overview/OverlayViewModel.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/RunningApplications.h"
-#include "Platform/Scheduler.h"
 #include "UI/Overview/OverlayKey.h"
 #include "UI/Overview/OverlayPictureCache.h"
 #include "UI/Overview/OverlayView.h"

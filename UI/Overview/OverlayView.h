@@ -2,7 +2,7 @@
 
 #include "Core/Overview/OverlayViewModel.h"
 #include "Core/Previews/PreviewImage.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "UI/Overview/OverlayLayout.h"
 #include "UI/Overview/OverlayPainter.h"
 

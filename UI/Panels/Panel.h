@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Foundation/Scheduler.h"
 #include "Platform/PanelWindows.h"
-#include "Platform/Scheduler.h"
 
 #include <QRegion>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "UI/Search/PanelSources.h"
 
 #include "Core/Apps/AppCatalogue.h"
-#include "Core/Shell/KeyNames.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "Core/Switching/KeyNames.h"
 #include "Platform/Platform.h"
 
 #include <algorithm>

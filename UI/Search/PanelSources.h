@@ -3,7 +3,7 @@
 #include "Core/Commands/CommandSink.h"
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "UI/Search/SearchPanelModel.h"
 
 #include <QKeyCombination>

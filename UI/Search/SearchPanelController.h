@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "UI/Search/KeyPanel.h"
 #include "UI/Search/SearchPanelModel.h"
 #include "UI/Search/SearchPanelView.h"

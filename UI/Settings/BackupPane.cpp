@@ -1,12 +1,12 @@
 #include "UI/Settings/BackupPane.h"
 
 #include "Core/Previews/ThumbnailService.h"
-#include "Core/Shell/SettingsTransfer.h"
+#include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceWatcher.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/OwnedAnswer.h"
 #include "Platform/FilePanels.h"
-#include "Platform/OwnedAnswer.h"
 #include "Platform/Platform.h"
 #include "UI/Settings/SettingsServices.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Shell/BundleInfo.h"
+#include "Core/Updates/BundleInfo.h"
 #include "UI/Settings/PaneKit.h"
 
 class QCheckBox;

@@ -379,12 +379,13 @@ QSize WrappingCheckBox::sizeHint() const
 
 QSize WrappingCheckBox::minimumSizeHint() const
 {
-    // As narrow as the longest word: everything else wraps.
+    // As narrow as the longest word: everything else wraps. As low as one line, as a wrapping label is: the
+    // layout asks heightForWidth for the real height, and the height at the narrowest width would make a
+    // scrolling form taller than its content.
     int word = 0;
     for (const QString& part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
         word = std::max(word, fontMetrics().horizontalAdvance(part));
-    const int width = textLeft() + word + 2;
-    return {width, heightForWidth(width)};
+    return {textLeft() + word + 2, sizeHint().height()};
 }
 
 void WrappingCheckBox::paintEvent(QPaintEvent*)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Shell/SettingsTab.h"
+#include "Core/Settings/SettingsTab.h"
 
 class QWidget;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Spaces/SpaceModel.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/FilePanels.h"
-#include "Platform/Scheduler.h"
 #include "UI/Settings/WatcherProxy.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Shell/SettingsTab.h"
-#include "Platform/Scheduler.h"
+#include "Core/Settings/SettingsTab.h"
+#include "Foundation/Scheduler.h"
 #include "UI/Settings/SettingsNavigation.h"
 
 #include <QPointer>

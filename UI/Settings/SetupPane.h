@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Shell/SetupCheck.h"
-#include "Platform/Scheduler.h"
+#include "Core/Settings/SetupCheck.h"
+#include "Foundation/Scheduler.h"
 #include "UI/Settings/PaneKit.h"
 
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "Core/Automation/AutomationRunner.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/SerialQueue.h"
+#include "Foundation/SerialQueue.h"
 #include "UI/Settings/SettingsServices.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Lifetime.h"
+#include "Foundation/Lifetime.h"
 #include "UI/Settings/PaneKit.h"
 #include "UI/Settings/SpaceEditorSections.h"
 

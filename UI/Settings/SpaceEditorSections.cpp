@@ -2,9 +2,9 @@
 
 #include "Core/Automation/BrowserProfiles.h"
 #include "Core/Notes/NoteFiles.h"
-#include "Core/Shell/Blanks.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/SpaceStore.h"
+#include "Foundation/Blanks.h"
 #include "Platform/Platform.h"
 #include "UI/Settings/SettingsServices.h"
 #include "UI/Symbols/SymbolCatalogue.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "UI/Panels/Panel.h"
 #include "UI/SpaceDock/SpaceDockModel.h"
 #include "UI/SpaceDock/SpaceDockView.h"

@@ -2,7 +2,7 @@
 
 #include "Core/Settings/SettingsEnums.h"
 #include "Core/Spaces/SpaceModel.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "UI/Panels/Panel.h"
 
 #include <QColor>

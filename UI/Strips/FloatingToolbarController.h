@@ -2,7 +2,7 @@
 
 #include "Core/Spaces/SpaceModel.h"
 #include "Core/Strips/StripModel.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Strips/StripView.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Strips/StripModel.h"
-#include "Platform/Scheduler.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/Screens.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Strips/StripView.h"

@@ -21,13 +21,13 @@
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Core/Switching/SpaceSwitcher.h"
-#include "Platform/QtScheduler.h"
+#include "Foundation/QtScheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualScheduler.h"
 #include "Platform/X11/X11Platform.h"
-#include "UI/Search/PanelSources.h"
 #include "tests/Platform/X11/XServerFixture.h"
+#include "UI/Search/PanelSources.h"
 
 #include <QApplication>
 #include <QDir>

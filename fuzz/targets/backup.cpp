@@ -1,9 +1,9 @@
 // A settings backup chosen for import.
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/SettingsTransfer.h"
+#include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VirtualScheduler.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace lumivast;

@@ -1,6 +1,6 @@
 // The settings file (defaults.json), which a user may edit by hand.
-#include "Platform/DataFile.h"
-#include "Platform/UserDefaults.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/UserDefaults.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QJsonDocument>

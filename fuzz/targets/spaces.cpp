@@ -2,9 +2,9 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceMeta.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VirtualScheduler.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace lumivast;

@@ -1,6 +1,6 @@
 // templates.json: imported presets for a row of desktops.
 #include "Core/Profiles/SpaceTemplate.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 // World files (LUMIVAST_WORLD): the simulated desktop, its displays, Spaces, apps and windows.
 #include "Core/Spaces/SpaceProvider.h"
+#include "Foundation/VirtualScheduler.h"
+#include "fuzz/FuzzSupport.h"
 #include "Platform/Platform.h"
 #include "Platform/Sim/SimPlatform.h"
 #include "Platform/Sim/SimWorld.h"
-#include "Platform/VirtualScheduler.h"
-#include "fuzz/FuzzSupport.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 #include "App/AppDelegate.h"
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/SettingsTab.h"
+#include "Core/Settings/SettingsTab.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Platform/HotKeys.h"
 #include "Platform/Sim/SimHotKeys.h"

@@ -3,9 +3,9 @@
 
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/SettingsTransfer.h"
+#include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "Platform/HotKeys.h"
 #include "Platform/Sim/SimHotKeys.h"
 #include "tests/App/DelegateWiringTest.h"

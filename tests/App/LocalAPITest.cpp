@@ -1,9 +1,9 @@
 #include "App/LocalAPI.h"
-#include "tests/support/RecordingFront.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/DataFile.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/VirtualScheduler.h"
+#include "tests/support/RecordingFront.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

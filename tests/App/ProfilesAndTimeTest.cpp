@@ -1,7 +1,7 @@
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Profiles/ProfileStore.h"
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "tests/App/DelegateWiringTest.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "App/SingleInstance.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/VirtualScheduler.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "Core/Demo/DemoTour.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/VirtualScheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/SettingsTransfer.h"
+#include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/SpaceProvider.h"
+#include "Foundation/UserDefaults.h"
 #include "Platform/Sim/SimServices.h"
-#include "Platform/UserDefaults.h"
 #include "tests/support/SimWorldTest.h"
 
 using namespace lumivast;

@@ -1,12 +1,12 @@
 #include "Core/Notes/NoteFiles.h"
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/SettingsTransfer.h"
+#include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Time/TimeTracker.h"
 #include "Core/Windows/LayoutManager.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QDirIterator>

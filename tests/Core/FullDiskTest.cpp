@@ -1,12 +1,12 @@
 #include "Core/Profiles/ProfileStore.h"
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/SettingsTransfer.h"
+#include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceMeta.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Time/TimeTracker.h"
-#include "Platform/DataFile.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/VirtualScheduler.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

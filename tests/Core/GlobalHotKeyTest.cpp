@@ -1,6 +1,6 @@
 #include "Core/Switching/GlobalHotKey.h"
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimHotKeys.h"
-#include "Platform/VirtualScheduler.h"
 
 #include <gtest/gtest.h>
 

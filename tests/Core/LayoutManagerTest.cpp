@@ -1,7 +1,7 @@
 #include "Core/Windows/LayoutManager.h"
 
 #include "Core/Spaces/AppPaths.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "tests/Core/WindowWorld.h"
 
 #include <QDir>

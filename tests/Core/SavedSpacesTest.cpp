@@ -6,7 +6,7 @@
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimBrowsers.h"
 #include "tests/support/SimWorldTest.h"

@@ -1,8 +1,8 @@
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/SettingsTransfer.h"
+#include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/VirtualScheduler.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>

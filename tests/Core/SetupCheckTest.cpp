@@ -1,6 +1,6 @@
-#include "Core/Shell/SetupCheck.h"
+#include "Core/Settings/SetupCheck.h"
 
-#include "Platform/UserDefaults.h"
+#include "Foundation/UserDefaults.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Switching/ShortcutManager.h"
 #include "Core/Switching/ShortcutTexts.h"
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimHotKeys.h"
-#include "Platform/VirtualScheduler.h"
 #include "tests/support/RecordingFront.h"
 #include "tests/support/TestEnv.h"
 

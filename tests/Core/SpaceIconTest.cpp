@@ -1,7 +1,7 @@
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/VirtualScheduler.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>

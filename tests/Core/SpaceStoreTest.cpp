@@ -2,8 +2,8 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/DataFile.h"
+#include "Foundation/VirtualScheduler.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
+#include "Core/Commands/StateExporter.h"
 #include "Core/Demo/DemoMode.h"
-#include "Core/Shell/StateExporter.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceStore.h"
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "Core/Shell/Updater.h"
+#include "Core/Updates/Updater.h"
 
-#include "Platform/PackageManagerUpdates.h"
+#include "Platform/Defaults/PackageManagerUpdates.h"
 #include "Platform/Sim/SimServices.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Platform/PackageManagerUpdates.h"
-#include "Platform/QtPasteboard.h"
+#include "Platform/Defaults/PackageManagerUpdates.h"
+#include "Platform/Defaults/QtPasteboard.h"
 #include "Platform/Sim/SimServices.h"
 #include "tests/support/SimWorldTest.h"
 

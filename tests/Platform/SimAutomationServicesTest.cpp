@@ -1,3 +1,5 @@
+#include "Platform/Defaults/ProcessShortcutsTool.h"
+#include "Platform/Defaults/QtChildProcesses.h"
 #include "Platform/Sim/SimProcesses.h"
 #include "Platform/Sim/SimWindowList.h"
 #include "tests/support/SimWorldTest.h"

@@ -1,5 +1,5 @@
+#include "Foundation/StableHash.h"
 #include "Platform/Sim/SimScreenCapture.h"
-#include "Platform/StableHash.h"
 
 #include "tests/support/SimWorldTest.h"
 

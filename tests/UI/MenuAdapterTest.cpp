@@ -1,4 +1,4 @@
-#include "Platform/VirtualScheduler.h"
+#include "Foundation/VirtualScheduler.h"
 #include "UI/MenuBar/TrayStatusItem.h"
 #include "UI/Menus/MenuAdapter.h"
 

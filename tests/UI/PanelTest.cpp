@@ -1,5 +1,5 @@
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
-#include "Platform/VirtualScheduler.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 

@@ -1,4 +1,5 @@
 #include "UI/Settings/GeneralPane.h"
+#include "UI/Settings/PaneKit.h"
 #include "UI/Settings/SpaceEditor.h"
 #include "UI/Settings/SpacesPane.h"
 #include "UI/Settings/WindowsPane.h"
@@ -138,6 +139,29 @@ TEST_F(SettingsLookTest, WindowsFitsTheDefaultWindow)
     expectNothingClipped(&window(), "Windows");
     look("settings-windows");
     look("settings-windows-end", pane<WindowsPane>(), 1);
+}
+
+// A form scrolls only as far as its last block, never into empty space below it: a wrapping check box's
+// smallest height is one line, as a wrapping label's is, not all its words stacked.
+TEST_F(SettingsLookTest, FormsScrollNoFurtherThanTheirLastBlock)
+{
+    for (SettingsTab tab : allSettingsTabs()) {
+        controller->show(tab, space(2).id);
+        QCoreApplication::processEvents();
+        for (PaneForm* form : window().findChildren<PaneForm*>()) {
+            QScrollBar* bar = form->verticalScrollBar();
+            if (!form->isVisibleTo(&window()) || bar->maximum() == 0)
+                continue;
+            bar->setValue(bar->maximum());
+            int lastBottom = 0;
+            for (QWidget* block : form->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (block->isVisibleTo(form->widget()))
+                    lastBottom = std::max(lastBottom, block->geometry().bottom() + 1);
+            }
+            // Below the last block only the form's 16-pixel margin.
+            EXPECT_LE(bar->value() + form->viewport()->height() - lastBottom, 16) << rawValue(tab).toStdString();
+        }
+    }
 }
 
 } // namespace

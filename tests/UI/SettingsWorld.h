@@ -2,12 +2,12 @@
 
 #include "Core/Previews/ThumbnailService.h"
 #include "Core/Time/TimeTracker.h"
-#include "Platform/SerialQueue.h"
+#include "Foundation/SerialQueue.h"
+#include "tests/support/FakeFilePanels.h"
+#include "tests/UI/PanelWorld.h"
 #include "UI/Settings/SettingsServices.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Settings/SpaceEditor.h"
-#include "tests/UI/PanelWorld.h"
-#include "tests/support/FakeFilePanels.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,10 +1,10 @@
 #include "Core/Profiles/ProfileStore.h"
-#include "Core/Shell/SetupCheck.h"
+#include "Core/Settings/SetupCheck.h"
 #include "Platform/Sim/SimServices.h"
-#include "UI/Settings/BackupPane.h"
-#include "UI/Settings/SetupPane.h"
 #include "tests/UI/PaneTesting.h"
 #include "tests/UI/SettingsWorld.h"
+#include "UI/Settings/BackupPane.h"
+#include "UI/Settings/SetupPane.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "Core/Notes/NoteFiles.h"
-#include "Platform/SerialQueue.h"
-#include "UI/Settings/SpaceEditor.h"
-#include "UI/Settings/SpacesPane.h"
-#include "tests/UI/SettingsWorld.h"
+#include "Foundation/SerialQueue.h"
 #include "tests/support/Controls.h"
 #include "tests/support/OtherSystemParts.h"
+#include "tests/UI/SettingsWorld.h"
+#include "UI/Settings/SpaceEditor.h"
+#include "UI/Settings/SpacesPane.h"
 
 #include <QCheckBox>
 #include <QComboBox>

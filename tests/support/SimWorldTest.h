@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Platform.h"
 #include "Platform/Sim/SimDock.h"
 #include "Platform/Sim/SimPlatform.h"
-#include "Platform/VirtualScheduler.h"
 #include "tests/support/TestEnv.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "tests/support/TestEnv.h"
 
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UserDefaults.h"
+#include "Foundation/UserDefaults.h"
 
 #include <QString>
 #include <QTemporaryDir>

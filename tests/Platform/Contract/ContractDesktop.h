@@ -5,8 +5,8 @@
 // desktop's own way. The cases talk to the platform only through the
 // interfaces the core uses.
 
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Platform.h"
-#include "Platform/VirtualScheduler.h"
 
 #include <QString>
 

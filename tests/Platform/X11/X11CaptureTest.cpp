@@ -1,7 +1,7 @@
 // Pictures of the current desktop, with and without the program's own panels, and the desktop picture.
 #include "tests/Platform/X11/XServerFixture.h"
 
-#include "Platform/DataFile.h"
+#include "Foundation/DataFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real desktop's own parts: its words, the parts it lacks, and the keys its window manager holds.
 #include "Core/Settings/Settings.h"
-#include "Core/Shell/SettingsTransfer.h"
+#include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/SpaceModel.h"
 #include "Core/Switching/GlobalHotKey.h"
 #include "Core/Switching/ShortcutManager.h"

@@ -6,8 +6,8 @@
 // HOME. Processes are stopped by their pids. Waiting is on X events with a
 // deadline, never a sleep. The suites derive from the fixtures at the end.
 
+#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
-#include "Platform/VirtualScheduler.h"
 #include "Platform/X11/X11Platform.h"
 #include "tests/support/TestEnv.h"
 
