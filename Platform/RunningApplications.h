@@ -40,6 +40,13 @@ public:
     virtual QImage iconForBundle(const QString& bundleID) = 0;
 
     // ---- installed applications ----
+    // The folders installed applications are listed from, in order of
+    // precedence; "~" stands for the home folder.
+    virtual QStringList applicationFolders() = 0;
+    // The name an entry of those folders is listed by when it is an
+    // application; none for any other entry, and for an application the
+    // desktop keeps out of its menus.
+    virtual std::optional<QString> applicationTitle(const QString& path) = 0;
     // The direct entries of a folder, as full paths in the order the listing
     // gives them (hidden ones included); none when it cannot be listed.
     virtual std::optional<QStringList> folderEntries(const QString& folder) = 0;

@@ -6,7 +6,6 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -23,12 +22,6 @@ constexpr quint64 kCommandFlag = 0x100000;
 QString fileName(const QString& path)
 {
     return path.section(QLatin1Char('/'), -1);
-}
-
-QString baseName(const QString& path)
-{
-    const QString name = fileName(path);
-    return name.endsWith(QLatin1String(".app")) ? name.chopped(4) : name;
 }
 
 void activate(std::int32_t pid)
@@ -50,38 +43,26 @@ void postCommandN(std::int32_t pid)
     }
 }
 
-const QStringList& folders()
-{
-    static const QStringList list{QStringLiteral("/Applications"), QStringLiteral("/System/Applications"),
-                                  QStringLiteral("/System/Applications/Utilities"),
-                                  QStringLiteral("/Applications/Utilities"), QStringLiteral("~/Applications")};
-    return list;
-}
-
-QStringList all()
+std::vector<Installed> all()
 {
     RunningApplications& system = Platform::current().runningApplications();
-    QStringList bundles;
+    std::vector<Installed> apps;
     std::set<QString> seen;
-    for (const QString& folder : folders()) {
-        const QString path = folder.startsWith(QLatin1Char('~')) ? QDir::homePath() + folder.mid(1) : folder;
-        const auto entries = system.folderEntries(path);
+    for (const QString& folder : system.applicationFolders()) {
+        const auto entries = system.folderEntries(folder.startsWith(QLatin1Char('~')) ? QDir::homePath() + folder.mid(1) : folder);
         if (!entries)
             continue;
         for (const QString& entry : *entries) {
-            // The extension exactly, lower case: "Thing.APP" is not a bundle.
-            if (QFileInfo(entry).suffix() != QLatin1String("app"))
-                continue;
-            if (seen.insert(fileName(entry)).second)
-                bundles.append(entry);
+            std::optional<QString> title = system.applicationTitle(entry);
+            if (title && seen.insert(fileName(entry)).second)
+                apps.push_back({entry, std::move(*title)});
         }
     }
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(bundles.begin(), bundles.end(), [&](const QString& a, const QString& b) {
-        return collator.compare(baseName(a), baseName(b)) < 0;
-    });
-    return bundles;
+    std::stable_sort(apps.begin(), apps.end(),
+                     [&](const Installed& a, const Installed& b) { return collator.compare(a.title, b.title) < 0; });
+    return apps;
 }
 
 void openHere(const QString& bundlePath, const SpaceContents& contents, std::optional<int> currentSpaceID,

@@ -7,19 +7,23 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // The installed applications behind the app launcher, and opening one of them
 // on the current Space.
 namespace lumivast::AppCatalogue {
 
-// Folders searched, in order of precedence; "~" is the user's home folder.
-const QStringList& folders();
+struct Installed {
+    QString path;
+    QString title; // the name it is listed by
+    bool operator==(const Installed&) const = default;
+};
 
-// Paths of the application bundles in the folders' direct entries: entries
-// named "*.app", the first of each file name winning, sorted by name without
-// the extension, ignoring case (stable). Lists the folders again on each call;
-// a folder that cannot be listed adds nothing.
-QStringList all();
+// The applications among the direct entries of the platform's application
+// folders, the first of each file name winning, sorted by title ignoring case
+// (stable). Lists the folders again on each call; a folder that cannot be
+// listed adds nothing.
+std::vector<Installed> all();
 
 // Delay between asking a running application for a new window and activating it.
 inline constexpr Duration kActivationDelay = 350ms;

@@ -68,6 +68,21 @@ bool SimWorld::readInstalled(const QJsonObject& json, QString* error)
     return true;
 }
 
+QStringList SimWindowList::applicationFolders()
+{
+    return {QStringLiteral("/Applications"), QStringLiteral("/System/Applications"),
+            QStringLiteral("/System/Applications/Utilities"), QStringLiteral("/Applications/Utilities"),
+            QStringLiteral("~/Applications")};
+}
+
+std::optional<QString> SimWindowList::applicationTitle(const QString& path)
+{
+    // A bundle: the extension exactly, lower case ("Thing.APP" is not one), and its file name without it.
+    if (QFileInfo(path).suffix() != QLatin1String("app"))
+        return std::nullopt;
+    return QFileInfo(path).fileName().chopped(4);
+}
+
 std::optional<QStringList> SimWindowList::folderEntries(const QString& folder)
 {
     const QString wanted = QDir::cleanPath(expanded(folder));

@@ -47,6 +47,8 @@ public:
     bool unhide(std::int32_t pid) override;
 
     // ---- installed applications (SimInstalledApps.cpp) ----
+    QStringList applicationFolders() override;
+    std::optional<QString> applicationTitle(const QString& path) override;
     std::optional<QStringList> folderEntries(const QString& folder) override;
     std::optional<QString> bundleIdentifier(const QString& bundlePath) override;
     QImage iconForFile(const QString& path) override;

@@ -140,6 +140,25 @@ QString DesktopEntries::iconOfFile(const QString& path)
     return iconOfEntry(entry.get());
 }
 
+std::optional<QString> DesktopEntries::nameOfFile(const QString& path)
+{
+    // GIO reads only application entries (Type=Application, TryExec found).
+    const GObjectPtr<GDesktopAppInfo> entry(g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+    if (!entry)
+        return std::nullopt;
+    return fromUtf8(g_app_info_get_name(G_APP_INFO(entry.get())));
+}
+
+std::optional<QString> DesktopEntries::titleOfFile(const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".desktop")))
+        return std::nullopt;
+    const GObjectPtr<GDesktopAppInfo> entry(g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+    if (!entry || g_desktop_app_info_get_is_hidden(entry.get()) || !g_app_info_should_show(G_APP_INFO(entry.get())))
+        return std::nullopt;
+    return fromUtf8(g_app_info_get_name(G_APP_INFO(entry.get())));
+}
+
 std::expected<std::int32_t, QString> DesktopEntries::launch(const QString& path, const QStringList& arguments)
 {
     // The entry as written, but for the arguments, which go after its command as the words they are.

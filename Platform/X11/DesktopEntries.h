@@ -41,6 +41,12 @@ public:
     // The Icon= of an entry, by id or by file: a theme name or a path; empty when it has none.
     static QString iconOf(const QString& id);
     static QString iconOfFile(const QString& path);
+    // The name of the application entry in `path`, in the user's language; none when the
+    // file is no application entry.
+    static std::optional<QString> nameOfFile(const QString& path);
+    // Its name when the desktop lists it in its menus (not NoDisplay, Hidden or shown only
+    // in other desktops); none otherwise.
+    static std::optional<QString> titleOfFile(const QString& path);
     // Starts the entry in `path` as the desktop starts it, with `arguments` after its command;
     // the pid of the started program.
     static std::expected<std::int32_t, QString> launch(const QString& path, const QStringList& arguments);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
@@ -390,6 +391,26 @@ QImage X11Windows::icon(std::int32_t pid)
 QImage X11Windows::iconForBundle(const QString& bundleID)
 {
     return iconNamed(DesktopEntries::iconOf(bundleID));
+}
+
+QStringList X11Windows::applicationFolders()
+{
+    // The user's own entries first, then the system's, as the desktop's menus read them.
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+}
+
+std::optional<QString> X11Windows::applicationTitle(const QString& path)
+{
+    return DesktopEntries::titleOfFile(path);
+}
+
+QString X11Windows::displayName(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".desktop"))) {
+        if (const auto name = DesktopEntries::nameOfFile(path))
+            return *name;
+    }
+    return RunningApplications::displayName(path);
 }
 
 std::optional<QStringList> X11Windows::folderEntries(const QString& folder)

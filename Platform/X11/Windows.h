@@ -49,7 +49,10 @@ public:
     std::optional<RunningApplication> frontmostApplication() override;
     QImage icon(std::int32_t pid) override;
     QImage iconForBundle(const QString& bundleID) override;
+    QStringList applicationFolders() override;
+    std::optional<QString> applicationTitle(const QString& path) override;
     std::optional<QStringList> folderEntries(const QString& folder) override;
+    QString displayName(const QString& path) override;
     std::optional<QString> bundleIdentifier(const QString& bundlePath) override;
     QImage iconForFile(const QString& path) override;
     bool activate(std::int32_t pid) override;

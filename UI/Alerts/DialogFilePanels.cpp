@@ -1,6 +1,5 @@
 #include "UI/Alerts/DialogFilePanels.h"
 
-#include "Core/Apps/AppCatalogue.h"
 #include "Platform/Platform.h"
 #include "UI/Alerts/ModalDialog.h"
 
@@ -40,7 +39,7 @@ public:
         setMinimumSize(420, 420);
         auto* layout = new QVBoxLayout(this);
         m_folders = new QComboBox(this);
-        for (const QString& folder : AppCatalogue::folders())
+        for (const QString& folder : Platform::current().runningApplications().applicationFolders())
             m_folders->addItem(folder, expandedFolder(folder));
         const int start = m_folders->findText(startFolder);
         layout->addWidget(m_folders);
@@ -75,7 +74,7 @@ private:
         RunningApplications& apps = Platform::current().runningApplications();
         QStringList entries = apps.folderEntries(m_folders->currentData().toString()).value_or(QStringList());
         entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [](const QString& path) { return !path.endsWith(QLatin1String(".app")); }),
+                                     [&apps](const QString& path) { return !apps.applicationTitle(path); }),
                       entries.end());
         std::vector<std::pair<QString, QString>> rows; // name, path
         for (const QString& path : entries)

@@ -114,17 +114,16 @@ QString hint()
     return QStringLiteral("%1 to open here · %2 to close").arg(KeyNames::inApp(Qt::Key_Return), KeyNames::inApp(Qt::Key_Escape));
 }
 
-std::vector<PanelItem> items(const QStringList& bundles, const std::function<void(const QString&)>& open)
+std::vector<PanelItem> items(const std::vector<AppCatalogue::Installed>& installed,
+                             const std::function<void(const QString&)>& open)
 {
     RunningApplications& apps = Platform::current().runningApplications();
     std::vector<PanelItem> list;
-    list.reserve(std::size_t(bundles.size()));
-    for (const QString& path : bundles) {
+    list.reserve(installed.size());
+    for (const auto& [path, title] : installed) {
         PanelItem item;
         item.id = path;
-        item.title = path.section(QLatin1Char('/'), -1);
-        if (item.title.endsWith(QLatin1String(".app")))
-            item.title.chop(4);
+        item.title = title;
         item.icon = apps.iconForFile(path);
         item.primary = [open, path] {
             if (open)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Apps/AppCatalogue.h"
 #include "Core/Commands/CommandSink.h"
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceModel.h"
@@ -61,8 +62,9 @@ inline const QString placeholder = QStringLiteral("Open an app on this Space");
 // "Return to open here · Esc to close".
 QString hint();
 
-// One row per bundle path, in order; a row runs `open` with its path.
-std::vector<PanelItem> items(const QStringList& bundles, const std::function<void(const QString&)>& open);
+// One row per installed application, in order, titled as it is listed; a row runs `open` with its path.
+std::vector<PanelItem> items(const std::vector<AppCatalogue::Installed>& installed,
+                             const std::function<void(const QString&)>& open);
 
 // Sets the model's texts and a source over the applications installed now
 // (listed once, here); a row opens its app on the current Space of the moment.

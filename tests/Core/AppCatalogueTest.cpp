@@ -61,13 +61,21 @@ protected:
 
     const std::vector<std::pair<std::int32_t, InputEvent>>& keys() const { return world->events().postedToProcesses(); }
 
+    static QStringList paths()
+    {
+        QStringList list;
+        for (const AppCatalogue::Installed& app : AppCatalogue::all())
+            list.append(app.path);
+        return list;
+    }
+
     SpaceContents contents{scheduler};
 };
 
 TEST_F(AppCatalogueTest, ListsBundlesOfTheFoldersFirstNameWinsSortedIgnoringCase)
 {
     const QString home = QDir::homePath();
-    EXPECT_EQ(AppCatalogue::all(), (QStringList{
+    EXPECT_EQ(paths(), (QStringList{
                                        "/Applications/.Hidden.app",
                                        "/System/Applications/Utilities/Calculator.app",
                                        "/System/Applications/Calendar.app",
@@ -80,14 +88,16 @@ TEST_F(AppCatalogueTest, ListsBundlesOfTheFoldersFirstNameWinsSortedIgnoringCase
                                        "/Applications/zoom.app",
                                        "/System/Applications/ZZZ.app",
                                    }));
+    // Listed by the file name without ".app".
+    EXPECT_EQ(AppCatalogue::all()[1].title, "Calculator");
 }
 
 TEST_F(AppCatalogueTest, ListsTheFoldersAgainOnEveryCall)
 {
-    const qsizetype before = AppCatalogue::all().size();
+    const qsizetype before = paths().size();
     world->installed.push_back({"/Applications/Later.app", QStringLiteral("org.example.later"), "Later"});
     world->unreadableFolders.clear();
-    const QStringList after = AppCatalogue::all();
+    const QStringList after = paths();
     EXPECT_EQ(after.size(), before + 2);
     EXPECT_TRUE(after.contains("/Applications/Later.app"));
     EXPECT_TRUE(after.contains("/Applications/Utilities/Console.app"));

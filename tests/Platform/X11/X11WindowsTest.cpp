@@ -1,8 +1,13 @@
 // Real client windows: the window list, their desktops, moving and activating them.
 #include "CGSBridge/CGSBridge.h"
+#include "Core/Apps/AppCatalogue.h"
 #include "Platform/X11/Session.h"
 #include "Platform/X11/Windows.h"
 #include "tests/Platform/X11/XServerFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +121,45 @@ TEST_F(X11WindowsTest, AHelperWindowsFieldsMoveAndActivation)
 
 // The title and pid come from the newer properties where a window has them, else from the old-style
 // title and from the server, which knows which client made the window (this test's own connection).
+// The installed applications are the desktop's entries: the user's own folder first, each entry
+// the menus show listed by its name, anything else left out.
+TEST_F(X11WindowsTest, TheInstalledApplicationsAreTheEntriesTheMenusShow)
+{
+    RunningApplications& apps = Platform::current().runningApplications();
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_FALSE(apps.applicationFolders().isEmpty());
+    EXPECT_EQ(apps.applicationFolders().front(), own);
+    ASSERT_TRUE(QDir().mkpath(own));
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(own + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\n" + content);
+        return file.fileName();
+    };
+    const QByteArray application = "Type=Application\nName=Text Editor\nName[de]=Texteditor\nExec=true\n";
+    const QString editor = write(QStringLiteral("org.example.Editor.desktop"), application);
+    const QString unlisted = write(QStringLiteral("helper.desktop"), application + "NoDisplay=true\n");
+    const QString hidden = write(QStringLiteral("removed.desktop"), application + "Hidden=true\n");
+    const QString missing = write(QStringLiteral("missing.desktop"),
+                                  application + "TryExec=/nonexistent/lumivast-no-such-program\n");
+    const QString link = write(QStringLiteral("site.desktop"), "Type=Link\nName=Site\nURL=https://example.org\n");
+    const QString text = write(QStringLiteral("notes.txt"), application);
+
+    ASSERT_TRUE(apps.folderEntries(own).has_value());
+    EXPECT_EQ(apps.folderEntries(own)->size(), 6);
+    EXPECT_EQ(apps.applicationTitle(editor), "Text Editor");
+    for (const QString& left : {unlisted, hidden, missing, link, text})
+        EXPECT_EQ(apps.applicationTitle(left), std::nullopt) << left.toStdString();
+    // The file manager's name for an entry is the application's, listed or not.
+    EXPECT_EQ(apps.displayName(editor), "Text Editor");
+    EXPECT_EQ(apps.displayName(unlisted), "Text Editor");
+    EXPECT_EQ(apps.displayName(text), "notes.txt");
+    // So the app launcher lists it, by its name.
+    const std::vector<AppCatalogue::Installed> listed = AppCatalogue::all();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), AppCatalogue::Installed{editor, QStringLiteral("Text Editor")}),
+              listed.end());
+}
+
 TEST_F(X11WindowsTest, OldStyleTitlesAndWindowsWithoutAPidAreListed)
 {
     xcb_connection_t* c = client->get();
