@@ -2,7 +2,6 @@
 
 #include "App/AppDelegate.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Demo/DemoTour.h"
 #include "Platform/Platform.h"
 
@@ -41,7 +40,7 @@ void AppDelegate::overviewHotCorner()
 
 void AppDelegate::runDemoTour()
 {
-    if (!DemoMode::isOn())
+    if (!m_contents.showsSamples())
         return errorToast(tr("Turn on demo mode first"));
     m_overlay->show();
     QPointer<OverlayViewModel> model(&m_overlay->model());

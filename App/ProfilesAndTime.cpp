@@ -3,7 +3,6 @@
 
 #include "App/AppDelegate.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Platform/Platform.h"

@@ -208,6 +208,11 @@ const Sample* sample(const Space& space)
     return &list[static_cast<std::size_t>(*space.desktopNumber - 1) % list.size()];
 }
 
+bool hasOwnSample(const Space& space)
+{
+    return sample(space) && *space.desktopNumber <= int(samples().size());
+}
+
 std::vector<SpaceContents::AppOnSpace> apps(const Space& space)
 {
     const Sample* chosen = sample(space);
@@ -223,6 +228,27 @@ std::vector<SpaceContents::AppOnSpace> apps(const Space& space)
         QString name = platform.runningApplications().displayName(url->toLocalFile());
         name.remove(QStringLiteral(".app"));
         list.push_back({~std::int32_t(i), bundleID, name, {}});
+    }
+    return list;
+}
+
+std::vector<SpaceContents::WindowInfo> windows(const Space& space)
+{
+    const Sample* chosen = sample(space);
+    if (!chosen)
+        return {};
+    std::vector<SpaceContents::WindowInfo> list;
+    for (std::size_t i = 0; i < chosen->windows.size(); ++i) {
+        const qsizetype app = qsizetype(i) < chosen->bundleIDs.size() ? qsizetype(i) : 0;
+        SpaceContents::WindowInfo window;
+        window.id = std::uint32_t(i);
+        window.pid = ~std::int32_t(app);
+        if (app < chosen->bundleIDs.size())
+            window.bundleID = chosen->bundleIDs[app];
+        window.appName = chosen->windows[i].app;
+        window.title = chosen->windows[i].title;
+        window.spaceID = space.managedID;
+        list.push_back(std::move(window));
     }
     return list;
 }

@@ -15,7 +15,9 @@
 #include <vector>
 
 // Sample Spaces shown instead of the user's own, for screenshots and demos.
-// Nothing stored is changed while it is on.
+// Nothing stored is changed while it is on. The views never ask it: the store
+// (names, symbols, colours), the contents (apps, windows), the previews and the
+// overview's wallpaper answer with the samples while it is on.
 namespace lumivast::DemoMode {
 
 struct SampleWindow {
@@ -53,10 +55,20 @@ const std::vector<Sample>& samples();
 // (desktops 1 and 9 share one); null otherwise.
 const Sample* sample(const Space& space);
 
+// One of the eight sample Spaces: a desktop whose sample no lower desktop
+// shows (desktops 1 to 8; desktop 9 shows the first sample again).
+bool hasOwnSample(const Space& space);
+
 // The sample's installed apps, in order. Each gets a pid that can never be a
 // real process: -1 for the first bundle identifier, -2 for the second, and so
 // on, whether or not the ones before it are installed.
 std::vector<SpaceContents::AppOnSpace> apps(const Space& space);
+
+// The sample's windows, in order, on the Space's managed number. No process
+// owns them: the pid is that of the app at the window's position in the
+// sample's bundle identifiers (the first when there are fewer), as apps()
+// numbers them, and the id is the window's position in the sample.
+std::vector<SpaceContents::WindowInfo> windows(const Space& space);
 
 // The sample's drawn preview. Drawn once per sample at the first size asked
 // for; later requests get that same image whatever size they ask for.

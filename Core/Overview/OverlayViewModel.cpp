@@ -1,6 +1,5 @@
 #include "Core/Overview/OverlayViewModel.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Previews/ThumbnailService.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
@@ -224,10 +223,7 @@ void OverlayViewModel::prepare(const ScreenInfo& screen, std::optional<QString> 
     setNeedsScreenRecording(setting(Settings::Key::thumbnailsEnabled)
                             && Platform::current().parts().has(SystemParts::Part::permissionPrompts)
                             && !Platform::current().trust().preflightScreenCaptureAccess());
-    if (DemoMode::isOn())
-        setWallpaper(DemoMode::wallpaper(frame.toSize()));
-    else
-        setWallpaper(WallpaperLoader::image(screen));
+    setWallpaper(WallpaperLoader::image(screen));
     setEditingID(std::nullopt);
     setQuery(QString());
     rebuild();
@@ -424,11 +420,8 @@ std::vector<OverlaySection> OverlayViewModel::sectionsOf(const DisplaySpaces& di
 
 bool OverlayViewModel::isVisible(const Space& space) const
 {
-    if (DemoMode::isOn()) {
-        // Exactly the desktops that have a sample of their own.
-        return !space.isFullscreen && space.desktopNumber && *space.desktopNumber >= 1
-            && *space.desktopNumber <= int(DemoMode::samples().size());
-    }
+    if (m_contents.showsSamples())
+        return m_contents.isSampleSpace(space);
     return space.isActive
         || !SpaceNavigator::hides(space, setting(Settings::Key::hideFullscreenSpaces),
                                   setting(Settings::Key::hideEmptySpaces), m_contents.isEmpty(space));
@@ -436,14 +429,14 @@ bool OverlayViewModel::isVisible(const Space& space) const
 
 OverlayTile OverlayViewModel::makeTile(const Space& space) const
 {
-    const DemoMode::Sample* sample = DemoMode::sample(space);
+    const bool sample = m_store.showsSample(space);
     const SpaceMeta meta = m_store.meta(space.id);
     OverlayTile tile;
     tile.id = space.id;
     tile.space = space;
     tile.name = m_store.displayName(space);
     tile.symbol = m_store.symbol(space);
-    tile.colorHex = sample ? std::optional<QString>(sample->colorHex) : meta.colorHex;
+    tile.colorHex = m_store.colorHex(space);
     tile.number = space.desktopNumber;
     tile.isActive = space.isActive;
     tile.hasCustomName = m_store.hasCustomName(space);
@@ -451,13 +444,8 @@ OverlayTile OverlayViewModel::makeTile(const Space& space) const
         tile.note = meta.note;
         tile.customIcon = m_store.customIcon(space);
     }
-    if (setting(Settings::Key::showAppIcons)) {
-        if (sample) {
-            tile.apps = DemoMode::apps(space);
-        } else if (const auto apps = m_contents.appsBySpace().find(space.managedID); apps != m_contents.appsBySpace().end()) {
-            tile.apps = apps->second;
-        }
-    }
+    if (setting(Settings::Key::showAppIcons))
+        tile.apps = m_contents.apps(space);
     tile.hasAutomation = meta.automation.has_value();
     return tile;
 }
@@ -472,16 +460,9 @@ bool OverlayViewModel::matches(const OverlayTile& tile, const QString& key) cons
         if (app.name.toLower().contains(key))
             return true;
     }
-    if (const DemoMode::Sample* sample = DemoMode::sample(tile.space)) {
-        for (const DemoMode::SampleWindow& window : sample->windows) {
-            if (window.title.toLower().contains(key))
-                return true;
-        }
-    } else {
-        for (const SpaceContents::WindowInfo& window : m_contents.windows(tile.space.managedID)) {
-            if (window.title.toLower().contains(key))
-                return true;
-        }
+    for (const SpaceContents::WindowInfo& window : m_contents.windows(tile.space)) {
+        if (window.title.toLower().contains(key))
+            return true;
     }
     return tile.number && QString::number(*tile.number) == key;
 }

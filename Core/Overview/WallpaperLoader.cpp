@@ -1,5 +1,6 @@
 #include "Core/Overview/WallpaperLoader.h"
 
+#include "Core/Demo/DemoMode.h"
 #include "Platform/Platform.h"
 
 #include <QImageReader>
@@ -11,6 +12,8 @@ namespace lumivast::WallpaperLoader {
 
 std::optional<QImage> image(const ScreenInfo& screen)
 {
+    if (DemoMode::isOn())
+        return DemoMode::wallpaper(screen.frame.size().toSize());
     const std::optional<QUrl> url = Platform::current().workspace().desktopImageURL(screen);
     if (!url || !url->isLocalFile())
         return std::nullopt;

@@ -8,7 +8,8 @@
 
 // The desktop picture behind the overview, read anew at every opening and
 // decoded straight to at most half the screen's larger side, so the full
-// picture is never held. Nothing is cached.
+// picture is never held. Nothing is cached. In demo mode the drawn demo
+// backdrop at the size of the screen's frame takes its place.
 namespace lumivast::WallpaperLoader {
 
 // None when the screen has no picture or it cannot be read.

@@ -1,5 +1,6 @@
 #include "Core/Previews/ThumbnailService.h"
 
+#include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/SpaceProvider.h"
@@ -62,6 +63,17 @@ ThumbnailService::ThumbnailService(Scheduler& scheduler, QString directory, QObj
     , m_directory(std::move(directory))
 {
     loadFromDisk();
+}
+
+std::optional<PreviewImage> ThumbnailService::picture(const Space& space) const
+{
+    // The samples' pictures are drawn at the size the overview's cards are cut from.
+    if (std::optional<QImage> drawn = DemoMode::thumbnail(space, QSize(640, 400)))
+        return PreviewImage::fromImage(std::move(*drawn));
+    const auto it = m_images.find(space.id);
+    if (it == m_images.end())
+        return std::nullopt;
+    return it->second;
 }
 
 std::optional<QString> ThumbnailService::filePath(const QString& spaceID) const

@@ -43,6 +43,10 @@ public:
     // from disk, the file's modification date). Both hold the same keys.
     const std::map<QString, PreviewImage>& images() const { return m_images; }
     const std::map<QString, QDateTime>& capturedAt() const { return m_capturedAt; }
+    // The picture the overview shows for the Space: in demo mode its sample's
+    // drawn picture (even when a preview was captured), else its latest preview;
+    // none when it has neither.
+    std::optional<PreviewImage> picture(const Space& space) const;
     // The latest failed capture's text; none at start and after every success.
     const std::optional<QString>& lastError() const { return m_lastError; }
     // While set, no capture starts (the overview is showing).

@@ -1,6 +1,7 @@
 #include "Core/Spaces/SpaceContents.h"
 
 #include "CGSBridge/CGSBridge.h"
+#include "Core/Demo/DemoMode.h"
 #include "Platform/Platform.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,49 @@ bool SpaceContents::isEmpty(const Space& space) const
 }
 
 SpaceContents::~SpaceContents() = default;
+
+bool SpaceContents::showsSamples() const
+{
+    return DemoMode::isOn();
+}
+
+bool SpaceContents::isSampleSpace(const Space& space) const
+{
+    return DemoMode::hasOwnSample(space);
+}
+
+std::vector<SpaceContents::AppOnSpace> SpaceContents::apps(const Space& space) const
+{
+    if (DemoMode::sample(space))
+        return DemoMode::apps(space);
+    const auto it = m_appsBySpace.find(space.managedID);
+    return it == m_appsBySpace.end() ? std::vector<AppOnSpace>{} : it->second;
+}
+
+std::vector<SpaceContents::WindowInfo> SpaceContents::windows(const Space& space) const
+{
+    if (DemoMode::sample(space))
+        return DemoMode::windows(space);
+    return windows(space.managedID);
+}
+
+std::vector<SpaceContents::WindowInfo> SpaceContents::windows(const SpaceSnapshot& snapshot, bool allSpaces) const
+{
+    if (showsSamples()) {
+        std::vector<WindowInfo> list;
+        for (const Space& space : snapshot.allSpaces()) {
+            if (isSampleSpace(space) && (allSpaces || space.isActive)) {
+                const std::vector<WindowInfo> own = DemoMode::windows(space);
+                list.insert(list.end(), own.begin(), own.end());
+            }
+        }
+        return list;
+    }
+    if (allSpaces)
+        return m_windows;
+    const Space* current = snapshot.currentSpace();
+    return current ? windows(current->managedID) : std::vector<WindowInfo>{};
+}
 
 void SpaceContents::start()
 {

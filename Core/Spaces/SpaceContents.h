@@ -74,11 +74,26 @@ public:
     // dropped. Main thread only.
     void refresh();
 
+    // As of the last pass, demo mode or not.
     const AppsBySpace& appsBySpace() const { return m_appsBySpace; }
     // No app shows a window on `space` (as of the last pass).
     bool isEmpty(const Space& space) const;
     const std::vector<WindowInfo>& windows() const { return m_windows; }
     std::vector<WindowInfo> windows(int onManagedSpace) const;
+
+    // What the views show. In demo mode a numbered desktop's sample apps and
+    // windows stand in for the window list's: placeholders no process owns (pid below 0).
+    bool showsSamples() const;
+    // Demo mode shows exactly these Spaces: desktops 1 to 8, each with a sample of its own.
+    bool isSampleSpace(const Space& space) const;
+    // The apps with windows on the Space.
+    std::vector<AppOnSpace> apps(const Space& space) const;
+    // The windows on the Space; a sample window's id is its position in its sample.
+    std::vector<WindowInfo> windows(const Space& space) const;
+    // The window finder's windows: all of them for `allSpaces`, otherwise those on the
+    // menu-bar display's active Space (none without one). In demo mode the sample
+    // Spaces' windows in the snapshot's order, of the active Spaces unless `allSpaces`.
+    std::vector<WindowInfo> windows(const SpaceSnapshot& snapshot, bool allSpaces) const;
 
     // The windows that appeared since the previous pass (never those present
     // at the first one). Main thread.

@@ -218,10 +218,22 @@ QString SpaceStore::symbol(const Space& space) const
 
 bool SpaceStore::hasCustomName(const Space& space) const
 {
-    if (DemoMode::sample(space))
+    if (showsSample(space))
         return true;
     const auto it = m_metas.find(space.id);
     return it != m_metas.end() && it->second.name.has_value();
+}
+
+std::optional<QString> SpaceStore::colorHex(const Space& space) const
+{
+    if (const DemoMode::Sample* sample = DemoMode::sample(space))
+        return sample->colorHex;
+    return meta(space.id).colorHex;
+}
+
+bool SpaceStore::showsSample(const Space& space) const
+{
+    return DemoMode::sample(space) != nullptr;
 }
 
 std::map<std::uint64_t, QString> SpaceStore::desktopNamesByManagedNumber(const SpaceSnapshot& snapshot) const

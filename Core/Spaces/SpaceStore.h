@@ -71,9 +71,14 @@ public:
     // The stored record, or the empty one.
     SpaceMeta meta(const QString& key) const;
 
+    // What a Space shows. In demo mode a numbered desktop shows its sample's
+    // name, symbol and colour in place of its record, whatever that holds.
     QString displayName(const Space& space) const;
     QString symbol(const Space& space) const;
     bool hasCustomName(const Space& space) const;
+    std::optional<QString> colorHex(const Space& space) const;
+    // A demo sample stands in for the Space's record (it has no note and no custom icon of its own).
+    bool showsSample(const Space& space) const;
     // The names the user gave to the snapshot's desktops, by managed number: what the system's pager shows.
     std::map<std::uint64_t, QString> desktopNamesByManagedNumber(const SpaceSnapshot& snapshot) const;
     // The Space's custom icon (128 x 128), loaded once and cached.

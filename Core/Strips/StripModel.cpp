@@ -1,6 +1,5 @@
 #include "Core/Strips/StripModel.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/HexColor.h"
 #include "Core/Spaces/SpaceContents.h"
@@ -64,9 +63,7 @@ void StripModel::rebuild()
             item.space = space;
             item.name = m_store.displayName(space);
             item.symbol = m_store.symbol(space);
-            if (const DemoMode::Sample* sample = DemoMode::sample(space))
-                item.color = colorFromHex(sample->colorHex);
-            else if (const auto hex = m_store.meta(space.id).colorHex)
+            if (const std::optional<QString> hex = m_store.colorHex(space))
                 item.color = colorFromHex(*hex);
             item.isActive = space.isActive;
             items.push_back(std::move(item));

@@ -1,6 +1,5 @@
 #include "UI/HUD/HUDController.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/HexColor.h"
@@ -101,9 +100,7 @@ void HUDController::show(const Space& space, const SpaceStore& store)
     view.subtitle = meta.note;
     view.symbol = store.symbol(space);
     view.customIcon = store.customIcon(space);
-    std::optional<QString> hex = meta.colorHex;
-    if (const DemoMode::Sample* sample = DemoMode::sample(space))
-        hex = sample->colorHex;
+    const std::optional<QString> hex = store.colorHex(space);
     const std::optional<QColor> tint = hex ? colorFromHex(*hex) : std::nullopt;
     view.color = tint.value_or(QColor(Qt::white));
     view.scale = scale(Settings::hudSize());

@@ -3,7 +3,6 @@
 
 #include "UI/MenuBar/StatusBarController.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/HexColor.h"
@@ -125,12 +124,7 @@ MenuItem StatusBarController::spaceItem(const Space& space) const
         item.picture = *custom; // untinted
     } else {
         item.symbol = m_store.symbol(space);
-        std::optional<QString> hex;
-        if (const DemoMode::Sample* sample = DemoMode::sample(space))
-            hex = sample->colorHex;
-        else
-            hex = m_store.meta(space.id).colorHex;
-        if (hex)
+        if (const std::optional<QString> hex = m_store.colorHex(space))
             item.symbolTint = colorFromHex(*hex);
     }
 

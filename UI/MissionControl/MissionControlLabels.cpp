@@ -1,6 +1,5 @@
 #include "UI/MissionControl/MissionControlLabels.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/MissionControl/SpaceManagement.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
@@ -175,7 +174,7 @@ std::vector<LabelPanel::Label> MissionControlLabels::labelsFor(const Bar& bar, c
     const std::size_t pairs = std::min(buttons.size(), display.spaces.size());
     for (std::size_t i = 0; i < pairs; ++i) {
         const Space& space = display.spaces[i];
-        const DemoMode::Sample* sample = DemoMode::sample(space);
+        const bool sample = m_store.showsSample(space);
         const auto meta = m_store.metas().find(space.id);
         const bool stored = meta != m_store.metas().end()
             && (meta->second.name || meta->second.symbol || meta->second.colorHex);
@@ -185,14 +184,10 @@ std::vector<LabelPanel::Label> MissionControlLabels::labelsFor(const Bar& bar, c
         LabelPanel::Label label;
         label.id = space.id;
         label.name = m_store.displayName(space);
-        if (sample) {
-            label.symbol = sample->symbol;
-            label.color = colorFromHex(sample->colorHex);
-        } else {
-            label.symbol = meta->second.symbol;
-            if (meta->second.colorHex)
-                label.color = colorFromHex(*meta->second.colorHex);
-        }
+        // A sample's symbol, else only a stored one: an unset symbol draws none.
+        label.symbol = sample ? std::optional<QString>(m_store.symbol(space)) : meta->second.symbol;
+        if (const auto hex = m_store.colorHex(space))
+            label.color = colorFromHex(*hex);
         label.anchor = screenLocal(buttons[i], screen, primaryHeight);
         label.expanded = buttons[i].height() > kExpandedAbove;
         label.isActive = space.isActive;

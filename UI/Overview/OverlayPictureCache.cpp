@@ -1,6 +1,5 @@
 #include "UI/Overview/OverlayPictureCache.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Previews/ThumbnailService.h"
 #include "UI/Overview/OverlayEffects.h"
 #include "UI/Symbols/SymbolCatalogue.h"
@@ -29,18 +28,13 @@ int hundredths(double value)
 OverlayPictureCache::Source OverlayPictureCache::Source::of(const OverlayTile& tile, const ThumbnailService& thumbnails)
 {
     Source source;
-    if (auto demo = DemoMode::thumbnail(tile.space, QSize(640, 400))) {
-        source.image = *demo;
-        source.size = demo->size();
+    const std::optional<PreviewImage> picture = thumbnails.picture(tile.space);
+    if (!picture || picture->isNull())
         return source;
-    }
-    const auto it = thumbnails.images().find(tile.id);
-    if (it == thumbnails.images().end() || it->second.isNull())
-        return source;
-    source.preview = it->second;
-    if (it->second.data().isEmpty())
-        source.image = it->second.image();
-    source.size = it->second.size();
+    source.preview = picture;
+    if (picture->data().isEmpty())
+        source.image = picture->image();
+    source.size = picture->size();
     return source;
 }
 

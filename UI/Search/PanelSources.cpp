@@ -1,12 +1,12 @@
 #include "UI/Search/PanelSources.h"
 
 #include "Core/Apps/AppCatalogue.h"
-#include "Core/Demo/DemoMode.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Core/Switching/KeyNames.h"
 #include "Platform/Platform.h"
 
+#include <algorithm>
 #include <map>
 
 namespace lumivast {
@@ -30,28 +30,19 @@ QString hint()
 }
 
 std::vector<PanelItem> items(const std::vector<SpaceContents::WindowInfo>& windows, const SpaceSnapshot& snapshot,
-                             const SpaceStore& store, bool allSpaces, const Actions& actions)
+                             const SpaceStore& store, const Actions& actions)
 {
-    const Space* current = snapshot.currentSpace();
-    if (!allSpaces && !current)
-        return {};
     const std::vector<Space> spaces = snapshot.allSpaces();
-    RunningApplications& apps = Platform::current().runningApplications();
+    Platform& platform = Platform::current();
     // One icon per application: its windows share it, and each look-up asks the system.
     std::map<std::int32_t, QImage> icons;
+    std::map<QString, QImage> installedIcons;
     std::vector<PanelItem> list;
     for (const SpaceContents::WindowInfo& window : windows) {
-        if (!allSpaces && window.spaceID != current->managedID)
-            continue;
-        QString spaceName;
-        for (const Space& space : spaces) {
-            if (space.managedID == window.spaceID) {
-                spaceName = store.displayName(space);
-                break;
-            }
-        }
+        const auto space = std::find_if(spaces.begin(), spaces.end(),
+                                        [&](const Space& s) { return s.managedID == window.spaceID; });
+        const QString spaceName = space == spaces.end() ? QString() : store.displayName(*space);
         PanelItem item;
-        item.id = QString::number(window.id);
         if (window.title.isEmpty()) {
             item.title = window.appName;
             item.subtitle = spaceName;
@@ -59,9 +50,34 @@ std::vector<PanelItem> items(const std::vector<SpaceContents::WindowInfo>& windo
             item.title = window.title;
             item.subtitle = window.appName + QStringLiteral(" · ") + spaceName;
         }
+        if (window.pid < 0) {
+            // A placeholder (a demo sample's window): no process to raise or to move it, so
+            // Return only goes to its Space and Ctrl+Return does the same.
+            item.id = (space == spaces.end() ? QString() : space->id) + QLatin1Char('-') + QString::number(window.id);
+            if (window.bundleID) {
+                auto icon = installedIcons.find(*window.bundleID);
+                if (icon == installedIcons.end()) {
+                    const auto url = platform.workspace().urlForApplication(*window.bundleID);
+                    icon = installedIcons
+                               .emplace(*window.bundleID,
+                                        url ? platform.runningApplications().iconForFile(url->toLocalFile()) : QImage())
+                               .first;
+                }
+                item.icon = icon->second;
+            }
+            if (space != spaces.end()) {
+                item.primary = [goToSpace = actions.goToSpace, to = *space] {
+                    if (!to.isActive && goToSpace)
+                        goToSpace(to);
+                };
+            }
+            list.push_back(std::move(item));
+            continue;
+        }
+        item.id = QString::number(window.id);
         auto icon = icons.find(window.pid);
         if (icon == icons.end())
-            icon = icons.emplace(window.pid, apps.icon(window.pid)).first;
+            icon = icons.emplace(window.pid, platform.runningApplications().icon(window.pid)).first;
         item.icon = icon->second;
         item.primary = [go = actions.go, window] {
             if (go)
@@ -76,52 +92,15 @@ std::vector<PanelItem> items(const std::vector<SpaceContents::WindowInfo>& windo
     return list;
 }
 
-std::vector<PanelItem> demoItems(const SpaceSnapshot& snapshot, bool allSpaces,
-                                 const std::function<void(const Space&)>& goToSpace)
-{
-    const int sampleCount = int(DemoMode::samples().size());
-    Platform& platform = Platform::current();
-    std::vector<PanelItem> list;
-    for (const Space& space : snapshot.allSpaces()) {
-        if (space.isFullscreen || !space.desktopNumber || *space.desktopNumber < 1 || *space.desktopNumber > sampleCount)
-            continue;
-        if (!allSpaces && !space.isActive)
-            continue;
-        const DemoMode::Sample* sample = DemoMode::sample(space);
-        if (!sample)
-            continue;
-        for (std::size_t i = 0; i < sample->windows.size(); ++i) {
-            const DemoMode::SampleWindow& window = sample->windows[i];
-            PanelItem item;
-            item.id = space.id + QLatin1Char('-') + QString::number(i);
-            item.title = window.title;
-            item.subtitle = window.app + QStringLiteral(" · ") + sample->name;
-            if (!sample->bundleIDs.isEmpty()) {
-                const QString& bundleID = qsizetype(i) < sample->bundleIDs.size() ? sample->bundleIDs[qsizetype(i)]
-                                                                                    : sample->bundleIDs.front();
-                if (const auto url = platform.workspace().urlForApplication(bundleID))
-                    item.icon = platform.runningApplications().iconForFile(url->toLocalFile());
-            }
-            item.primary = [goToSpace, space] {
-                if (!space.isActive && goToSpace)
-                    goToSpace(space);
-            };
-            list.push_back(std::move(item));
-        }
-    }
-    return list;
-}
-
 void configure(SearchPanelModel& model, bool allSpaces, const SpaceContents& contents, const SpaceWatcher& watcher,
                const SpaceStore& store, Actions actions)
 {
     model.placeholder = placeholder;
     model.scopeLabel = scopeLabel;
     model.hint = hint();
+    model.opaque = contents.showsSamples();
     model.source = [&contents, &watcher, &store, actions = std::move(actions)](bool all) {
-        if (DemoMode::isOn())
-            return demoItems(watcher.snapshot(), all, actions.goToSpace);
-        return items(contents.windows(), watcher.snapshot(), store, all, actions);
+        return items(contents.windows(watcher.snapshot(), all), watcher.snapshot(), store, actions);
     };
     model.setScopeAll(allSpaces);
 }
@@ -160,6 +139,7 @@ void configure(SearchPanelModel& model, const SpaceContents& contents, const Spa
     model.placeholder = placeholder;
     model.scopeLabel.reset();
     model.hint = hint();
+    model.opaque = contents.showsSamples();
     const auto open = [&contents, &watcher, &scheduler](const QString& path) {
         const Space* current = watcher.snapshot().currentSpace();
         AppCatalogue::openHere(path, contents, current ? std::optional<int>(current->managedID) : std::nullopt, scheduler);

@@ -38,6 +38,8 @@ public:
     std::optional<QString> scopeLabel; // no scope switch when absent
     QString hint = QStringLiteral("Return to open · Esc to close");
     std::function<std::vector<PanelItem>(bool scopeAll)> source = [](bool) { return std::vector<PanelItem>{}; };
+    // Drawn on an opaque dark background instead of the translucent one (while demo samples are shown).
+    bool opaque = false;
 
     // The items whose title, or else subtitle, contains the query (trimmed of
     // spaces and tabs, case ignored), in their order; all of them for an

@@ -1,6 +1,5 @@
 #include "UI/Search/SearchPanelView.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Search/PanelSources.h"
 #include "UI/Symbols/SymbolCatalogue.h"
@@ -180,9 +179,9 @@ void SearchPanelRow::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- SearchPanelView ----
 
-QColor SearchPanelView::backgroundColor()
+QColor SearchPanelView::backgroundColor(bool opaque)
 {
-    if (DemoMode::isOn())
+    if (opaque)
         return QColor::fromRgbF(0.11f, 0.12f, 0.2f);
     QColor material(30, 31, 36);
     material.setAlphaF(float(kMaterialOpacity));
@@ -332,7 +331,7 @@ void SearchPanelView::showEvent(QShowEvent* event)
 void SearchPanelView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    Panel::paintRoundedBackground(this, p, backgroundColor(), kCornerRadius, kBorderOpacity);
+    Panel::paintRoundedBackground(this, p, backgroundColor(m_model.opaque), kCornerRadius, kBorderOpacity);
 }
 
 bool SearchPanelView::handleKey(QKeyEvent* event)

@@ -63,8 +63,8 @@ public:
     const std::vector<SearchPanelRow*>& rows() const { return m_rows; }
     QLabel* emptyLabel() const { return m_empty; }
 
-    // Background colours: opaque in demo mode, otherwise a translucent dark pane.
-    static QColor backgroundColor();
+    // Background colours: opaque dark blue-grey when the model asks for it (demo mode), otherwise a translucent dark pane.
+    static QColor backgroundColor(bool opaque);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

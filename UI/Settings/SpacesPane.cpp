@@ -1,6 +1,5 @@
 #include "UI/Settings/SpacesPane.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Spaces/HexColor.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
@@ -190,7 +189,6 @@ void SpacesPane::rebuildRows(const SpaceSnapshot& snapshot)
 {
     const QSignalBlocker quiet(m_list);
     m_list->clear();
-    const bool demo = DemoMode::isOn();
     const std::optional<QString>& selected = m_navigation.selectedSpaceID();
     for (const Space& space : snapshot.allSpaces()) {
         auto* item = new QListWidgetItem(m_services.store.displayName(space), m_list);
@@ -198,9 +196,7 @@ void SpacesPane::rebuildRows(const SpaceSnapshot& snapshot)
         item->setData(Qt::DecorationRole, m_services.store.symbol(space));
         item->setData(kSubtitleRole, space.desktopNumber ? tr("Desktop %1").arg(*space.desktopNumber) : tr("Full screen"));
         item->setData(kCurrentRole, space.isActive);
-        const DemoMode::Sample* sample = demo ? DemoMode::sample(space) : nullptr;
-        const std::optional<QString> hex = sample ? std::optional<QString>(sample->colorHex)
-                                                  : m_services.store.meta(space.id).colorHex;
+        const std::optional<QString> hex = m_services.store.colorHex(space);
         if (const auto color = hex ? colorFromHex(*hex) : std::nullopt)
             item->setData(kTintRole, *color);
         if (selected && *selected == space.id)

@@ -1,6 +1,5 @@
 #include "UI/Settings/TimeRows.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/HexColor.h"
 #include "Core/Spaces/SpaceStore.h"
@@ -40,9 +39,7 @@ QColor color(const QString& id, const SpaceSnapshot& snapshot, const SpaceStore&
     if (!space)
         return kRemovedSpaceColor;
     std::optional<QColor> chosen;
-    if (const DemoMode::Sample* sample = DemoMode::sample(*space))
-        chosen = colorFromHex(sample->colorHex);
-    else if (const auto hex = store.meta(id).colorHex)
+    if (const auto hex = store.colorHex(*space))
         chosen = colorFromHex(*hex);
     return chosen ? *chosen : BrandIcon::autoColor(*space);
 }

@@ -1,6 +1,5 @@
 #include "UI/Strips/DesktopLabelController.h"
 
-#include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/HexColor.h"
@@ -215,10 +214,8 @@ void DesktopLabelController::update(const SpaceSnapshot& snapshot, const SpaceSt
         if (meta.note && meta.note->isEmpty())
             meta.note.reset();
         std::optional<QColor> color;
-        if (const DemoMode::Sample* sample = DemoMode::sample(*active))
-            color = colorFromHex(sample->colorHex);
-        else if (meta.colorHex)
-            color = colorFromHex(*meta.colorHex);
+        if (const std::optional<QString> hex = store.colorHex(*active))
+            color = colorFromHex(*hex);
 
         delete panel->findChild<DesktopLabelView*>(QString(), Qt::FindDirectChildrenOnly);
         auto* view = new DesktopLabelView(store.displayName(*active), meta.note, store.symbol(*active),

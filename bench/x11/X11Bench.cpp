@@ -400,7 +400,7 @@ int main(int argc, char** argv)
         const auto snapshot = SpaceProvider::snapshot(storeClock).value_or(SpaceSnapshot::empty());
         const auto finder = [&] {
             const auto reading = SpaceContents::readWindowList();
-            (void)WindowFinder::items(reading.windows, snapshot, store, true, {});
+            (void)WindowFinder::items(reading.windows, snapshot, store, {});
         };
         report("window finder", sampled(coldSamples, cold(finder)), "target: within 50 ms (100 windows)");
     } else {

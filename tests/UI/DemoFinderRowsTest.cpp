@@ -1,5 +1,7 @@
 #include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
+#include "Core/Spaces/SpaceStore.h"
+#include "Core/Spaces/AppPaths.h"
 #include "UI/Search/PanelSources.h"
 #include "tests/support/SimWorldTest.h"
 
@@ -39,6 +41,21 @@ protected:
         DisplaySpaces other{"EXT", {Space{"S10", 10, "EXT", 10, 0, false, std::nullopt, true}}, QString("S10"), false};
         return SpaceSnapshot{{main, other}, {}};
     }
+
+    // The finder's rows as it makes them: the contents' windows, in rows.
+    std::vector<PanelItem> rows(bool allSpaces, std::function<void(const Space&)> goToSpace = {})
+    {
+        const SpaceSnapshot snapshot = nineDesktops();
+        WindowFinder::Actions actions;
+        actions.go = [this](const SpaceContents::WindowInfo&) { ++raised; };
+        actions.bringHere = [this](const SpaceContents::WindowInfo&) { ++raised; };
+        actions.goToSpace = std::move(goToSpace);
+        return WindowFinder::items(contents.windows(snapshot, allSpaces), snapshot, store, actions);
+    }
+
+    SpaceContents contents{scheduler};
+    SpaceStore store{scheduler, AppPaths::file(QStringLiteral("spaces.json"))};
+    int raised = 0;
 };
 
 } // namespace
@@ -46,7 +63,7 @@ protected:
 TEST_F(DemoFinderRowsTest, SampleWindowsOfDesktopsOneToEight)
 {
     std::vector<QString> went;
-    const auto rows = WindowFinder::demoItems(nineDesktops(), true, [&](const Space& s) { went.push_back(s.id); });
+    const auto rows = this->rows(true, [&](const Space& s) { went.push_back(s.id); });
     ASSERT_EQ(rows.size(), 14u); // 2+2+2+2+1+2+2+1; desktops 9 and 10 and the full-screen Space give none
     EXPECT_EQ(rows[0].id, "S1-0");
     EXPECT_EQ(rows[0].title, "Inbox (3 unread)");
@@ -60,11 +77,12 @@ TEST_F(DemoFinderRowsTest, SampleWindowsOfDesktopsOneToEight)
     rows[0].primary(); // on the active desktop: nothing to switch to, nothing raised
     rows[2].primary();
     EXPECT_EQ(went, std::vector<QString>{"S2"});
+    EXPECT_EQ(raised, 0);
 }
 
 TEST_F(DemoFinderRowsTest, CurrentScopeListsOnlyActiveSpaces)
 {
-    const auto rows = WindowFinder::demoItems(nineDesktops(), false, {});
+    const auto rows = this->rows(false);
     ASSERT_EQ(rows.size(), 2u); // desktop 1; desktop 10 is active but has no sample row
     EXPECT_EQ(rows[1].title, "Week of October 27");
 }

@@ -87,7 +87,9 @@ TEST_F(SearchPanelTest, FiltersWindowsOfEverySpaceByTitleOrSubtitleKeepingTheirO
         {"nothing like it", {}},
     };
     SearchPanelModel model;
-    model.source = [&](bool scope) { return WindowFinder::items(contents->windows(), watcher->snapshot(), *store, scope, actions); };
+    model.source = [&](bool scope) {
+        return WindowFinder::items(contents->windows(watcher->snapshot(), scope), watcher->snapshot(), *store, actions);
+    };
     model.setScopeAll(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
@@ -98,14 +100,14 @@ TEST_F(SearchPanelTest, FiltersWindowsOfEverySpaceByTitleOrSubtitleKeepingTheirO
 
 TEST_F(SearchPanelTest, WindowItemsCarryTitleAppSpaceAndIcon)
 {
-    const auto here = WindowFinder::items(contents->windows(), watcher->snapshot(), *store, false, actions);
+    const auto here = WindowFinder::items(contents->windows(watcher->snapshot(), false), watcher->snapshot(), *store, actions);
     ASSERT_EQ(ids(here), (std::vector<QString>{"11", "14"}));
     EXPECT_EQ(here[0].title, "Safe Harbour");
     EXPECT_EQ(here[0].subtitle, "Browser · Desktop 1");
     EXPECT_EQ(here[0].icon, Platform::current().runningApplications().icon(401));
     EXPECT_FALSE(here[0].icon.isNull());
 
-    const auto all = WindowFinder::items(contents->windows(), watcher->snapshot(), *store, true, actions);
+    const auto all = WindowFinder::items(contents->windows(watcher->snapshot(), true), watcher->snapshot(), *store, actions);
     EXPECT_EQ(all[1].subtitle, "Editor · Work");
     EXPECT_EQ(all[2].title, "Browser"); // no title: the app name, and the Space name alone below it
     EXPECT_EQ(all[2].subtitle, "Desktop 3");
@@ -115,8 +117,8 @@ TEST_F(SearchPanelTest, WindowItemsCarryTitleAppSpaceAndIcon)
     EXPECT_EQ(ran, (std::vector<QString>{"go 13", "here 13"}));
 
     // Without a current Space only the all-Spaces list has rows; Spaces it does not know have no name.
-    EXPECT_TRUE(WindowFinder::items(contents->windows(), SpaceSnapshot::empty(), *store, false, actions).empty());
-    const auto unknown = WindowFinder::items(contents->windows(), SpaceSnapshot::empty(), *store, true, actions);
+    EXPECT_TRUE(contents->windows(SpaceSnapshot::empty(), false).empty());
+    const auto unknown = WindowFinder::items(contents->windows(SpaceSnapshot::empty(), true), SpaceSnapshot::empty(), *store, actions);
     ASSERT_EQ(unknown.size(), 6u);
     EXPECT_EQ(unknown[0].subtitle, "Browser · ");
 }
@@ -377,10 +379,21 @@ TEST_F(SearchPanelTest, ARowWithoutIconDrawsTheAppSymbolAndAnEmptySubtitleTakesO
 
 TEST_F(SearchPanelTest, DemoModeGivesAnOpaqueDarkBackground)
 {
-    EXPECT_LT(SearchPanelView::backgroundColor().alpha(), 255);
+    // Both panels take it from the contents they list.
+    const auto background = [this](SearchPanelModel& model, bool launcher) {
+        if (launcher)
+            AppLauncher::configure(model, *contents, *watcher, scheduler);
+        else
+            WindowFinder::configure(model, true, *contents, *watcher, *store, actions);
+        return SearchPanelView::backgroundColor(model.opaque);
+    };
+    SearchPanelController launcher{scheduler};
+    EXPECT_LT(background(finder.model(), false).alpha(), 255);
+    EXPECT_LT(background(launcher.model(), true).alpha(), 255);
     Settings::defaults().set(Settings::Key::demoMode, true);
     DemoMode::resetForTesting();
-    EXPECT_EQ(SearchPanelView::backgroundColor(), QColor::fromRgbF(0.11f, 0.12f, 0.2f));
+    EXPECT_EQ(background(finder.model(), false), QColor::fromRgbF(0.11f, 0.12f, 0.2f));
+    EXPECT_EQ(background(launcher.model(), true), QColor::fromRgbF(0.11f, 0.12f, 0.2f));
 }
 
 TEST_F(SearchPanelTest, LosingTheKeyboardClosesThePanel)

@@ -1,4 +1,6 @@
 #include "CGSBridge/CGSBridge.h"
+#include "Core/Demo/DemoMode.h"
+#include "Core/Spaces/HexColor.h"
 #include "UI/MenuBar/BrandIcon.h"
 #include "UI/MenuBar/StatusBarController.h"
 #include "UI/MenuBar/TrayStatusItem.h"
@@ -444,6 +446,22 @@ TEST_F(StatusBarTest, MenuSectionsForNoneOneAndTwoDisplays)
     EXPECT_EQ(titles(menu).mid(0, 2), (QStringList{"---", "Show Overview"}));
     EXPECT_FALSE(findItem(menu, QStringLiteral("Note, Icon and Automation\u2026")));
     EXPECT_TRUE(findItem(menu, QStringLiteral("Quit Lumivast")));
+}
+
+TEST_F(StatusBarTest, SpaceRowsShowTheDemoSamplesTheStoreAnswers)
+{
+    store->setColor(QStringLiteral("#FF0000"), space(2).id);
+    Settings::defaults().set(K::demoMode, true);
+    DemoMode::resetForTesting();
+    const std::vector<MenuItem> menu = bar->menuTree();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        const DemoMode::Sample& sample = DemoMode::samples()[std::size_t(n - 1)];
+        const MenuItem& row = menu[std::size_t(n)];
+        EXPECT_EQ(row.title, sample.name);
+        EXPECT_EQ(row.symbol, sample.symbol);
+        EXPECT_EQ(row.symbolTint, colorFromHex(sample.colorHex)); // over the stored red on desktop 2
+    }
 }
 
 TEST_F(StatusBarTest, SpaceRows)
