@@ -7,6 +7,7 @@
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Core/Overview/WallpaperLoader.h"
 #include "Core/Switching/SpaceNavigator.h"
+#include "Foundation/Blanks.h"
 #include "Platform/Platform.h"
 
 #include <QJsonArray>
@@ -30,14 +31,7 @@ bool setting(const QString& key)
 // Spaces and tabs off both ends (line breaks stay), then lower case.
 QString searchKey(const QString& query)
 {
-    qsizetype start = 0;
-    qsizetype end = query.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(query[start]))
-        ++start;
-    while (end > start && blank(query[end - 1]))
-        --end;
-    return query.mid(start, end - start).toLower();
+    return trimmedSpacesAndTabs(query).toLower();
 }
 
 // A category as it is compared and shown: canonically composed, so that two

@@ -3,6 +3,7 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "Foundation/Blanks.h"
 #include "UI/Alerts/AlertService.h"
 #include "Platform/Platform.h"
 
@@ -19,19 +20,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("RenameDialog", text);
 }
 
-// Spaces and tabs only, as the field is one line.
-QString trimmedLine(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // Acts on the answer; nothing when the Space went or got a name meanwhile.
 void answered(const AlertAnswer& answer, const Space& space, SpaceStore& store, bool isNew, bool gone)
 {
@@ -41,7 +29,8 @@ void answered(const AlertAnswer& answer, const Space& space, SpaceStore& store, 
         Settings::defaults().set(Settings::Key::askToNameNewSpaces, false);
     if (answer.button != 0)
         return;
-    const QString name = trimmedLine(answer.text);
+    // Spaces and tabs only, as the field is one line.
+    const QString name = trimmedSpacesAndTabs(answer.text);
     if (name.isEmpty())
         return;
     store.setName(name, space.id);

@@ -1,13 +1,10 @@
 #include "UI/Search/SearchPanelModel.h"
 
+#include "Foundation/Blanks.h"
+
 namespace lumivast {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
 
 // Lower case in one canonical form, so that composed and decomposed
 // spellings of the same text match.
@@ -50,13 +47,7 @@ void SearchPanelModel::setItems(std::vector<PanelItem> items)
 
 std::vector<PanelItem> SearchPanelModel::filtered() const
 {
-    qsizetype begin = 0;
-    qsizetype end = m_query.size();
-    while (begin < end && isBlank(m_query[begin]))
-        ++begin;
-    while (end > begin && isBlank(m_query[end - 1]))
-        --end;
-    const QString q = folded(m_query.mid(begin, end - begin));
+    const QString q = folded(trimmedSpacesAndTabs(m_query));
     if (q.isEmpty())
         return m_items;
     std::vector<PanelItem> matches;

@@ -4,6 +4,7 @@
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Core/Windows/LayoutManager.h"
+#include "Foundation/Blanks.h"
 #include "UI/Menus/MenuAdapter.h"
 #include "UI/Settings/SettingsServices.h"
 #include "UI/Symbols/SymbolCatalogue.h"
@@ -113,14 +114,7 @@ ProfilesPane::ProfilesPane(SettingsServices& services, QWidget* parent)
 QString ProfilesPane::trimmedName(const QString& text)
 {
     // Spaces and tabs only: a line break is part of the name.
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return trimmedSpacesAndTabs(text);
 }
 
 std::vector<SpaceTemplate> ProfilesPane::templates()
