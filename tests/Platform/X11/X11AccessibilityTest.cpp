@@ -222,6 +222,36 @@ TEST_F(X11AccessibilityTest, AHelpersWindowsAreReadAndChanged)
     EXPECT_EQ(errorOf(ax.copyAttributeValue(ax.applicationElement(pid), QStringLiteral("AXWindows"))), AXError::invalidElement);
 }
 
+// Undoing a minimise-all from another desktop: the windows come back on their own desktop, which stays hidden.
+TEST_F(X11AccessibilityTest, AWindowMinimisedOnADesktopNotShownComesBackThere)
+{
+    auto helper = startHelper(QStringLiteral("Away"), 2);
+    ASSERT_TRUE(helper);
+    const std::vector<sysfn::AXElementRef> elements = windowsOf(helper->process.pid());
+    ASSERT_EQ(elements.size(), 2u);
+    AXElements& ax = Platform::current().accessibilityElements();
+    const auto hidden = [&](std::uint32_t w) {
+        const std::vector<xcb_atom_t> states = windowStates(w);
+        return std::find(states.begin(), states.end(), client->atom("_NET_WM_STATE_HIDDEN")) != states.end();
+    };
+    for (sysfn::AXElementRef e : elements)
+        EXPECT_TRUE(ax.setAttributeValue(e, QStringLiteral("AXMinimized"), PlistValue(true)));
+    ASSERT_TRUE(client->waitUntil([&] { return hidden(helper->windows[0]) && hidden(helper->windows[1]); }));
+
+    showDesktop(1);
+    EXPECT_TRUE(ax.setAttributeValue(elements[0], QStringLiteral("AXMinimized"), PlistValue(false)));
+    EXPECT_TRUE(Platform::current().runningApplications().unhide(helper->process.pid()));
+    EXPECT_TRUE(client->waitUntil([&] { return !hidden(helper->windows[0]) && !hidden(helper->windows[1]); }));
+    for (std::uint32_t w : helper->windows) {
+        const std::vector<xcb_atom_t> states = windowStates(w);
+        EXPECT_EQ(std::count(states.begin(), states.end(), client->atom("_NET_WM_STATE_DEMANDS_ATTENTION")), 0);
+        EXPECT_EQ(windowCardinal(w, "_NET_WM_DESKTOP"), 0u);
+    }
+    EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), 1u);
+    showDesktop(0);
+    EXPECT_TRUE(client->waitUntil([&] { return viewable(helper->windows[0]) && viewable(helper->windows[1]); }));
+}
+
 TEST_F(X11AccessibilityTest, LaunchEndAndActivationAreAnnounced)
 {
     std::vector<std::int32_t> launched, terminated, activated;
