@@ -129,7 +129,7 @@ std::shared_ptr<XConnection> Session::connection()
             auto activation = m_applications.activeWindowChanged(x, root);
             if (!activation)
                 return {};
-            return {activation->window, [this, activation] { reportActivation(activation); }};
+            return {activation->window, [this, activation = *activation] { reportActivation(activation); }};
         };
         callbacks.showsRequested = [](XConnection& x, xcb_window_t window, const std::vector<Row>& rows) {
             return ApplicationWatch::shows(x, window, rows);
@@ -339,13 +339,11 @@ void Session::clientsChanged(XConnection& x)
     }
 }
 
-void Session::reportActivation(const std::optional<ApplicationWatch::Activation>& activation)
+void Session::reportActivation(const ApplicationWatch::Activation& activation)
 {
-    if (!activation)
-        return;
-    noteFocusedWindow(activation->application.pid, activation->window);
-    if (m_applications.reported(*activation))
-        postApplicationEvent(WorkspaceEvent::DidActivateApplication, activation->application);
+    noteFocusedWindow(activation.application.pid, activation.window);
+    if (m_applications.reported(activation))
+        postApplicationEvent(WorkspaceEvent::DidActivateApplication, activation.application);
 }
 
 void Session::watchClients(XConnection& x)
