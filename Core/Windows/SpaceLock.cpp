@@ -12,13 +12,19 @@ void SpaceLock::start()
     if (m_started)
         return;
     m_started = true;
-    m_observer = Platform::current().workspace().observeApplications(
-        WorkspaceEvent::DidActivateApplication,
-        [this](const RunningApplication& app) { m_lastActivation = Activation{app.pid, m_scheduler.now()}; });
+    Workspace& workspace = Platform::current().workspace();
+    m_observer = workspace.observeApplications(WorkspaceEvent::DidActivateApplication, [this](const RunningApplication& app) {
+        const Duration now = m_scheduler.now();
+        const bool followed = m_changeAnnounced && now - *m_changeAnnounced < kPullWindow;
+        m_lastActivation = Activation{app.pid, now, followed};
+    });
+    m_changeObserver = workspace.observe(WorkspaceEvent::ActiveSpaceDidChange, [this] { m_changeAnnounced = m_scheduler.now(); });
 }
 
 bool SpaceLock::spaceChanged(const std::optional<Space>& from, const Space& to, bool initiatedByLumivast)
 {
+    if (m_lastActivation && m_lastActivation->followedChange)
+        return false;
     if (!Settings::defaults().boolValue(Settings::Key::spaceLock) || initiatedByLumivast || !from
         || from->displayID != to.displayID || !m_lastActivation)
         return false;

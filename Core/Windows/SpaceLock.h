@@ -22,6 +22,9 @@ public:
     struct Activation {
         std::int32_t pid = 0;
         Duration at{0}; // scheduler time
+        // It came soon after the system announced a Space change: the window manager gave a window
+        // of the Space arrived at the focus, so it followed a change and caused none.
+        bool followedChange = false;
     };
 
     explicit SpaceLock(Scheduler& scheduler) : m_scheduler(scheduler) {}
@@ -40,8 +43,10 @@ public:
 private:
     Scheduler& m_scheduler;
     std::optional<Activation> m_lastActivation;
+    std::optional<Duration> m_changeAnnounced; // when the system last announced a Space change
     bool m_started = false;
     Subscription m_observer; // dropped with the lock, so the handler never outlives it
+    Subscription m_changeObserver;
 };
 
 } // namespace lumivast

@@ -336,8 +336,7 @@ std::expected<void, AXError> X11Accessibility::setWindowAttribute(XConnection& x
         if (flag && !state->minimised) {
             x.sendRootMessage(state->screen, e.window, a.changeState, kICCCMIconic);
         } else if (!flag && state->minimised) {
-            // Mapping an iconic window asks for its normal state back.
-            xcb_map_window(x.get(), e.window);
+            restoreMinimised(x, state->screen, e.window);
             x.flush();
         }
         return {};

@@ -5,6 +5,7 @@
 
 
 #include <algorithm>
+#include <utility>
 
 namespace lumivast::x11 {
 
@@ -90,13 +91,26 @@ std::optional<ApplicationWatch::Activation> ApplicationWatch::activeWindowChange
         return std::nullopt;
     Activation activation;
     activation.window = window;
-    activation.newApplication = pid != m_activePID;
-    m_activePID = pid;
     // Its launch may still be to come from the client list, which reports it then.
     const auto known = m_running.find(pid);
     activation.application = describe(pid, known != m_running.end() ? known->second : classOf(x, window));
     activation.application.isActive = true;
     return activation;
+}
+
+bool ApplicationWatch::shows(XConnection& x, xcb_window_t window, const std::vector<Row>& rows)
+{
+    const auto desktopCookie = x.requestProperty(window, x.atoms().wmDesktop, XCB_ATOM_CARDINAL, 1);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), nullptr));
+    const auto desktop = x.readCardinals(desktopCookie);
+    const int screen = geometry ? x.screenOf(geometry->root) : -1;
+    return desktop && !desktop->empty() && (*desktop)[0] != kAllDesktops && screen >= 0 && std::size_t(screen) < rows.size()
+        && rows[std::size_t(screen)].current == (*desktop)[0];
+}
+
+bool ApplicationWatch::reported(const Activation& activation)
+{
+    return std::exchange(m_activePID, activation.application.pid) != activation.application.pid;
 }
 
 } // namespace lumivast::x11

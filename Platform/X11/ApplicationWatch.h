@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/RunningApplications.h"
+#include "Platform/X11/Desktops.h"
 #include "Platform/X11/XConnection.h"
 
 #include <map>
@@ -21,7 +22,6 @@ public:
     struct Activation {
         RunningApplication application;
         xcb_window_t window = 0;
-        bool newApplication = false; // another application than the last active one
     };
 
     // Takes the present state as the one later changes are compared with.
@@ -32,6 +32,12 @@ public:
     // After a change of `root`'s active window: that window and the
     // application that owns it; none when no window has the focus.
     std::optional<Activation> activeWindowChanged(XConnection& x, xcb_window_t root);
+    // Whether `rows` show the desktop of `window`, which is not on every desktop.
+    static bool shows(XConnection& x, xcb_window_t window, const std::vector<Row>& rows);
+
+    // The activation as it is reported, in the order of reporting (which may differ from that of
+    // reading); true when it is of another application than the last one reported.
+    bool reported(const Activation& activation);
 
 private:
     // Each client window owner's window class, or none when no screen is managed.

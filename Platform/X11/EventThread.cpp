@@ -66,8 +66,9 @@ bool EventThread::start()
     if (m_wake < 0)
         return false;
     for (std::size_t s = 0; s < x->screens().size(); ++s) {
+        // Substructure notify also brings the requests clients send the window manager through the root.
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
-            | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+            | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
         xcb_change_window_attributes(x->get(), x->root(int(s)), XCB_CW_EVENT_MASK, &mask);
     }
     // Xvfb reports a new size only through the root's ConfigureNotify; real servers through RandR too.
@@ -130,6 +131,27 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
     bool pointerDirty = false;
     bool clientsDirty = false;
     std::vector<xcb_window_t> activeRoots;
+    struct Request {
+        xcb_window_t window;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::optional<Request> requested; // the last window a client asked to be active
+    // A change of the desktop shown made for a window asked to be active: the window manager makes it
+    // active next, and the activation, which caused the change, is reported first.
+    struct Held {
+        std::vector<Row> rows;
+        xcb_window_t window;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::optional<Held> held;
+    const auto release = [&] {
+        if (!held)
+            return;
+        const std::vector<Row> changed = std::move(held->rows);
+        held.reset();
+        if (m_callbacks.rowsChanged)
+            m_callbacks.rowsChanged(changed, true);
+    };
     for (;;) {
         // Replies read below queue the events that arrive meanwhile: drain before sleeping.
         while (xcb_generic_event_t* raw = xcb_poll_for_event(x->get())) {
@@ -140,7 +162,8 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
             case XCB_LEAVE_NOTIFY:
             case XCB_MAPPING_NOTIFY:
             case XCB_GE_GENERIC:
-                break; // input: no window changed
+            case XCB_CLIENT_MESSAGE:
+                break; // input, or a request: no window changed yet
             default:
                 if (m_callbacks.listingChanged)
                     m_callbacks.listingChanged();
@@ -172,11 +195,15 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                 if (isRoot(reinterpret_cast<xcb_configure_notify_event_t*>(raw)->window))
                     screensChanged(true);
                 break;
-            case XCB_DESTROY_NOTIFY:
+            case XCB_DESTROY_NOTIFY: {
+                const auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(raw);
+                if (e->event != e->window)
+                    break; // the root's copy of a top-level window's end; watched windows report their own
                 rowsDirty = true;
                 if (m_callbacks.windowFactsChanged)
-                    m_callbacks.windowFactsChanged(reinterpret_cast<xcb_destroy_notify_event_t*>(raw)->window, true);
+                    m_callbacks.windowFactsChanged(e->window, true);
                 break;
+            }
             case XCB_ENTER_NOTIFY:
             case XCB_LEAVE_NOTIFY:
                 pointerDirty = true;
@@ -187,6 +214,12 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                     m_callbacks.keyPressed(e->detail, e->state);
                 }
                 break;
+            case XCB_CLIENT_MESSAGE: {
+                const auto* e = reinterpret_cast<xcb_client_message_event_t*>(raw);
+                if (e->type == a.activeWindow && e->format == 32 && !isRoot(e->window))
+                    requested = Request{e->window, std::chrono::steady_clock::now()};
+                break;
+            }
             case XCB_MAPPING_NOTIFY:
                 if (m_callbacks.keyboardMappingChanged)
                     m_callbacks.keyboardMappingChanged();
@@ -206,9 +239,7 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
         }
         if (x->broken())
             break;
-        if (rowsDirty) {
-            rowsDirty = false;
-            std::vector<Row> next = readRows(*x);
+        const auto applyRows = [&](const std::vector<Row>& next) {
             const bool newManager = std::any_of(next.begin(), next.end(), [&rows](const Row& row) {
                 return row.managed && std::size_t(row.screen) < rows.size() && rows[std::size_t(row.screen)].check != row.check;
             });
@@ -218,12 +249,22 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                 const bool currentChanged = !sameCurrent(rows, next);
                 rows = next;
                 watchCheckWindows(*x, rows);
-                if (m_callbacks.rowsChanged)
+                release(); // one held before goes first
+                const auto now = std::chrono::steady_clock::now();
+                if (currentChanged && requested && now - requested->at < kRequestLasts && m_callbacks.showsRequested
+                    && m_callbacks.showsRequested(*x, requested->window, rows))
+                    held = Held{rows, requested->window, now + kHoldLasts};
+                else if (m_callbacks.rowsChanged)
                     m_callbacks.rowsChanged(rows, currentChanged);
+                requested.reset();
             } else if (next != rows) {
                 rows = next;
                 watchCheckWindows(*x, rows);
             }
+        };
+        if (rowsDirty) {
+            rowsDirty = false;
+            applyRows(readRows(*x));
             continue;
         }
         // Launches before activations: a new application's first window is often focused at once.
@@ -235,10 +276,24 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
         }
         if (!activeRoots.empty()) {
             const std::vector<xcb_window_t> roots = std::exchange(activeRoots, {});
+            std::vector<EventThread::Callbacks::Active> reads;
             for (xcb_window_t root : roots) {
                 if (m_callbacks.activeWindowChanged)
-                    m_callbacks.activeWindowChanged(*x, root);
+                    reads.push_back(m_callbacks.activeWindowChanged(*x, root));
             }
+            // The active window was read as it is now, maybe ahead of events still queued: a desktop
+            // change the window manager made before it is reported first, as the change it followed.
+            applyRows(readRows(*x));
+            for (const auto& read : reads) {
+                if (read.report)
+                    read.report();
+                if (held && read.window == held->window)
+                    release();
+            }
+            continue;
+        }
+        if (held && std::chrono::steady_clock::now() >= held->until) {
+            release(); // the window never became active
             continue;
         }
         if (pointerDirty) {
@@ -252,7 +307,12 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
             continue;
         }
         pollfd fds[2] = {{xcb_get_file_descriptor(x->get()), POLLIN, 0}, {m_wake, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        int timeout = -1;
+        if (held) {
+            using namespace std::chrono;
+            timeout = int(std::max<std::int64_t>(0, duration_cast<milliseconds>(held->until - steady_clock::now()).count() + 1));
+        }
+        if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN)
             return;

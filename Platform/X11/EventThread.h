@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -26,7 +27,14 @@ public:
         std::function<void(XConnection& x, const std::vector<Row>& rows)> started;
         // A root's client list changed; `root`'s active window changed.
         std::function<void(XConnection& x)> clientsChanged;
-        std::function<void(XConnection& x, xcb_window_t root)> activeWindowChanged;
+        // The active window is read at once; `report` reports it, after any desktop change that came first.
+        struct Active {
+            xcb_window_t window = 0;
+            std::function<void()> report;
+        };
+        std::function<Active(XConnection& x, xcb_window_t root)> activeWindowChanged;
+        // Whether `rows` show the desktop of `window` (not on every desktop), which a client asked to be active.
+        std::function<bool(XConnection& x, xcb_window_t window, const std::vector<Row>& rows)> showsRequested;
         // XInput 2 raw pointer events (motion, button press and release), when they are selected.
         std::function<void(std::uint16_t type, std::uint32_t detail)> rawPointer;
         // The monitors or a screen's size changed (`layout` true), or only a work area.
@@ -43,6 +51,11 @@ public:
         // value and reading the property later may show it back where it was.
         std::function<void()> currentDesktopNotified;
     };
+
+    // How long a request for an active window can still be the cause of a change of the desktop shown,
+    // and how long that change waits for the window to become active, to be reported after it.
+    static constexpr std::chrono::milliseconds kRequestLasts{1000};
+    static constexpr std::chrono::milliseconds kHoldLasts{250};
 
     EventThread(QByteArray display, Callbacks callbacks);
     ~EventThread();

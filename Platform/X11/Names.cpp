@@ -35,10 +35,14 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& nam
                 stored[desktop->index] = name;
         }
         const xcb_window_t root = x->root(row.screen);
-        const QStringList current =
-            decodeNames(x->readBytes(x->requestProperty(root, x->atoms().desktopNames, x->atoms().utf8String, 16384)).value_or(QByteArray()));
+        const auto currentCookie = x->requestProperty(root, x->atoms().desktopNames, x->atoms().utf8String, 16384);
+        if (!m_original.contains(row.screen))
+            loadBookkeeping(*x, row.screen);
+        const QStringList current = decodeNames(x->readBytes(currentCookie).value_or(QByteArray()));
         auto& original = m_original[row.screen];
         auto& written = m_written[row.screen];
+        const auto originalBefore = original;
+        const auto writtenBefore = written;
         // A name of ours the user took back: the window manager's comes back, unless someone renamed it since.
         std::map<std::uint32_t, QString> wanted = stored;
         for (const auto& [index, ours] : written) {
@@ -58,6 +62,8 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& nam
             written[index] = name;
         for (auto it = original.begin(); it != original.end();)
             it = stored.contains(it->first) ? std::next(it) : original.erase(it);
+        if (original != originalBefore || written != writtenBefore)
+            saveBookkeeping(*x, row.screen);
         if (merged == current)
             continue;
         const QByteArray bytes = encodeNames(merged);
@@ -72,6 +78,43 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& nam
         if (error)
             qCWarning(lcX11) << "the X server refused the desktop names of screen" << screen << ", error" << error->error_code;
     }
+}
+
+// What a run before this one wrote and found: kept on the root, so it lasts as long as the names themselves.
+// Triples of index, our name, the window manager's name before it.
+void X11DesktopNames::loadBookkeeping(XConnection& x, int screen)
+{
+    auto& original = m_original[screen];
+    auto& written = m_written[screen];
+    const QStringList parts = decodeNames(
+        x.readBytes(x.requestProperty(x.root(screen), x.atom(kBookkeeping), x.atoms().utf8String, 16384)).value_or(QByteArray()));
+    if (parts.size() % 3 != 0)
+        return;
+    for (qsizetype i = 0; i < parts.size(); i += 3) {
+        bool ok = false;
+        const std::uint32_t index = parts[i].toUInt(&ok);
+        if (!ok)
+            return;
+        written[index] = parts[i + 1];
+        original[index] = parts[i + 2];
+    }
+}
+
+void X11DesktopNames::saveBookkeeping(XConnection& x, int screen)
+{
+    const xcb_atom_t property = x.atom(kBookkeeping);
+    QStringList parts;
+    for (const auto& [index, ours] : m_written[screen]) {
+        const auto it = m_original[screen].find(index);
+        parts << QString::number(index) << ours << (it == m_original[screen].end() ? QString() : it->second);
+    }
+    if (parts.isEmpty()) {
+        xcb_delete_property(x.get(), x.root(screen), property);
+        return;
+    }
+    const QByteArray bytes = encodeNames(parts);
+    xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(screen), property, x.atoms().utf8String, 8,
+                        std::uint32_t(bytes.size()), bytes.constData());
 }
 
 std::map<std::uint64_t, QString> X11DesktopNames::shownNames()

@@ -125,7 +125,15 @@ std::shared_ptr<XConnection> Session::connection()
         callbacks.windowManagerChanged = [rootChanged] { rootChanged(RootChange::windowManager); };
         callbacks.desktopNamesChanged = [rootChanged] { rootChanged(RootChange::desktopNames); };
         callbacks.currentDesktopNotified = [this] { ++m_currentDesktopChanges; };
-        callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root) { activeWindowChanged(x, root); };
+        callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root) -> EventThread::Callbacks::Active {
+            auto activation = m_applications.activeWindowChanged(x, root);
+            if (!activation)
+                return {};
+            return {activation->window, [this, activation = *activation] { reportActivation(activation); }};
+        };
+        callbacks.showsRequested = [](XConnection& x, xcb_window_t window, const std::vector<Row>& rows) {
+            return ApplicationWatch::shows(x, window, rows);
+        };
         callbacks.rawPointer = [this](std::uint16_t type, std::uint32_t detail) {
             std::function<void(std::uint16_t, std::uint32_t)> handler;
             {
@@ -331,14 +339,11 @@ void Session::clientsChanged(XConnection& x)
     }
 }
 
-void Session::activeWindowChanged(XConnection& x, xcb_window_t root)
+void Session::reportActivation(const ApplicationWatch::Activation& activation)
 {
-    const auto activation = m_applications.activeWindowChanged(x, root);
-    if (!activation)
-        return;
-    noteFocusedWindow(activation->application.pid, activation->window);
-    if (activation->newApplication)
-        postApplicationEvent(WorkspaceEvent::DidActivateApplication, activation->application);
+    noteFocusedWindow(activation.application.pid, activation.window);
+    if (m_applications.reported(activation))
+        postApplicationEvent(WorkspaceEvent::DidActivateApplication, activation.application);
 }
 
 void Session::watchClients(XConnection& x)

@@ -229,6 +229,13 @@ std::vector<ClientWindow> readClientWindows(XConnection& x, Session* session)
     return windows;
 }
 
+void restoreMinimised(XConnection& x, int screen, xcb_window_t window)
+{
+    constexpr std::uint32_t kRemove = 0;
+    x.sendRootMessage(screen, window, x.atoms().wmState, kRemove, x.atoms().wmStateHidden, 0, kPagerSource);
+    xcb_map_window(x.get(), window);
+}
+
 PlistValue X11Windows::copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow)
 {
     auto x = m_session->connection();
@@ -505,7 +512,7 @@ bool X11Windows::unhide(std::int32_t pid)
     bool any = false;
     for (const ClientWindow& w : readClientWindows(*x, m_session.get())) {
         if (w.pid == pid && w.minimised) {
-            xcb_map_window(x->get(), w.id);
+            restoreMinimised(*x, w.screen, w.id);
             any = true;
         }
     }

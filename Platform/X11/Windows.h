@@ -34,6 +34,11 @@ struct ClientWindow {
 // session, the facts it keeps are not asked for again.
 std::vector<ClientWindow> readClientWindows(XConnection& x, Session* session = nullptr);
 
+// Gives a minimised window its normal state back on its own desktop. Mapping it alone is the ICCCM way,
+// but a window manager may take a map request for a window on a desktop not shown as a request to show
+// it, and mark it as demanding attention instead; so the hidden state is also taken off first.
+void restoreMinimised(XConnection& x, int screen, xcb_window_t window);
+
 // The window list and the running applications (the pids that own client windows).
 class X11Windows final : public WindowList, public RunningApplications {
 public:

@@ -208,6 +208,20 @@ TEST_F(SpaceLockTest, OwnActivationsAndVanishedApplicationsAreNotPulls)
     EXPECT_TRUE(pulls.empty());
 }
 
+TEST_F(SpaceLockTest, TheFocusGivenOnArrivalIsNoPull)
+{
+    // A switch someone else started; the window manager then gives a window of the Space arrived at the focus.
+    showSpace(2);
+    activate(402);
+    EXPECT_FALSE(change("S1", "S2"));
+    EXPECT_FALSE(change("S2", "S3")) << "a focus that followed a change causes no later one either";
+    // An activation that no announced change came just before still pulls.
+    scheduler.advance(700ms);
+    activate(403);
+    EXPECT_TRUE(change("S3", "S1"));
+    EXPECT_EQ(pulls.size(), 1u);
+}
+
 TEST_F(SpaceLockTest, ARealPullIsRecognisedWithoutAHandler)
 {
     // The system takes the display to the editor's Space when it is activated.

@@ -2,6 +2,8 @@
 // workspace's application notifications, and the program's own panels, on a
 // real X server and window manager.
 #include "CGSBridge/CGSBridge.h"
+#include "Core/Settings/Settings.h"
+#include "Core/Windows/SpaceLock.h"
 #include "Platform/X11/OwnWindows.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
@@ -222,6 +224,36 @@ TEST_F(X11AccessibilityTest, AHelpersWindowsAreReadAndChanged)
     EXPECT_EQ(errorOf(ax.copyAttributeValue(ax.applicationElement(pid), QStringLiteral("AXWindows"))), AXError::invalidElement);
 }
 
+// Undoing a minimise-all from another desktop: the windows come back on their own desktop, which stays hidden.
+TEST_F(X11AccessibilityTest, AWindowMinimisedOnADesktopNotShownComesBackThere)
+{
+    auto helper = startHelper(QStringLiteral("Away"), 2);
+    ASSERT_TRUE(helper);
+    const std::vector<sysfn::AXElementRef> elements = windowsOf(helper->process.pid());
+    ASSERT_EQ(elements.size(), 2u);
+    AXElements& ax = Platform::current().accessibilityElements();
+    const auto hidden = [&](std::uint32_t w) {
+        const std::vector<xcb_atom_t> states = windowStates(w);
+        return std::find(states.begin(), states.end(), client->atom("_NET_WM_STATE_HIDDEN")) != states.end();
+    };
+    for (sysfn::AXElementRef e : elements)
+        EXPECT_TRUE(ax.setAttributeValue(e, QStringLiteral("AXMinimized"), PlistValue(true)));
+    ASSERT_TRUE(client->waitUntil([&] { return hidden(helper->windows[0]) && hidden(helper->windows[1]); }));
+
+    showDesktop(1);
+    EXPECT_TRUE(ax.setAttributeValue(elements[0], QStringLiteral("AXMinimized"), PlistValue(false)));
+    EXPECT_TRUE(Platform::current().runningApplications().unhide(helper->process.pid()));
+    EXPECT_TRUE(client->waitUntil([&] { return !hidden(helper->windows[0]) && !hidden(helper->windows[1]); }));
+    for (std::uint32_t w : helper->windows) {
+        const std::vector<xcb_atom_t> states = windowStates(w);
+        EXPECT_EQ(std::count(states.begin(), states.end(), client->atom("_NET_WM_STATE_DEMANDS_ATTENTION")), 0);
+        EXPECT_EQ(windowCardinal(w, "_NET_WM_DESKTOP"), 0u);
+    }
+    EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), 1u);
+    showDesktop(0);
+    EXPECT_TRUE(client->waitUntil([&] { return viewable(helper->windows[0]) && viewable(helper->windows[1]); }));
+}
+
 TEST_F(X11AccessibilityTest, LaunchEndAndActivationAreAnnounced)
 {
     std::vector<std::int32_t> launched, terminated, activated;
@@ -285,6 +317,63 @@ TEST_F(X11AccessibilityTest, LaunchEndAndActivationAreAnnounced)
     EXPECT_TRUE(settled([&] { return terminated == (std::vector<std::int32_t>{a, b}); }));
     EXPECT_FALSE(workspace.terminateApplication(b)) << "no such application runs any more";
     EXPECT_FALSE(Platform::current().runningApplications().runningApplication(b));
+}
+
+// Space Lock on the real desktop: a window manager makes the window it focuses on arrival active only after a
+// desktop change, and also the window asked to be active whose desktop it showed for it.
+TEST_F(X11AccessibilityTest, SpaceLockTellsAPullFromTheFocusGivenOnArrival)
+{
+    Settings::defaults().set(Settings::Key::spaceLock, true);
+    SpaceLock lock(scheduler);
+    lock.start();
+    const auto space = [](int index) { return Space{QStringLiteral("managed-%1").arg(index + 1), index + 1, QStringLiteral("Main")}; };
+    const auto activeIs = [&](const Helper& helper) {
+        return client->waitUntil([&] {
+            scheduler.runPending();
+            return client->rootCardinal("_NET_ACTIVE_WINDOW") == helper.windows[0] && lock.lastActivation()
+                && lock.lastActivation()->pid == helper.process.pid();
+        });
+    };
+    // A request to the window manager, as a pager sends it.
+    const auto request = [&](xcb_window_t window, const char* type, std::uint32_t d0, std::uint32_t d1 = 0) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = client->atom(type);
+        event.data.data32[0] = d0;
+        event.data.data32[1] = d1;
+        xcb_send_event(client->get(), 0, client->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    };
+    // One application on the second desktop, then one on the first, which has the focus.
+    auto there = startHelper(QStringLiteral("There"));
+    ASSERT_TRUE(there);
+    request(there->windows[0], "_NET_WM_DESKTOP", 1, 2);
+    xcb_flush(client->get());
+    ASSERT_TRUE(client->waitUntil([&] { return windowCardinal(there->windows[0], "_NET_WM_DESKTOP") == 1u; }));
+    auto here = startHelper(QStringLiteral("Here"));
+    ASSERT_TRUE(here);
+    activateFromOutside(here->windows[0]);
+    ASSERT_TRUE(activeIs(*here));
+    scheduler.advance(1s);
+
+    // A pager shows the second desktop; the window manager gives its window the focus after the change.
+    showDesktop(1);
+    ASSERT_TRUE(activeIs(*there));
+    EXPECT_FALSE(lock.spaceChanged(space(0), space(1), false)) << "the focus given on arrival pulled";
+
+    // Back; then a task bar asks for the other window, and for its desktop, which the window manager then
+    // shows (window managers that show the desktop of a window asked for do the same on their own).
+    showDesktop(0);
+    activateFromOutside(here->windows[0]);
+    ASSERT_TRUE(activeIs(*here));
+    scheduler.advance(1s);
+    request(there->windows[0], "_NET_ACTIVE_WINDOW", 2);
+    request(client->root(), "_NET_CURRENT_DESKTOP", 1);
+    xcb_flush(client->get());
+    ASSERT_TRUE(activeIs(*there));
+    EXPECT_TRUE(lock.spaceChanged(space(0), space(1), false)) << "the pull went unseen";
 }
 
 // The program's panels, as windows of another client (the toolkit's connection) that the platform prepares.

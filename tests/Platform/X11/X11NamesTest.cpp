@@ -13,8 +13,10 @@ class X11NamesTest : public SharedDesktopTest {
 protected:
     void TearDown() override
     {
-        if (client)
+        if (client) {
             writeNames({QStringLiteral("desktop 1"), QStringLiteral("desktop 2"), QStringLiteral("desktop 3"), QStringLiteral("desktop 4")});
+            client->deleteRootProperty("_LUMIVAST_DESKTOP_NAMES");
+        }
         SharedDesktopTest::TearDown();
     }
     // The names as another pager would set them.
@@ -57,6 +59,17 @@ TEST_F(X11NamesTest, NamesWrittenOverOursAreWrittenAgain)
         scheduler.runPending();
         return client->desktopNames() == expected;
     }, 3s)) << client->desktopNames().join('|').toStdString();
+}
+
+TEST_F(X11NamesTest, ANameTakenBackAfterARestartGivesTheWindowManagersBack)
+{
+    writeNames({"one", "two", "three", "four"});
+    ASSERT_TRUE(store({{2, "Mail"}, {3, "Web"}}, {"one", "Mail", "Web", "four"})) << client->desktopNames().join('|').toStdString();
+    // The program starts again: the names it wrote are still there, and are not the window manager's.
+    use(display);
+    EXPECT_TRUE(store({{3, "Web"}}, {"one", "two", "Web", "four"})) << client->desktopNames().join('|').toStdString();
+    use(display);
+    EXPECT_TRUE(store({}, {"one", "two", "three", "four"})) << client->desktopNames().join('|').toStdString();
 }
 
 TEST_F(X11NamesTest, NamesPastTheCountStay)
