@@ -22,6 +22,8 @@ public:
         QString statusArea = QStringLiteral("menu bar");
         // The modifier programs use for their own commands, as a typed keystroke names it.
         QString commandKey = QStringLiteral("cmd");
+        // The key that erases the character before the caret, as its keycap names it.
+        QString eraseKey = QStringLiteral("Delete");
         bool operator==(const Words&) const = default;
     };
 

@@ -82,6 +82,47 @@ qreal Panel::primaryScreenHeight()
     return primary ? primary->geometry().height() : 0.0;
 }
 
+namespace {
+
+double systemScale()
+{
+    const double scale = Platform::current().screens().unitsPerToolkitUnit();
+    return scale > 0 ? scale : 1;
+}
+
+QRectF scaled(const QRectF& rect, double scale)
+{
+    return QRectF(rect.topLeft() / scale, rect.size() / scale);
+}
+
+} // namespace
+
+ScreenInfo Panel::inModelUnits(ScreenInfo screen)
+{
+    const double scale = systemScale();
+    if (scale == 1)
+        return screen;
+    screen.frame = scaled(screen.frame, scale);
+    screen.visibleFrame = scaled(screen.visibleFrame, scale);
+    if (screen.auxiliaryTopLeftArea)
+        screen.auxiliaryTopLeftArea = scaled(*screen.auxiliaryTopLeftArea, scale);
+    if (screen.auxiliaryTopRightArea)
+        screen.auxiliaryTopRightArea = scaled(*screen.auxiliaryTopRightArea, scale);
+    screen.safeAreaTopInset /= scale;
+    return screen;
+}
+
+std::optional<ScreenInfo> Panel::inModelUnits(std::optional<ScreenInfo> screen)
+{
+    if (screen)
+        return inModelUnits(std::move(*screen));
+    return screen;
+}
+
+QPointF Panel::inModelUnits(QPointF point) { return point / systemScale(); }
+
+double Panel::inModelUnits(double length) { return length / systemScale(); }
+
 QRect Panel::qtGeometry(const QRectF& modelFrame, qreal primaryHeight)
 {
     return Coordinates::flipped(modelFrame, primaryHeight).toAlignedRect();
@@ -95,7 +136,7 @@ void Panel::setModelFrame(const QRectF& frame)
     Screens& screens = Platform::current().screens();
     std::optional<ScreenInfo> screen;
     for (const ScreenInfo& candidate : screens.screens()) {
-        if (!screen && Coordinates::containsHalfOpen(candidate.frame, frame.center()))
+        if (!screen && Coordinates::containsHalfOpen(inModelUnits(candidate).frame, frame.center()))
             screen = candidate;
     }
     if (!screen)

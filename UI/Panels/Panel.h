@@ -2,6 +2,7 @@
 
 #include "Foundation/Scheduler.h"
 #include "Platform/PanelWindows.h"
+#include "Platform/Screens.h"
 
 #include <QRegion>
 #include <QWidget>
@@ -53,6 +54,13 @@ public:
     qreal opacity() const { return m_opacity; }
 
     static qreal primaryScreenHeight();
+
+    // The system's screens, pointer and lengths in the units of model frames
+    // (the toolkit's window geometry): the same numbers unless the desktop is scaled.
+    static ScreenInfo inModelUnits(ScreenInfo screen);
+    static std::optional<ScreenInfo> inModelUnits(std::optional<ScreenInfo> screen);
+    static QPointF inModelUnits(QPointF point);
+    static double inModelUnits(double length);
 
     bool hasShadow() const { return m_options.shadow; }
     bool isMovableByBackground() const { return m_options.movableByBackground; }
