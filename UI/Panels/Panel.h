@@ -62,6 +62,11 @@ public:
     static QPointF inModelUnits(QPointF point);
     static double inModelUnits(double length);
 
+    // Whether a panel over the whole screen (the overview) has put this one
+    // under every window while it shows: the window system stacks panels it
+    // does not manage above the ones it does, whatever their levels.
+    bool isSteppedBack() const { return m_steppedBack; }
+
     bool hasShadow() const { return m_options.shadow; }
     bool isMovableByBackground() const { return m_options.movableByBackground; }
 
@@ -109,8 +114,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    bool covers(const Panel& other) const;
+    void stepBack(bool back);
     void applyOutline();
     void applyFlags();
     void applyOpacity(qreal opacity);
@@ -125,6 +133,7 @@ private:
     QString m_autosaveName;
     std::optional<QPoint> m_dragFrom;
     bool m_translucent = true;
+    bool m_steppedBack = false;
     struct Outline {
         qreal inset = 0;
         qreal radius = 0;
