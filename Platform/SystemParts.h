@@ -38,6 +38,7 @@ public:
         desktopShortcuts,      // the system's own "Switch to Desktop N" keys
         altTabIsFree,          // Alt+Tab is left to programs (no window switcher of the desktop holds it)
         desktopNames,          // a pager and switcher of the system's own that show the names the program hands over
+        wallpaperPerDesktop,   // the system keeps a desktop picture for each desktop (elsewhere the program does)
     };
 
     virtual ~SystemParts() = default;

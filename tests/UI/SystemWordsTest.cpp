@@ -75,7 +75,7 @@ const Pair kPanes[] = {
     {"Menu bar", "System tray"},
     {"Recommended macOS settings", "Recommended Debian GNU/Linux settings"},
     {"Switch to this Space first; macOS only changes the wallpaper of the current Space.",
-     "Switch to this Space first; Debian GNU/Linux only changes the wallpaper of the current Space."},
+     "Switch to this Space first; Lumivast only changes the wallpaper of the current Space."},
     {"Show names in Mission Control", ""},
     {"Four-finger tap on the trackpad opens the overview", ""},
     {"Stay on this Space when clicking Dock icons", ""},
