@@ -45,6 +45,10 @@ public:
     virtual QPointF pointerLocation() = 0;
     // The thickness of the system's menu bar, the same on every screen.
     virtual double menuBarThickness() = 0;
+    // How many of the units above make one unit of the toolkit's own window
+    // geometry: 1 where both count alike, more on a scaled desktop whose
+    // system counts device pixels.
+    virtual double unitsPerToolkitUnit() { return 1; }
 };
 
 } // namespace lumivast

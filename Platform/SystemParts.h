@@ -22,6 +22,8 @@ public:
         QString statusArea = QStringLiteral("menu bar");
         // The modifier programs use for their own commands, as a typed keystroke names it.
         QString commandKey = QStringLiteral("cmd");
+        // The key that erases the character before the caret, as its keycap names it.
+        QString eraseKey = QStringLiteral("Delete");
         bool operator==(const Words&) const = default;
     };
 
@@ -36,6 +38,7 @@ public:
         desktopShortcuts,      // the system's own "Switch to Desktop N" keys
         altTabIsFree,          // Alt+Tab is left to programs (no window switcher of the desktop holds it)
         desktopNames,          // a pager and switcher of the system's own that show the names the program hands over
+        wallpaperPerDesktop,   // the system keeps a desktop picture for each desktop (elsewhere the program does)
     };
 
     virtual ~SystemParts() = default;

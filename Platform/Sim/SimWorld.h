@@ -297,6 +297,8 @@ public:
     bool displayIsBuiltin(std::uint32_t displayID) override;
     QPointF pointerLocation() override;
     double menuBarThickness() override { return kMenuBarThickness; }
+    double unitsPerToolkitUnit() override { return toolkitScale; }
+    double toolkitScale = 1; // 2: a scaled desktop counting device pixels
 
     // ---- Trust ----
     bool isAccessibilityTrusted(bool prompt) override;

@@ -23,6 +23,7 @@ public:
             .systemSettings = QStringLiteral("system settings"),
             .statusArea = QStringLiteral("system tray"),
             .commandKey = QStringLiteral("ctrl"),
+            .eraseKey = QStringLiteral("Backspace"),
         };
         return words;
     }

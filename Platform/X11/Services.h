@@ -51,6 +51,8 @@ public:
     // There is no system menu bar: what panels reserve along the primary
     // monitor's top edge stands for it.
     double menuBarThickness() override;
+    // The X server counts device pixels; Qt's windows are placed scaled.
+    double unitsPerToolkitUnit() override;
 
 private:
     std::shared_ptr<Session> m_session;

@@ -8,7 +8,9 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -154,6 +156,15 @@ double X11Screens::menuBarThickness()
         return 0;
     const double top = main->frame.y() + main->frame.height();
     return std::max(0.0, top - (main->visibleFrame.y() + main->visibleFrame.height()));
+}
+
+double X11Screens::unitsPerToolkitUnit()
+{
+    // Without a GUI application (the command-line modes) nothing is placed.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 1;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary && primary->devicePixelRatio() > 0 ? primary->devicePixelRatio() : 1;
 }
 
 // ---- compositing ----

@@ -81,7 +81,7 @@ void HUDController::toast(const QString& message, const QString& symbol, bool is
     view.scale = toastScale;
     const double setting = Settings::defaults().doubleValue(Settings::Key::hudDuration);
     const Duration duration = std::max(minimumToastDuration, durationFromSeconds(setting));
-    present(std::move(view), *screen, duration);
+    present(std::move(view), Panel::inModelUnits(*screen), duration);
 }
 
 void HUDController::show(const Space& space, const SpaceStore& store)
@@ -105,7 +105,7 @@ void HUDController::show(const Space& space, const SpaceStore& store)
     view.color = tint.value_or(QColor(Qt::white));
     view.scale = scale(Settings::hudSize());
     const double setting = Settings::defaults().doubleValue(Settings::Key::hudDuration);
-    present(std::move(view), *screen, durationFromSeconds(setting));
+    present(std::move(view), Panel::inModelUnits(*screen), durationFromSeconds(setting));
 }
 
 void HUDController::present(HUDView view, const ScreenInfo& screen, Duration duration)

@@ -127,6 +127,7 @@ void OverlayController::presentWindow()
     }
     if (!screen)
         return;
+    screen = Panel::inModelUnits(screen);
 
     m_openedWithOption = Settings::overlayHotKey() != OverlayHotKeyPreset::f13;
     m_model.prepare(*screen, displayOn(*screen));
@@ -188,7 +189,7 @@ void OverlayController::prepareWindow()
 {
     if (m_spare || m_window)
         return;
-    const std::optional<ScreenInfo> screen = Platform::current().screens().mainScreen();
+    const std::optional<ScreenInfo> screen = Panel::inModelUnits(Platform::current().screens().mainScreen());
     if (!screen)
         return;
     OverlayWindow* window = takeWindow();

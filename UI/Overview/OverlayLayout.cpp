@@ -81,6 +81,12 @@ QString OverlayLayout::bannerText()
         .arg(Platform::current().parts().words().systemSettings);
 }
 
+QString OverlayLayout::noMatchText(const QString& query)
+{
+    return tr("No Space matches \u201C%1\u201D. Press %2 to edit the search or Esc to clear it.")
+        .arg(query, Platform::current().parts().words().eraseKey);
+}
+
 QString OverlayLayout::bannerButtonText()
 {
     return tr("Open %1").arg(Platform::current().parts().words().systemSettings);

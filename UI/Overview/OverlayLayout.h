@@ -103,6 +103,8 @@ public:
     static QFont font(double pixelSize, QFont::Weight weight);
     static QString bannerText();
     static QString bannerButtonText();
+    // What shows when the search matches no Space.
+    static QString noMatchText(const QString& query);
 
     static constexpr double kStripInset = 8;   // the app strip's distance from the card's corner
     static constexpr double kStripHeight = 30; // 22-point icons padded 4 above and below

@@ -159,9 +159,7 @@ void OverlayPainter::paintContent(QPainter& p, const OverlayFrames& f, const Mom
     if (f.noMatch) {
         p.setFont(OverlayLayout::font(15, QFont::Normal));
         p.setPen(white(0.7));
-        const QString text = OverlayLayout::tr("No Space matches \u201C%1\u201D. Press Delete to edit the search or Esc to clear it.")
-                                 .arg(m_model.query());
-        p.drawText(*f.noMatch, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        p.drawText(*f.noMatch, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, OverlayLayout::noMatchText(m_model.query()));
     }
     p.restore();
 }

@@ -4,9 +4,11 @@
 #include "Platform/Coordinates.h"
 #include "Platform/Platform.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QStringList>
 #include <QPainterPath>
@@ -14,11 +16,24 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+#include <vector>
+
 namespace lumivast {
 
 namespace {
 constexpr Duration kFadeStep = 16ms;
+
+std::vector<Panel*> shownPanels()
+{
+    std::vector<Panel*> panels;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* panel = qobject_cast<Panel*>(widget); panel && panel->isVisible())
+            panels.push_back(panel);
+    }
+    return panels;
 }
+} // namespace
 
 Panel::Panel(Scheduler& scheduler, Options options, QWidget* parent)
     : QWidget(parent), m_scheduler(scheduler), m_options(options)
@@ -58,6 +73,50 @@ void Panel::showEvent(QShowEvent* event)
         Platform::current().panelWindows().preparePanel(
             window, PanelTraits{m_options.takesKeys, m_options.clickThrough, m_options.level, m_options.shadow});
     QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    for (Panel* other : shownPanels()) {
+        if (other == this)
+            continue;
+        if (covers(*other))
+            other->stepBack(true);
+        else if (other->covers(*this))
+            stepBack(true);
+    }
+}
+
+void Panel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Shown again later, a panel takes its place on top again.
+    stepBack(false);
+    for (Panel* other : shownPanels()) {
+        if (!other->m_steppedBack || !covers(*other))
+            continue;
+        const std::vector<Panel*> panels = shownPanels();
+        if (std::none_of(panels.begin(), panels.end(), [other](Panel* p) { return p->covers(*other); }))
+            other->stepBack(false);
+    }
+}
+
+bool Panel::covers(const Panel& other) const
+{
+    // Panels that take keys are the window manager's and stay under the others.
+    return m_options.takesKeys && m_options.level >= Level::overlay && !other.m_options.takesKeys
+        && other.m_options.level != Level::belowNormal && other.m_options.level < m_options.level;
+}
+
+void Panel::stepBack(bool back)
+{
+    if (m_steppedBack == back)
+        return;
+    m_steppedBack = back;
+    if (back)
+        lower();
+    else
+        raise();
 }
 
 void Panel::applyOpacity(qreal opacity)
@@ -82,6 +141,47 @@ qreal Panel::primaryScreenHeight()
     return primary ? primary->geometry().height() : 0.0;
 }
 
+namespace {
+
+double systemScale()
+{
+    const double scale = Platform::current().screens().unitsPerToolkitUnit();
+    return scale > 0 ? scale : 1;
+}
+
+QRectF scaled(const QRectF& rect, double scale)
+{
+    return QRectF(rect.topLeft() / scale, rect.size() / scale);
+}
+
+} // namespace
+
+ScreenInfo Panel::inModelUnits(ScreenInfo screen)
+{
+    const double scale = systemScale();
+    if (scale == 1)
+        return screen;
+    screen.frame = scaled(screen.frame, scale);
+    screen.visibleFrame = scaled(screen.visibleFrame, scale);
+    if (screen.auxiliaryTopLeftArea)
+        screen.auxiliaryTopLeftArea = scaled(*screen.auxiliaryTopLeftArea, scale);
+    if (screen.auxiliaryTopRightArea)
+        screen.auxiliaryTopRightArea = scaled(*screen.auxiliaryTopRightArea, scale);
+    screen.safeAreaTopInset /= scale;
+    return screen;
+}
+
+std::optional<ScreenInfo> Panel::inModelUnits(std::optional<ScreenInfo> screen)
+{
+    if (screen)
+        return inModelUnits(std::move(*screen));
+    return screen;
+}
+
+QPointF Panel::inModelUnits(QPointF point) { return point / systemScale(); }
+
+double Panel::inModelUnits(double length) { return length / systemScale(); }
+
 QRect Panel::qtGeometry(const QRectF& modelFrame, qreal primaryHeight)
 {
     return Coordinates::flipped(modelFrame, primaryHeight).toAlignedRect();
@@ -95,7 +195,7 @@ void Panel::setModelFrame(const QRectF& frame)
     Screens& screens = Platform::current().screens();
     std::optional<ScreenInfo> screen;
     for (const ScreenInfo& candidate : screens.screens()) {
-        if (!screen && Coordinates::containsHalfOpen(candidate.frame, frame.center()))
+        if (!screen && Coordinates::containsHalfOpen(inModelUnits(candidate).frame, frame.center()))
             screen = candidate;
     }
     if (!screen)

@@ -2,6 +2,7 @@
 
 #include "Foundation/Scheduler.h"
 #include "Platform/PanelWindows.h"
+#include "Platform/Screens.h"
 
 #include <QRegion>
 #include <QWidget>
@@ -54,6 +55,18 @@ public:
 
     static qreal primaryScreenHeight();
 
+    // The system's screens, pointer and lengths in the units of model frames
+    // (the toolkit's window geometry): the same numbers unless the desktop is scaled.
+    static ScreenInfo inModelUnits(ScreenInfo screen);
+    static std::optional<ScreenInfo> inModelUnits(std::optional<ScreenInfo> screen);
+    static QPointF inModelUnits(QPointF point);
+    static double inModelUnits(double length);
+
+    // Whether a panel over the whole screen (the overview) has put this one
+    // under every window while it shows: the window system stacks panels it
+    // does not manage above the ones it does, whatever their levels.
+    bool isSteppedBack() const { return m_steppedBack; }
+
     bool hasShadow() const { return m_options.shadow; }
     bool isMovableByBackground() const { return m_options.movableByBackground; }
 
@@ -101,8 +114,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    bool covers(const Panel& other) const;
+    void stepBack(bool back);
     void applyOutline();
     void applyFlags();
     void applyOpacity(qreal opacity);
@@ -117,6 +133,7 @@ private:
     QString m_autosaveName;
     std::optional<QPoint> m_dragFrom;
     bool m_translucent = true;
+    bool m_steppedBack = false;
     struct Outline {
         qreal inset = 0;
         qreal radius = 0;

@@ -60,7 +60,7 @@ void SearchPanelController::show()
     }, m_panel.get());
     m_panel->layout()->addWidget(m_view);
 
-    m_panel->setModelFrame(panelFrame(screen->frame));
+    m_panel->setModelFrame(panelFrame(Panel::inModelUnits(*screen).frame));
     m_panel->present();
     m_panel->raise();
     m_panel->activateWindow();

@@ -110,10 +110,12 @@ ShortcutsPane::ShortcutsPane(SettingsServices& services, QWidget* parent)
     FormSection* outside = addSection(tr("Other ways in"));
     m_sections.push_back(outside);
     for (const WayIn& way : otherWaysIn(Platform::current().parts())) {
-        QLabel* example = addValueRow(outside, way.title).value;
+        // A long command takes the rest of the row and breaks at its blanks
+        // there, read from the left, rather than widening the pane past the window.
+        const bool longExample = way.example.size() > kLongExample;
+        QLabel* example = addValueRow(outside, way.title, longExample).value;
         example->setText(way.example);
-        // A long command breaks at its blanks rather than widening the pane past the window.
-        example->setWordWrap(way.example.size() > kLongExample);
+        example->setWordWrap(longExample);
     }
     outside->addCaption(Platform::current().parts().has(SystemParts::Part::appleScript)
                             ? tr("Use these from Shortcuts (Open URL or Run AppleScript), Raycast, Alfred, BetterTouchTool or Stream Deck.")
@@ -143,11 +145,13 @@ FormSection* ShortcutsPane::section(const QString& header) const
     return nullptr;
 }
 
-ShortcutsPane::ValueRow ShortcutsPane::addValueRow(FormSection* section, const QString& label)
+ShortcutsPane::ValueRow ShortcutsPane::addValueRow(FormSection* section, const QString& label, bool fillsRow)
 {
     auto* value = new QLabel;
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (fillsRow)
+        value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return {section->addRow(label, value), value};
 }
 

@@ -49,7 +49,7 @@ private:
         QLabel* value = nullptr;
     };
 
-    ValueRow addValueRow(FormSection* section, const QString& label);
+    ValueRow addValueRow(FormSection* section, const QString& label, bool fillsRow = false);
     void showShortcuts();
     void showConflicts();
     void readConflictsLater();

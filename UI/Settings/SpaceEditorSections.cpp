@@ -554,7 +554,9 @@ void SpaceWallpaperSection::showState()
 {
     const bool current = m_editing.space.isActive;
     m_button->setEnabled(current);
-    const QString system = Platform::current().parts().words().system;
+    // Where the system keeps one picture for all desktops, the program keeps one for each.
+    const SystemParts& parts = Platform::current().parts();
+    const QString system = parts.has(SystemParts::Part::wallpaperPerDesktop) ? parts.words().system : QStringLiteral("Lumivast");
     m_caption->setText(current ? tr("%1 keeps a wallpaper per Space; this sets the one for the Space you are on.").arg(system)
                                : tr("Switch to this Space first; %1 only changes the wallpaper of the current Space.").arg(system));
 }

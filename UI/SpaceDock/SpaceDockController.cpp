@@ -71,7 +71,7 @@ void SpaceDockController::update(const std::vector<SpaceContents::WindowInfo>& w
         if (!m_panel->isVisible()) {
             if (const auto saved = savedFrame()) {
                 origin = saved->topLeft();
-            } else if (const auto main = Platform::current().screens().mainScreen()) {
+            } else if (const auto main = Panel::inModelUnits(Platform::current().screens().mainScreen())) {
                 origin = QPointF(main->visibleFrame.left() + kLeftInset, main->visibleFrame.center().y());
             }
         }

@@ -198,7 +198,7 @@ void DesktopLabelController::update(const SpaceSnapshot& snapshot, const SpaceSt
 
     const DesktopLabelPosition position = Settings::desktopLabelPosition();
     for (const DisplaySpaces& display : snapshot.displays) {
-        const auto screen = DisplayGeometry::screen(display.id);
+        const auto screen = Panel::inModelUnits(DisplayGeometry::screen(display.id));
         if (!screen)
             continue;
         const Space* active = display.activeSpace();

@@ -64,7 +64,7 @@ void FloatingToolbarController::update(const SpaceSnapshot& snapshot)
     }
 
     for (const DisplaySpaces& display : snapshot.displays) {
-        const auto screen = DisplayGeometry::screen(display.id);
+        const auto screen = Panel::inModelUnits(DisplayGeometry::screen(display.id));
         if (!screen)
             continue;
         if (auto found = m_toolbars.find(display.id); found != m_toolbars.end()) {

@@ -22,8 +22,9 @@ bool NotchStripController::isVisible() const
     return m_panel && m_panel->isVisible() && !m_panel->isFadingOut();
 }
 
-void NotchStripController::show(const ScreenInfo& screen, const std::optional<QString>& displayID)
+void NotchStripController::show(const ScreenInfo& systemScreen, const std::optional<QString>& displayID)
 {
+    const ScreenInfo screen = Panel::inModelUnits(systemScreen);
     m_model->displayID = displayID;
     m_model->rebuild();
 
@@ -55,7 +56,7 @@ double NotchStripController::topInset(const ScreenInfo& screen)
 {
     if (screen.safeAreaTopInset > 0)
         return screen.safeAreaTopInset;
-    return Platform::current().screens().menuBarThickness();
+    return Panel::inModelUnits(Platform::current().screens().menuBarThickness());
 }
 
 void NotchStripController::hide()
@@ -80,7 +81,7 @@ void NotchStripController::checkPointer()
 {
     if (!m_panel)
         return;
-    const QPointF p = Platform::current().screens().pointerLocation();
+    const QPointF p = Panel::inModelUnits(Platform::current().screens().pointerLocation());
     const QRectF frame = m_panel->modelFrame();
     const QRectF near = frame.adjusted(-kSideSlack, -kVerticalSlack, kSideSlack, kVerticalSlack);
     const double top = frame.y() + frame.height();

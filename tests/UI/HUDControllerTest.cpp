@@ -154,6 +154,18 @@ TEST_F(HUDControllerTest, PlacedInTheVisibleFrameByTheHUDPositionSetting)
     }
 }
 
+TEST_F(HUDControllerTest, OnAScaledDesktopThePlaceIsInTheToolkitsUnits)
+{
+    // The system counts device pixels, twice the toolkit's units: the same screen is half the numbers.
+    world->toolkitScale = 2;
+    Settings::defaults().set(Settings::Key::hudPosition, "top");
+    hud.toast("Saved to the clipboard");
+    const QRectF frame = hud.lastPresentation()->frame;
+    EXPECT_NEAR(frame.center().x(), (1512 + 1920 / 2.0) / 2, 0.5);
+    EXPECT_DOUBLE_EQ(frame.top() + frame.height(), (-98 + 1050) / 2.0 - 40);
+    EXPECT_EQ(hud.lastPresentation()->view.maxWidth, 1920 / 2.0);
+}
+
 TEST_F(HUDControllerTest, LongTextIsElidedInTheMiddleToFitTheVisibleFrame)
 {
     world->pointer = QPointF(700, 400); // the 1512 px display

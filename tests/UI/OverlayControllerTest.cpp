@@ -898,6 +898,17 @@ TEST_F(OverlayControllerTest, APreparedWindowShowsNothingAndFollowsTheScreenItOp
     EXPECT_TRUE(prepared->isVisible());
 }
 
+TEST_F(OverlayControllerTest, OnAScaledDesktopTheWindowCoversTheScreenAsTheToolkitCountsIt)
+{
+    world->toolkitScale = 2; // the system's 1440 x 900 are 720 x 450 of the toolkit's units
+    controller->prepareWindow();
+    EXPECT_EQ(controller->spareWindow()->modelFrame(), QRectF(0, 0, 720, 450));
+    open();
+    EXPECT_EQ(controller->window()->modelFrame(), QRectF(0, 0, 720, 450));
+    EXPECT_EQ(model().screenWidth, 720);
+    EXPECT_NEAR(controller->view()->frames().header.width(), 720 - 2 * 72, 0.5);
+}
+
 TEST_F(OverlayControllerTest, ASearchThatKeepsTheTilesRepaintsOnlyTheHeader)
 {
     struct Paints final : QObject {

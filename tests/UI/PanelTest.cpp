@@ -90,6 +90,31 @@ TEST(Panel, HandsItsTraitsToThePlatformEachTimeItIsShown)
     Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
 }
 
+TEST(Panel, TheOverviewPutsTheFloatingPanelsUnderItWhileItShows)
+{
+    VirtualScheduler scheduler;
+    Panel toolbar(scheduler, {.level = Panel::Level::floating});
+    Panel label(scheduler, {.clickThrough = true, .level = Panel::Level::belowNormal});
+    Panel finder(scheduler, {.takesKeys = true, .level = Panel::Level::modal});
+    Panel overview(scheduler, {.takesKeys = true, .level = Panel::Level::overlay});
+    Panel toast(scheduler, {.clickThrough = true, .level = Panel::Level::status});
+    toolbar.present();
+    label.present();
+    finder.present();
+    EXPECT_FALSE(toolbar.isSteppedBack()) << "a panel beside the finder stays in sight";
+
+    overview.present();
+    EXPECT_TRUE(toolbar.isSteppedBack());
+    EXPECT_FALSE(label.isSteppedBack()) << "already under every window";
+    EXPECT_FALSE(finder.isSteppedBack()) << "the window manager stacks it";
+    toast.present();
+    EXPECT_TRUE(toast.isSteppedBack()) << "shown while the overview is up";
+
+    overview.dismiss();
+    EXPECT_FALSE(toolbar.isSteppedBack());
+    EXPECT_FALSE(toast.isSteppedBack());
+}
+
 TEST(SymbolCatalogue, KnownNamesDrawInTheirColourAndUnknownNamesDrawNothing)
 {
     EXPECT_FALSE(SymbolCatalogue::contains("no.such.symbol"));

@@ -229,6 +229,14 @@ TEST_F(SearchPanelTest, ShowingAgainClearsReloadsMovesAndKeepsThePanel)
     EXPECT_TRUE(firstView.isNull());
 }
 
+TEST_F(SearchPanelTest, OnAScaledDesktopCentredOnTheScreenAsTheToolkitCountsIt)
+{
+    world->toolkitScale = 2;
+    world->pointer = QPointF(100, 100);
+    showFinder(false);
+    EXPECT_EQ(finder.panel()->modelFrame(), SearchPanelController::panelFrame(QRectF(0, 0, 756, 491)));
+}
+
 TEST_F(SearchPanelTest, WithoutAnyScreenNothingIsShown)
 {
     install(worldFrom(R"({"displays": []})"));

@@ -1,6 +1,7 @@
 #include "Core/Profiles/ProfileStore.h"
 #include "UI/Settings/PaneKit.h"
 #include "tests/UI/SettingsWorld.h"
+#include "tests/support/OtherSystemParts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -68,6 +69,32 @@ TEST_F(SettingsPanesLookTest, EveryPaneFitsTheWindowWithoutClippingItsTexts)
         keep(window().grab().toImage(), QStringLiteral("settings-") + QString::fromLatin1(name));
         keep(pane->content()->grab().toImage(), QStringLiteral("settings-") + QString::fromLatin1(name) + QStringLiteral("-whole"));
     }
+}
+
+// The long commands of the other ways in read from the left across the row,
+// not down a narrow column at its end.
+TEST_F(SettingsPanesLookTest, LongCommandsTakeTheRestOfTheirRow)
+{
+    world->systemParts = std::make_shared<test::OtherSystemParts>();
+    controller = std::make_unique<SettingsWindowController>(*services);
+    controller->show(SettingsTab::shortcuts);
+    settle();
+    auto* pane = qobject_cast<PaneForm*>(window().pane());
+    ASSERT_NE(pane, nullptr);
+    int commands = 0;
+    for (QLabel* label : pane->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(pane) || !label->wordWrap()
+            || !(label->text().startsWith("curl") || label->text().startsWith("gdbus")))
+            continue;
+        ++commands;
+        SCOPED_TRACE(label->text().toStdString());
+        const QWidget* row = label->parentWidget();
+        EXPECT_GE(label->width(), row->width() * 0.6);
+        EXPECT_LE(label->height(), 3 * label->fontMetrics().lineSpacing() + 2);
+        EXPECT_TRUE(label->alignment() & Qt::AlignLeft);
+    }
+    EXPECT_EQ(commands, 2);
+    keep(window().grab().toImage(), QStringLiteral("settings-shortcuts-other-system"));
 }
 
 } // namespace

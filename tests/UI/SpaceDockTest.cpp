@@ -149,6 +149,13 @@ TEST_F(SpaceDockTest, FirstShownLeftOfTheMainScreenThenKeepsItsOriginAndGrowsUp)
     EXPECT_EQ(second.height(), first.height() + SpaceDockView::kIconSide + 8);
 }
 
+TEST_F(SpaceDockTest, OnAScaledDesktopFirstShownWhereTheToolkitCountsTheMainScreen)
+{
+    world->toolkitScale = 2; // (0, 0, 1512, 958) of the system are half as many of the toolkit's units
+    dock.update({window(21, 401, "Browser", "One")}, "Desktop 1");
+    EXPECT_EQ(dock.panel()->modelFrame().topLeft(), QPointF(12, 239.5));
+}
+
 TEST_F(SpaceDockTest, ARememberedFrameIsTakenWhenShownAgain)
 {
     Settings::defaults().set(SpaceDockController::frameDefaultsKey(), QStringLiteral("300 200 52 100"));

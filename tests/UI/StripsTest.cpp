@@ -414,6 +414,15 @@ TEST_F(ToolbarTest, OnePerDisplayCentredAtTheBottomOfTheVisibleArea)
     EXPECT_EQ(toolbars->count(), 0u);
 }
 
+TEST_F(ToolbarTest, OnAScaledDesktopCentredInTheToolkitsUnits)
+{
+    world->toolkitScale = 2; // the system's 1512 px are 756 of the toolkit's
+    auto toolbars = makeToolbars();
+    toolbars->update(watcher->snapshot());
+    const QSizeF size = toolbars->view(kMain)->sizeHint();
+    EXPECT_EQ(toolbars->panel(kMain)->modelFrame(), QRectF(378 - size.width() / 2, 12, size.width(), size.height()));
+}
+
 TEST_F(ToolbarTest, ADraggedPlaceSurvivesOffAndOnAndANewLaunch)
 {
     auto toolbars = makeToolbars();
@@ -509,6 +518,27 @@ TEST_F(LabelTest, PositionsInTheVisibleFrame)
     const QRectF f = labels.panel(kMain)->modelFrame();
     EXPECT_EQ(f.right(), screen.visibleFrame.right() - 24);
     EXPECT_EQ(f.bottom(), screen.visibleFrame.bottom() - 24);
+}
+
+TEST_F(LabelTest, OnAScaledDesktopTheLabelAndTheNotchStripKeepToTheScreen)
+{
+    world->toolkitScale = 2; // the system counts twice the toolkit's units
+    const auto screen = Platform::current().screens().screens()[0];
+    Settings::defaults().set(K::desktopLabelPosition, QStringLiteral("topRight"));
+    labels.update(watcher->snapshot(), *store);
+    const QRectF f = labels.panel(kMain)->modelFrame();
+    EXPECT_EQ(f.right(), screen.visibleFrame.right() / 2 - 24);
+    EXPECT_EQ(f.bottom(), screen.visibleFrame.bottom() / 2 - 24);
+
+    NotchStripController strip(scheduler, makeModel());
+    strip.show(screen, kMain);
+    const QSizeF size = strip.view()->sizeHint();
+    EXPECT_EQ(strip.panel()->modelFrame(), QRectF(378 - size.width() / 2, 491 - 19 - 6 - size.height(), size.width(), size.height()));
+    // The pointer, in the system's units, over the strip keeps it up.
+    const QPointF middle = strip.panel()->modelFrame().center() * 2;
+    world->pointer = QPointF(middle.x(), 982 - middle.y()); // the world keeps it top-left
+    scheduler.advance(1s);
+    EXPECT_TRUE(strip.isVisible());
 }
 
 TEST_F(LabelTest, ALabelStandsClearOfTheToolbar)

@@ -1,3 +1,4 @@
+#include "UI/Overview/OverlayLayout.h"
 #include "UI/Settings/ShortcutsPane.h"
 #include "UI/Settings/SpaceEditor.h"
 #include "UI/Settings/SpacesPane.h"
@@ -74,7 +75,7 @@ const Pair kPanes[] = {
     {"Menu bar", "System tray"},
     {"Recommended macOS settings", "Recommended Debian GNU/Linux settings"},
     {"Switch to this Space first; macOS only changes the wallpaper of the current Space.",
-     "Switch to this Space first; Debian GNU/Linux only changes the wallpaper of the current Space."},
+     "Switch to this Space first; Lumivast only changes the wallpaper of the current Space."},
     {"Show names in Mission Control", ""},
     {"Four-finger tap on the trackpad opens the overview", ""},
     {"Stay on this Space when clicking Dock icons", ""},
@@ -106,6 +107,16 @@ TEST_F(SystemWordsTest, PanesSpeakOfTheSystemTheyRunOn)
     }
     for (const QString& text : other)
         EXPECT_FALSE(kFirstSystemWords.match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(SystemWordsTest, TheOverviewNamesTheKeyThatErasesTheSearchOnThisKeyboard)
+{
+    EXPECT_EQ(OverlayLayout::noMatchText("mail"),
+              QString::fromUtf8("No Space matches \u201Cmail\u201D. Press Delete to edit the search or Esc to clear it."));
+    world->systemParts = std::make_shared<test::OtherSystemParts>();
+    // The Delete key of other keyboards erases forwards and leaves the search alone.
+    EXPECT_EQ(OverlayLayout::noMatchText("%2"),
+              QString::fromUtf8("No Space matches \u201C%2\u201D. Press Backspace to edit the search or Esc to clear it."));
 }
 
 TEST(OtherWaysIn, EachSystemListsItsOwnDoorsWithTheSameSpace)

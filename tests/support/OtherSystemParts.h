@@ -14,7 +14,8 @@ public:
                 .fileManager = "the file manager",
                 .systemSettings = "system settings",
                 .statusArea = "system tray",
-                .commandKey = "ctrl"};
+                .commandKey = "ctrl",
+                .eraseKey = "Backspace"};
     }
     bool has(Part) const override { return false; }
     QString whyNoDesktops() const override { return noDesktops; }
