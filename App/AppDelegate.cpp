@@ -39,8 +39,8 @@ AppDelegate::AppDelegate(Scheduler& scheduler, AlertService& alerts, StatusItem&
     , m_spaceLock(scheduler)
     , m_hotKeys(Platform::current().hotKeys(), scheduler)
     , m_marks(scheduler, m_hotKeys)
-    , m_dispatcher({scheduler, m_watcher, m_store, m_switcher, m_history, m_contents, m_thumbnails, m_minimizer, m_marks,
-                    m_updater},
+    , m_dispatcher({scheduler, m_watcher, m_store, m_switcher, m_history, m_tracker, m_contents, m_thumbnails, m_minimizer,
+                    m_marks, m_updater},
                    *this, *this)
     , m_localAPI(scheduler, commands(), queries(), localAPIPort) // the API and the delegate need each other
     , m_windowPanel(scheduler)

@@ -19,6 +19,7 @@
 #include "Core/Windows/LayoutManager.h"
 #include "Core/Windows/SavedSpaces.h"
 #include "Core/Windows/Scratchpad.h"
+#include "Core/Time/TimeTracker.h"
 #include "Core/Windows/SpaceMinimizer.h"
 #include "Core/Windows/WindowMarks.h"
 #include "Core/Windows/WindowMover.h"
@@ -510,22 +511,33 @@ void CommandDispatcher::removeDesktop(int number)
     });
     if (!SpaceManagement::removalRenumbers())
         return m_desktopRequests.removeDesktop(number, std::move(report));
-    // The later desktops' names, notes and the rest move down with their windows. The desktops are
-    // read when the removal starts: a request queued before it may have changed them.
+    // The later desktops' names, notes, the rest and their time move down with their windows. The
+    // desktops are read when the removal starts: a request queued before it may have changed them.
     auto before = std::make_shared<SpaceSnapshot>(SpaceSnapshot::empty());
     m_desktopRequests.removeDesktop(
         number,
         [self, report, number, before](auto result) {
-            if (self && result) {
-                SpaceStore& store = self->m_services.store;
-                store.replaceAll(SpaceManagement::metasAfterRemoval(store.metas(), *before, number));
-            }
+            if (self && result)
+                self->desktopRemoved(*before, number);
             report(result);
         },
         [self, before] {
             if (self)
                 *before = self->m_services.watcher.snapshot();
         });
+}
+
+void CommandDispatcher::desktopRemoved(const SpaceSnapshot& before, int number)
+{
+    SpaceStore& store = m_services.store;
+    store.replaceAll(SpaceManagement::afterRemoval(store.metas(), before, number));
+    // The time so far counts for the Space it was spent on, which then moves down too.
+    TimeTracker& tracker = m_services.tracker;
+    tracker.flush();
+    TimeTracker::Record days = tracker.days();
+    for (auto& [day, spaces] : days)
+        spaces = SpaceManagement::afterRemoval(std::move(spaces), before, number);
+    tracker.replaceAll(std::move(days));
 }
 
 void CommandDispatcher::later(Duration delay, std::function<void(CommandDispatcher&)> work)

@@ -26,6 +26,7 @@ class SpaceStore;
 class SpaceSwitcher;
 class SpaceWatcher;
 class ThumbnailService;
+class TimeTracker;
 class Updater;
 class WindowMarks;
 class WindowMover;
@@ -90,6 +91,7 @@ public:
         SpaceStore& store;
         SpaceSwitcher& switcher;
         SpaceHistory& history;
+        TimeTracker& tracker;
         SpaceContents& contents;
         ThumbnailService& thumbnails;
         SpaceMinimizer& minimizer;
@@ -112,6 +114,9 @@ public:
     void bounceBack(const Space& to, const RunningApplication& app);
     // An app pulled the user away from a locked Space: back to `from`, and the app's window comes there.
     void pulledAway(const Space& from, const RunningApplication& app);
+    // Desktop `number` of `before` went from a row whose later desktops then take the ids of the ones
+    // before them: what is kept per Space id (names and the rest, time) moves down with their windows.
+    void desktopRemoved(const SpaceSnapshot& before, int number);
     // Each snapshot: a new display setup brings its profile, and a display plugged back in its windows.
     void displaySetupMaybeChanged(const SpaceSnapshot& snapshot);
     // A launch soon after the system started offers to put the windows back where they were.

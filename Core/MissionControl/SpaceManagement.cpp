@@ -119,27 +119,18 @@ bool removalRenumbers()
     return Platform::current().desktopManagement() != nullptr;
 }
 
-SpaceMetaMap metasAfterRemoval(SpaceMetaMap metas, const SpaceSnapshot& before, int number)
+std::vector<QString> keysFromDesktop(const SpaceSnapshot& before, int number)
 {
     for (const DisplaySpaces& display : before.displays) {
-        std::vector<QString> desktops; // keys of the desktops from the removed one on, in row order
+        std::vector<QString> desktops;
         for (const Space& space : display.spaces) {
             if (space.desktopNumber && (*space.desktopNumber == number || !desktops.empty()))
                 desktops.push_back(space.id);
         }
-        if (desktops.empty())
-            continue;
-        for (std::size_t i = 0; i + 1 < desktops.size(); ++i) {
-            const auto next = metas.find(desktops[i + 1]);
-            if (next == metas.end())
-                metas.erase(desktops[i]);
-            else
-                metas[desktops[i]] = next->second;
-        }
-        metas.erase(desktops.back());
-        break;
+        if (!desktops.empty())
+            return desktops;
     }
-    return metas;
+    return {};
 }
 
 std::optional<QRectF> frame(sysfn::AXElementRef element)

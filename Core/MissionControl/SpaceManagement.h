@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Adds and removes desktops by operating Mission Control the way a user
 // would: open it, find the Space buttons in the Dock's Accessibility tree,
@@ -57,8 +58,26 @@ void addDesktop(Scheduler& scheduler, Completion completion);
 void removeDesktop(Scheduler& scheduler, int number, Completion completion);
 // Whether a removal renumbers the later desktops' Spaces, whose metadata must then follow them.
 bool removalRenumbers();
-// The metadata once desktop `number` of `before` is gone and every later desktop of its
-// display took the key of the one before it.
-SpaceMetaMap metasAfterRemoval(SpaceMetaMap metas, const SpaceSnapshot& before, int number);
+// The keys of desktop `number` of `before` and of every later desktop of its display, in row
+// order; empty when there is no such desktop.
+std::vector<QString> keysFromDesktop(const SpaceSnapshot& before, int number);
+// What is kept per Space id (the metadata, a day's time), once desktop `number` of `before` is
+// gone and every later desktop of its display took the key of the one before it.
+template <typename Map>
+Map afterRemoval(Map map, const SpaceSnapshot& before, int number)
+{
+    const std::vector<QString> keys = keysFromDesktop(before, number);
+    if (keys.empty())
+        return map;
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+        const auto next = map.find(keys[i + 1]);
+        if (next == map.end())
+            map.erase(keys[i]);
+        else
+            map[keys[i]] = next->second;
+    }
+    map.erase(keys.back());
+    return map;
+}
 
 } // namespace lumivast::SpaceManagement

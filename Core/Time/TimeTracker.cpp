@@ -92,6 +92,13 @@ void TimeTracker::reset()
     scheduleSave();
 }
 
+void TimeTracker::replaceAll(Record days)
+{
+    m_days = std::move(days);
+    emit changed();
+    scheduleSave();
+}
+
 std::map<QString, double> TimeTracker::totals(int lastDays)
 {
     flush();

@@ -50,6 +50,8 @@ public:
     void resume(const SpaceSnapshot& snapshot);
     // Empties the record and saves it; the current Space is timed on from now.
     void reset();
+    // Replaces the record (the Spaces of a renumbered row took other ids) and saves it.
+    void replaceAll(Record days);
     // Per Space, the seconds of today and the `lastDays` - 1 days before (flushes first).
     std::map<QString, double> totals(int lastDays);
     // The whole record as CSV, each Space named by `names` (flushes first).

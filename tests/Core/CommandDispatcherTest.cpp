@@ -9,6 +9,7 @@
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Core/Switching/GlobalHotKey.h"
 #include "Core/Switching/SpaceSwitcher.h"
+#include "Core/Time/TimeTracker.h"
 #include "Core/Updates/Updater.h"
 #include "Core/Windows/LayoutManager.h"
 #include "Core/Windows/SavedSpaces.h"
@@ -102,6 +103,7 @@ protected:
     SpaceStore store{scheduler, AppPaths::file(QStringLiteral("spaces.json"))};
     SpaceSwitcher switcher{scheduler};
     SpaceHistory history;
+    TimeTracker tracker{scheduler, AppPaths::file(QStringLiteral("stats.json"))};
     SpaceContents contents{scheduler};
     ThumbnailService thumbnails{scheduler, AppPaths::thumbnailsDirectory()};
     SpaceMinimizer minimizer;
@@ -115,7 +117,8 @@ protected:
     ProfileStore m_profiles{store, scheduler, AppPaths::file(QStringLiteral("profiles.json"))};
     Scratchpad m_scratchpad{m_mover, contents};
     RecordingViews views;
-    CommandDispatcher dispatcher{{scheduler, watcher, store, switcher, history, contents, thumbnails, minimizer, marks, updater},
+    CommandDispatcher dispatcher{{scheduler, watcher, store, switcher, history, tracker, contents, thumbnails, minimizer, marks,
+                                  updater},
                                  *this,
                                  views};
 };
@@ -254,6 +257,29 @@ TEST_F(CommandDispatcherTest, QueriesAnswerFromTheWorldAndTheRoot)
 
 // The Dock pulled the user to desktop 3: back to desktop 2 as the program's own switch, then the app is asked
 // for a new window there and brought forward.
+// Where the desktops after a removed one take the ids of the ones before them (an EWMH row), what is
+// kept per Space moves down with their windows: names and time; the removed desktop's go with it.
+TEST_F(CommandDispatcherTest, WhenADesktopGoesTheNamesAndTimeOfTheLaterOnesMoveDown)
+{
+    const SpaceSnapshot before = watcher.snapshot();
+    ASSERT_EQ(before.allSpaces().size(), 4u);
+    store.setName(QStringLiteral("Two"), idOf(2));
+    store.setName(QStringLiteral("Three"), idOf(3));
+    store.setName(QStringLiteral("Four"), idOf(4));
+    tracker.track(idOf(3));
+    scheduler.advance(60s);
+    tracker.track(idOf(4));
+    scheduler.advance(30s); // still running when the desktop goes
+
+    dispatcher.desktopRemoved(before, 3);
+
+    EXPECT_EQ(store.metas().at(idOf(2)).name, "Two");
+    EXPECT_EQ(store.metas().at(idOf(3)).name, "Four");
+    EXPECT_FALSE(store.metas().contains(idOf(4)));
+    const std::map<QString, double> today = tracker.days().at(tracker.dayKey(scheduler.wallNow()));
+    EXPECT_EQ(today, (std::map<QString, double>{{idOf(3), 30.0}}));
+}
+
 TEST_F(CommandDispatcherTest, ABounceBackReturnsAsItsOwnSwitchThenActivatesTheApp)
 {
     dispatcher.switchTo(watcher.snapshot().allSpaces()[2]);

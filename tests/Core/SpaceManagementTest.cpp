@@ -235,7 +235,7 @@ TEST(SpaceManagementRenumbering, LaterDesktopsTakeTheKeysOfTheOnesBeforeThem)
     };
     for (const Case& c : cases) {
         std::map<QString, QString> names;
-        for (const auto& [key, meta] : SpaceManagement::metasAfterRemoval(metas, before, c.removed))
+        for (const auto& [key, meta] : SpaceManagement::afterRemoval(metas, before, c.removed))
             names[key] = meta.name.value_or(QString());
         EXPECT_EQ(names, c.names) << "removing desktop " << c.removed;
     }
