@@ -20,11 +20,17 @@ QString tr(const char* text)
 
 void presentDegradedAlert(AlertService& alerts, const QObject* owner, std::function<void()> dismissed)
 {
+    const SystemParts& parts = Platform::current().parts();
+    // Where the system can say why it shows no desktops, that is the news, not its version.
+    const QString why = parts.whyNoDesktops();
     alerts.open(Alert{
         .style = Alert::Style::warning,
-        .messageText = tr("This version of %1 is not fully supported").arg(Platform::current().parts().words().system),
-        .informativeText = tr("Lumivast could not read the Spaces list from the system. It will keep running, but "
-                              "space detection may not work."),
+        .messageText = why.isEmpty() ? tr("This version of %1 is not fully supported").arg(parts.words().system)
+                                     : tr("Lumivast cannot read the desktops"),
+        .informativeText = why.isEmpty()
+            ? tr("Lumivast could not read the Spaces list from the system. It will keep running, but "
+                 "space detection may not work.")
+            : why + QLatin1Char(' ') + tr("Lumivast will keep running, but space detection may not work."),
         .buttons = {tr("OK")},
     }, owner, [dismissed = std::move(dismissed)](const AlertAnswer&) {
         if (dismissed)

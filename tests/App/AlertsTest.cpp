@@ -124,6 +124,19 @@ TEST_F(AlertsTest, OnAnotherSystemTheWelcomeNamesItsTrayAndItsFreeKeyAndAsksForN
     EXPECT_EQ(alerts.shown.back().messageText, "This version of Debian GNU/Linux is not fully supported");
 }
 
+// With no window manager the version is not at fault: the alert says what the system knows.
+TEST_F(AlertsTest, ADegradedAlertSaysWhyTheSystemShowsNoDesktops)
+{
+    auto parts = std::make_shared<test::OtherSystemParts>();
+    parts->noDesktops = "No window manager is running.";
+    world->systemParts = parts;
+    Alerts::presentDegradedAlert(alerts);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].messageText, "Lumivast cannot read the desktops");
+    EXPECT_EQ(alerts.shown[0].informativeText,
+              "No window manager is running. Lumivast will keep running, but space detection may not work.");
+}
+
 TEST_F(AlertsTest, AWelcomeNamesNoKeyThatWasNotRegistered)
 {
     Alerts::runOnboardingIfNeeded(alerts, false);
