@@ -63,7 +63,7 @@ XConnection::XConnection(xcb_connection_t* connection, int defaultScreen)
         cookies.push_back(xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name));
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-        *table[i].first = reply ? reply->atom : XCB_ATOM_NONE;
+        *table[i].first = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 }
 
@@ -83,7 +83,7 @@ xcb_atom_t XConnection::atom(const QByteArray& name)
     }
     Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(name.size()), name.constData()), nullptr));
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::lock_guard lock(m_atomMutex);
     m_extraAtoms.emplace_back(name, value);
     return value;

@@ -289,8 +289,9 @@ TEST_F(StatusNotifierTest, TheItemRegistersAndCarriesTheSpaceNameAsItsLabel)
         Settings::defaults().set(K::menuBarStyle, QLatin1String(c.style));
         settle();
         EXPECT_EQ(label(), QLatin1String(c.label)) << c.style;
-        if (QLatin1String(c.style) != QLatin1String("number"))
+        if (QLatin1String(c.style) != QLatin1String("number")) {
             EXPECT_EQ(property("XAyatanaLabelGuide").toString(), QLatin1String(c.guide)) << c.style;
+        }
         EXPECT_FALSE(property("IconPixmap").value<QDBusArgument>().currentSignature().isEmpty()) << c.style;
     }
 }

@@ -321,7 +321,7 @@ TEST_F(CommandDispatcherTest, AfterARestartTheSavedLayoutIsOfferedAndAYesPutsThe
             elsewhere = &space;
     }
     ASSERT_TRUE(elsewhere);
-    window->spaces = {elsewhere->managedID};
+    window->spaces = {std::uint64_t(elsewhere->managedID)};
     readWindows();
 
     world->systemUptime = 600;

@@ -143,8 +143,9 @@ TEST_F(SpaceStoreTest, EditsThatNeverPauseStillReachTheDiskEveryTwoSeconds)
     for (int i = 0; i < 40; ++i) {
         store->setName(QString("Name %1").arg(i), "A");
         scheduler.advance(100ms);
-        if (i == 18)
+        if (i == 18) {
             EXPECT_FALSE(QFile::exists(filePath())) << "written before the first two seconds";
+        }
         if (i == 19) {
             ASSERT_TRUE(QFile::exists(filePath())) << "the save was put off past two seconds";
             EXPECT_EQ(onDisk(), (SpaceMetaMap{{"A", SpaceMeta{.name = "Name 19"}}}));

@@ -24,15 +24,6 @@ MenuItem item(const QString& title, std::function<void()> action = {})
     return i;
 }
 
-QAction* actionTitled(QMenu* menu, const QString& textStart)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text().startsWith(textStart))
-            return a;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TEST(MenuAdapter, TextsAsWrittenSeparatorsKeptAndHintsInQtsNativeText)

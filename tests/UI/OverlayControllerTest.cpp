@@ -641,8 +641,9 @@ TEST_F(OverlayControllerTest, APlaceholderLeavesOutWhatWouldOverlap)
         }
         if (l.chip) {
             EXPECT_GE(l.chip->top(), card.top() + badgeBottom) << "clear of the number badge";
-            if (l.name)
+            if (l.name) {
                 EXPECT_LE(l.chip->bottom() + 8, l.name->top() + 0.01);
+            }
         }
         if (l.caption && l.name) {
             EXPECT_LE(l.name->bottom() + 6, l.caption->top() + 0.01);

@@ -144,8 +144,9 @@ TEST(OverlayLayout, FramesFollowTheSizeAndTheModel)
                 EXPECT_EQ(frame.automationMark.has_value(), t.hasAutomation);
                 if (frame.automationMark) {
                     EXPECT_TRUE(frame.card.contains(*frame.automationMark));
-                    if (frame.appStrip)
+                    if (frame.appStrip) {
                         EXPECT_FALSE(frame.automationMark->intersects(*frame.appStrip));
+                    }
                 }
             }
             y = rowBottom;
@@ -154,8 +155,9 @@ TEST(OverlayLayout, FramesFollowTheSizeAndTheModel)
 
         // Nothing matches a search: the line that says so, where the grid would start.
         EXPECT_EQ(f.noMatch.has_value(), c.sections.empty() && !c.query.isEmpty());
-        if (f.noMatch)
+        if (f.noMatch) {
             EXPECT_EQ(f.noMatch->topLeft(), QPointF(72, gridTop));
+        }
         const double end = f.noMatch ? f.noMatch->bottom() : y;
         EXPECT_DOUBLE_EQ(f.contentHeight, end - (gridTop - c.scroll) + 48);
     }

@@ -114,9 +114,10 @@ TEST_F(SettingsLookTest, SpaceEditorFieldsLineUpInOneColumn)
     look("settings-spaces-pickers-middle", editor, 0.5);
     // The choosers' pickers start where the fields do.
     for (QComboBox* picker : editor->findChildren<QComboBox*>()) {
-        if (picker->isVisibleTo(editor))
+        if (picker->isVisibleTo(editor)) {
             EXPECT_EQ(picker->mapTo(editor, QPoint(0, 0)).x(),
                       editor->findChild<QLineEdit*>()->mapTo(editor, QPoint(0, 0)).x());
+        }
     }
     // Every text field of the form follows a row label ("Name" to "Run shell command"): all start at one x.
     std::map<int, QStringList> starts;

@@ -59,12 +59,14 @@ TEST_F(SettingsPanesLookTest, EveryPaneFitsTheWindowWithoutClippingItsTexts)
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
         }
         for (QAbstractButton* button : pane->findChildren<QAbstractButton*>()) {
-            if (button->isVisibleTo(pane))
+            if (button->isVisibleTo(pane)) {
                 EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+            }
         }
         for (QComboBox* picker : pane->findChildren<QComboBox*>()) {
-            if (picker->isVisibleTo(pane))
+            if (picker->isVisibleTo(pane)) {
                 EXPECT_GE(picker->width(), picker->minimumSizeHint().width()) << picker->currentText().toStdString();
+            }
         }
         keep(window().grab().toImage(), QStringLiteral("settings-") + QString::fromLatin1(name));
         keep(pane->content()->grab().toImage(), QStringLiteral("settings-") + QString::fromLatin1(name) + QStringLiteral("-whole"));

@@ -102,8 +102,9 @@ TEST_F(SystemWordsTest, PanesSpeakOfTheSystemTheyRunOn)
     for (const Pair& pair : kPanes) {
         SCOPED_TRACE(pair.first);
         EXPECT_TRUE(first.contains(QString::fromUtf8(pair.first)));
-        if (*pair.other)
+        if (*pair.other) {
             EXPECT_TRUE(other.contains(QString::fromUtf8(pair.other)));
+        }
     }
     for (const QString& text : other)
         EXPECT_FALSE(kFirstSystemWords.match(text).hasMatch()) << text.toStdString();

@@ -362,8 +362,9 @@ TEST_P(PlatformContract, TheSpacesListHasItsShapeAndItsDisplaysAreScreens)
             EXPECT_EQ(std::int64_t(CGSBridgeActiveSpace()), currentID);
         }
         // Each display is a screen: the main one by name, any other by its UUID.
-        if (*identifier->string() != QStringLiteral("Main"))
+        if (*identifier->string() != QStringLiteral("Main")) {
             EXPECT_NE(platform().screens().displayIDFromUUID(QUuid(*identifier->string())), 0u) << identifier->string()->toStdString();
+        }
     }
     EXPECT_TRUE(menuBarListed);
     EXPECT_EQ(desktops().size(), 4u);

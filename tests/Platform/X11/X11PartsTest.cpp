@@ -45,8 +45,9 @@ TEST_F(X11PartsTest, TheOverviewKeyIsFreeAndTakenKeysShowInDiagnostics)
         ShortcutManager shortcuts(hotKeys, {});
         shortcuts.refresh();
         // openbox leaves it free (icewm keeps it for its address bar, and then it is reported like any other).
-        if (WindowManager::chosen() == "openbox")
+        if (WindowManager::chosen() == "openbox") {
             EXPECT_FALSE(shortcuts.takenKeys().contains("Ctrl+Alt+Space"));
+        }
         const QString report = SettingsTransfer::diagnostics(SpaceSnapshot::empty(), shortcuts.failures());
         const QStringList lines = report.split('\n');
         ASSERT_GE(lines.size(), 2);
