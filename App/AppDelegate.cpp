@@ -98,6 +98,14 @@ void AppDelegate::applicationWillFinishLaunching(SingleInstance* instance)
         if (self)
             self->applicationShouldHandleReopen();
     };
+    // A later launch's "--settings <tab>" opens the tab as the first launch's does.
+    instance->onSettings = [self](const QString& word) {
+        const std::optional<SettingsTab> tab = settingsTabFromRawValue(word);
+        if (!self || !tab)
+            return false;
+        self->showSettings(tab);
+        return true;
+    };
 }
 
 void AppDelegate::applicationDidFinishLaunching(std::function<void()> launched)

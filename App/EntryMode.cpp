@@ -1,5 +1,7 @@
 #include "App/EntryMode.h"
 
+#include "App/Subcommand.h"
+
 #include <QRegularExpression>
 
 namespace lumivast {
@@ -44,9 +46,18 @@ EntryMode chooseEntryMode(const QStringList& arguments)
     return mode;
 }
 
-QStringList launchURLs(const QStringList& arguments)
+namespace {
+
+bool startsWithScheme(const QString& argument)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return scheme.match(argument).hasMatch();
+}
+
+} // namespace
+
+QStringList launchURLs(const QStringList& arguments)
+{
     QStringList urls;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -54,10 +65,53 @@ QStringList launchURLs(const QStringList& arguments)
             ++i;
             continue;
         }
-        if (!argument.startsWith(QLatin1Char('-')) && scheme.match(argument).hasMatch())
+        if (!argument.startsWith(QLatin1Char('-')) && startsWithScheme(argument))
             urls.append(argument);
     }
     return urls;
+}
+
+QString launchSettingsTab(const QStringList& arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--settings"));
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : QString();
+}
+
+QString programUsage()
+{
+    return Subcommand::usage(
+        {
+            {QStringLiteral("lumivast [URL ...] [--settings TAB] [--demo]"),
+             QStringLiteral("Start Lumivast, or hand the URLs to the one running")},
+            {QStringLiteral("lumivast --probe"), QStringLiteral("List the displays and Spaces the program sees")},
+            {QStringLiteral("lumivast --switch N [classic]"), QStringLiteral("Switch to Desktop N and check that it took")},
+            {QStringLiteral("lumivast --capture"), QStringLiteral("Take a preview of each Space shown and report it")},
+            {QStringLiteral("lumivast --version"), QStringLiteral("Print the version")},
+            {QStringLiteral("lumivast --help"), QStringLiteral("Print this text")},
+        },
+        {
+            QStringLiteral("URL: a lumivast:// command, such as lumivast://switch/2"),
+            QStringLiteral("TAB: the Settings tab to open: general, spaces, windows, profiles, shortcuts, appearance, "
+                           "overview, stats (Time), setup or backup"),
+            QStringLiteral("--demo: sample Spaces in place of the real ones"),
+        });
+}
+
+bool wantsHelp(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+}
+
+std::optional<QString> unknownCommand(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return std::nullopt;
+    const QString& first = arguments.first();
+    // An empty argument is what a launcher's field code may leave behind.
+    if (first.isEmpty() || first.startsWith(QLatin1Char('-')) || startsWithScheme(first)
+        || first == QLatin1String("classic") || Subcommand::parse(arguments))
+        return std::nullopt;
+    return first;
 }
 
 } // namespace lumivast

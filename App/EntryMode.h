@@ -29,4 +29,20 @@ EntryMode chooseEntryMode(const QStringList& arguments);
 // with the program name.
 QStringList launchURLs(const QStringList& arguments);
 
+// The word after the first "--settings" of a launch, as given (empty when
+// there is none); whether it names a tab is the program's to judge.
+// `arguments` with the program name.
+QString launchSettingsTab(const QStringList& arguments);
+
+// What `lumivast --help` prints: the subcommands and the program's own ways in.
+QString programUsage();
+
+// "--help" or "-h" among `arguments` (without the program name).
+bool wantsHelp(const QStringList& arguments);
+
+// The first argument when it is a word the program does not take: no option,
+// no URL, no subcommand and not "classic", as a mistyped subcommand is.
+// Such a launch starts nothing. `arguments` without the program name.
+std::optional<QString> unknownCommand(const QStringList& arguments);
+
 } // namespace lumivast

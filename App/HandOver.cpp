@@ -189,7 +189,29 @@ HandOver::Claim HandOver::claim(Duration timeLimit)
 
 bool HandOver::forwardURL(const QString& text, Duration timeout)
 {
-    const QByteArray line = encode(Message{false, text});
+    return forward(Message{false, text, {}}, timeout);
+}
+
+bool HandOver::forwardReopen(Duration timeout)
+{
+    return forward(Message{true, {}, {}}, timeout);
+}
+
+bool HandOver::forwardLaunch(const QStringList& urls, const QString& settingsTab, Duration timeout)
+{
+    if (urls.isEmpty())
+        return forward(Message{true, {}, settingsTab}, timeout);
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        // The tab goes with the last URL, so that Settings opens after the commands ran.
+        if (!forward(Message{false, urls[i], i + 1 == urls.size() ? settingsTab : QString()}, timeout))
+            return false;
+    }
+    return true;
+}
+
+bool HandOver::forward(const Message& message, Duration timeout)
+{
+    const QByteArray line = encode(message);
     // The running instance drops a longer line unanswered; that is no reason to report silence.
     if (line.size() - 1 > maxMessageBytes) {
         m_problem = QStringLiteral("the link is %1 KB long, more than the %2 KB a running Lumivast accepts")
@@ -198,22 +220,6 @@ bool HandOver::forwardURL(const QString& text, Duration timeout)
         return false;
     }
     return send(line, timeout);
-}
-
-bool HandOver::forwardReopen(Duration timeout)
-{
-    return send(encode(Message{true, {}}), timeout);
-}
-
-bool HandOver::forwardLaunch(const QStringList& urls, Duration timeout)
-{
-    if (urls.isEmpty())
-        return forwardReopen(timeout);
-    for (const QString& url : urls) {
-        if (!forwardURL(url, timeout))
-            return false;
-    }
-    return true;
 }
 
 bool HandOver::send(const QByteArray& line, Duration timeout)
@@ -234,8 +240,10 @@ bool HandOver::send(const QByteArray& line, Duration timeout)
 
 QByteArray HandOver::encode(const Message& message)
 {
-    const QJsonObject object = message.reopen ? QJsonObject{{QStringLiteral("reopen"), true}}
-                                              : QJsonObject{{QStringLiteral("url"), message.url}};
+    QJsonObject object = message.reopen ? QJsonObject{{QStringLiteral("reopen"), true}}
+                                        : QJsonObject{{QStringLiteral("url"), message.url}};
+    if (!message.settings.isEmpty())
+        object.insert(QStringLiteral("settings"), message.settings);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -247,10 +255,11 @@ HandOver::Reading HandOver::read(const QByteArray& received)
     if (end < 0)
         return {};
     const QJsonObject object = QJsonDocument::fromJson(received.left(end)).object();
+    const QString settings = object.value(QStringLiteral("settings")).toString();
     if (object.value(QStringLiteral("reopen")).toBool())
-        return {Reading::State::line, Message{true, {}}};
+        return {Reading::State::line, Message{true, {}, settings}};
     if (object.value(QStringLiteral("url")).isString())
-        return {Reading::State::line, Message{false, object.value(QStringLiteral("url")).toString()}};
+        return {Reading::State::line, Message{false, object.value(QStringLiteral("url")).toString(), settings}};
     return {Reading::State::line, std::nullopt};
 }
 

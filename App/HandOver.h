@@ -29,9 +29,13 @@ public:
     static constexpr Duration kStartTimeLimit = 5s;
 
     // What one launch tells the running instance: a URL, or to show itself.
+    // The launch's "--settings" word rides on its reopen or on its last URL;
+    // an instance that does not know the member reopens or takes the URL as
+    // before.
     struct Message {
         bool reopen = false;
         QString url;
+        QString settings;
         bool operator==(const Message&) const = default;
     };
     // The line a launch sends, newline included.
@@ -64,14 +68,16 @@ public:
     bool forwardURL(const QString& text, Duration timeout = 2s);
     bool forwardReopen(Duration timeout = 2s);
     // What a launch hands over: each of its URLs, or a reopen when it has
-    // none. Stops at the first that is not confirmed.
-    bool forwardLaunch(const QStringList& urls, Duration timeout = 2s);
+    // none, with the word after its "--settings" (empty: none). Stops at the
+    // first that is not confirmed.
+    bool forwardLaunch(const QStringList& urls, const QString& settingsTab = {}, Duration timeout = 2s);
 
     // Why the claim is blocked or the last message was not confirmed.
     const QString& problem() const { return m_problem; }
     const QString& socketPath() const { return m_socketPath; }
 
 private:
+    bool forward(const Message& message, Duration timeout);
     bool send(const QByteArray& line, Duration timeout);
 
     QString m_socketPath;

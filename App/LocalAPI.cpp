@@ -8,6 +8,7 @@
 #include "Foundation/Log.h"
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QTcpServer>
@@ -15,6 +16,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumivast {
 
@@ -177,6 +182,24 @@ QString LocalAPI::token()
     return fresh;
 }
 
+void LocalAPI::keepTokenReady()
+{
+    token();
+    // A file the user wrote with a wider mode would show the token to every user of the machine.
+    const QByteArray path = QFile::encodeName(AppPaths::file(QStringLiteral("api-token.txt")));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 077) != 0) {
+        if (::fchmod(fd, 0600) == 0)
+            qCInfo(lcLocalAPI, "made the token file readable by its owner alone");
+        else
+            qCWarning(lcLocalAPI, "the token file is readable by others and could not be made private");
+    }
+    ::close(fd);
+}
+
 QByteArray LocalAPI::stateBody()
 {
     const DataFile::ReadResult file = DataFile::read(AppPaths::file(QStringLiteral("state.json")));
@@ -229,6 +252,8 @@ void LocalAPI::start()
     }
     connect(v4.get(), &QTcpServer::newConnection, this, [this, server = v4.get()] { accept(server); });
     m_v4 = std::move(v4);
+    // Scripts read the token from its file, so it is there, and private, while the API listens.
+    keepTokenReady();
 
     // Tools whose "localhost" is ::1 reach the same port; without IPv6 the IPv4 listener is enough.
     auto v6 = std::make_unique<QTcpServer>();

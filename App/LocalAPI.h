@@ -76,6 +76,8 @@ private:
 
     void start();
     void stop();
+    // Makes the token file when there is none and takes from others any access to it.
+    static void keepTokenReady();
     void accept(QTcpServer* server);
     void receive(Connection* connection);
     void drop(Connection* connection);

@@ -129,10 +129,11 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     }
     lumivast::QtScheduler scheduler;
     lumivast::SingleInstance instance(scheduler, lumivast::SingleInstance::socketPath(folder.path));
-    const QStringList launchURLs = lumivast::launchURLs(QStringList{QString::fromLocal8Bit(argv[0])} + arguments);
+    const QStringList launch = QStringList{QString::fromLocal8Bit(argv[0])} + arguments;
+    const QStringList launchURLs = lumivast::launchURLs(launch);
     switch (instance.claim()) {
     case lumivast::SingleInstance::Role::secondary:
-        if (!instance.forwardLaunch(launchURLs)) {
+        if (!instance.forwardLaunch(launchURLs, lumivast::launchSettingsTab(launch))) {
             std::fprintf(stderr, "lumivast: %s; not starting a second one\n", qPrintable(instance.problem()));
             return 1;
         }

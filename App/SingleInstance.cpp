@@ -82,21 +82,21 @@ SingleInstance::Role SingleInstance::listen()
     return m_role;
 }
 
-bool SingleInstance::forwardLaunch(const QStringList& urls, Duration timeout)
+bool SingleInstance::forwardLaunch(const QStringList& urls, const QString& settingsTab, Duration timeout)
 {
-    const bool confirmed = m_handOver.forwardLaunch(urls, timeout);
+    const bool confirmed = m_handOver.forwardLaunch(urls, settingsTab, timeout);
     m_problem = m_handOver.problem();
     return confirmed;
 }
 
 bool SingleInstance::forwardURL(const QString& text, Duration timeout)
 {
-    return forwardLaunch({text}, timeout);
+    return forwardLaunch({text}, {}, timeout);
 }
 
 bool SingleInstance::forwardReopen(Duration timeout)
 {
-    return forwardLaunch({}, timeout);
+    return forwardLaunch({}, {}, timeout);
 }
 
 void SingleInstance::accept()
@@ -186,7 +186,7 @@ void SingleInstance::addLaunchURLs(const QStringList& urls)
 {
     std::vector<Message> launch;
     for (const QString& url : urls)
-        launch.push_back(Message{false, url});
+        launch.push_back(Message{false, url, {}});
     m_waiting.insert(m_waiting.begin(), launch.begin(), launch.end());
     if (m_delivering)
         startDelivery();
@@ -216,12 +216,18 @@ void SingleInstance::startDelivery()
 
 void SingleInstance::deliver(const Message& message)
 {
+    const bool settings = !message.settings.isEmpty() && onSettings;
     if (message.reopen) {
+        if (settings && onSettings(message.settings))
+            return;
         if (onReopen)
             onReopen();
-    } else if (onURL) {
-        onURL(message.url);
+        return;
     }
+    if (onURL)
+        onURL(message.url);
+    if (settings)
+        onSettings(message.settings);
 }
 
 } // namespace lumivast

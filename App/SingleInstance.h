@@ -72,12 +72,17 @@ public:
     bool forwardURL(const QString& text, Duration timeout = 2s);
     bool forwardReopen(Duration timeout = 2s);
     // What a second launch hands over: each of its URLs, or a reopen when it
-    // has none. Stops at the first that is not confirmed.
-    bool forwardLaunch(const QStringList& urls, Duration timeout = 2s);
+    // has none, with the word after its "--settings" (empty: none). Stops at
+    // the first that is not confirmed.
+    bool forwardLaunch(const QStringList& urls, const QString& settingsTab = {}, Duration timeout = 2s);
 
-    // Primary: what arrives once delivery has started.
+    // Primary: what arrives once delivery has started. A launch's settings
+    // word goes to onSettings after its URLs, or in place of its reopen;
+    // onSettings answers false when the word names no tab, and a reopen then
+    // goes on as one.
     std::function<void(const QString& text)> onURL;
     std::function<void()> onReopen;
+    std::function<bool(const QString& tab)> onSettings;
 
     // URLs this instance was launched with; they go first.
     void addLaunchURLs(const QStringList& urls);

@@ -8,6 +8,8 @@
 #include <QDBusPendingReply>
 #include <QEventLoop>
 
+#include <algorithm>
+
 namespace lumivast {
 
 namespace {
@@ -39,17 +41,26 @@ const Form& formOf(Subcommand::Kind kind)
 
 } // namespace
 
-QString Subcommand::usage()
+QString Subcommand::usage(const std::vector<UsageRow>& more, const QStringList& notes)
 {
-    QStringList lines;
+    std::vector<UsageRow> rows;
     for (const Form& form : kForms) {
         QString call = QStringLiteral("lumivast ") + QLatin1String(form.word);
         if (form.argument)
             call += QLatin1Char(' ') + QLatin1String(form.argument);
+        rows.push_back({call, QLatin1String(form.title)});
+    }
+    rows.insert(rows.end(), more.begin(), more.end());
+    qsizetype width = 31;
+    for (const UsageRow& row : rows)
+        width = std::max(width, row.call.size());
+    QStringList lines;
+    for (const UsageRow& row : rows) {
         lines.append((lines.isEmpty() ? QStringLiteral("usage: ") : QStringLiteral("       "))
-                     + call.leftJustified(33) + QLatin1String(form.title));
+                     + row.call.leftJustified(width + 2) + row.title);
     }
     lines.append(QStringLiteral("SPACE: Desktop number or Space name"));
+    lines.append(notes);
     return lines.join(QLatin1Char('\n'));
 }
 

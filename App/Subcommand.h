@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace lumivast {
 
@@ -26,7 +27,15 @@ struct Subcommand {
     // name); the rest of the line is its own. Nothing when it is no
     // subcommand; the usage text when its arguments do not fit.
     static std::optional<std::expected<Subcommand, QString>> parse(const QStringList& arguments);
-    static QString usage();
+
+    // One way to call the program, as the usage text lists it.
+    struct UsageRow {
+        QString call; // "lumivast --probe"
+        QString title;
+    };
+    // The subcommands, then `more` rows, one a line under "usage: "; then what
+    // SPACE means and the `notes`.
+    static QString usage(const std::vector<UsageRow>& more = {}, const QStringList& notes = {});
 };
 
 struct SubcommandIO {

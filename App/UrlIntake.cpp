@@ -1,5 +1,8 @@
 #include "App/UrlIntake.h"
 
+#include "Foundation/Log.h"
+#include "Foundation/Printable.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QUrl>
@@ -39,6 +42,7 @@ void handle(const QString& text, CommandSink& sink)
 {
     if (text.isEmpty())
         return;
+    QString named;
     // Strict: text with spaces or stray characters is not a URL. Text in this
     // program's own scheme is answered all the same: it was meant for it.
     if (QUrl(text, QUrl::StrictMode).isValid()) {
@@ -46,11 +50,17 @@ void handle(const QString& text, CommandSink& sink)
             sink.perform(*parsed);
             return;
         }
-    } else if (!text.startsWith(QLatin1String("lumivast:"), Qt::CaseInsensitive)) {
+        const QString host = hostAsGiven(text);
+        named = host.isEmpty() ? text : host;
+    } else if (text.startsWith(QLatin1String("lumivast:"), Qt::CaseInsensitive)) {
+        // No part of a text that is no URL says what is wrong with it: all of it is shown.
+        named = text;
+    } else {
         return;
     }
-    const QString host = hostAsGiven(text);
-    sink.reportError(QCoreApplication::translate("UrlIntake", "Lumivast does not understand %1").arg(host.isEmpty() ? text : host));
+    // The toast is one line, cut in the middle when long; the log keeps the whole text.
+    qCInfo(lcApp).noquote() << "not a command:" << printable(text);
+    sink.reportError(QCoreApplication::translate("UrlIntake", "Lumivast does not understand %1").arg(printable(named)));
 }
 
 } // namespace lumivast::UrlIntake

@@ -1,6 +1,7 @@
 #include "App/EntryMode.h"
 #include "App/HandOver.h"
 #include "App/Subcommand.h"
+#include "Foundation/Printable.h"
 #include "Foundation/QtScheduler.h"
 #include "Platform/Defaults/PrivateFolder.h"
 
@@ -52,7 +53,7 @@ std::optional<int> handOver(const QStringList& arguments)
     lumivast::HandOver launch(lumivast::HandOver::socketPath(folder.path));
     switch (launch.claim()) {
     case lumivast::HandOver::Claim::running:
-        if (launch.forwardLaunch(lumivast::launchURLs(arguments)))
+        if (launch.forwardLaunch(lumivast::launchURLs(arguments), lumivast::launchSettingsTab(arguments)))
             return 0;
         break;
     case lumivast::HandOver::Claim::blocked:
@@ -106,9 +107,18 @@ int main(int argc, char* argv[])
         }
         return runSubcommand(argc, argv, **subcommand);
     }
+    if (lumivast::wantsHelp(arguments)) {
+        std::printf("%s\n", lumivast::programUsage().toUtf8().constData());
+        return 0;
+    }
     if (arguments.contains(QStringLiteral("--version"))) {
         std::printf("lumivast %s\n", LUMIVAST_VERSION);
         return 0;
+    }
+    // A mistyped subcommand must not start the program, or hand it a reopen, in silence.
+    if (const std::optional<QString> word = lumivast::unknownCommand(arguments)) {
+        printError(QStringLiteral("lumivast: unknown command '%1'\n%2").arg(lumivast::printable(*word), lumivast::programUsage()));
+        return 2;
     }
     if (lumivast::chooseEntryMode(arguments).kind == lumivast::EntryMode::Kind::normal) {
         if (const std::optional<int> handedOver = handOver(QStringList{QString::fromLocal8Bit(argv[0])} + arguments))

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end > 0)
         fuzz::check(SingleInstance::read(received.left(end)).state != State::line, "a piece without its newline");
     // Text as a launch sends it (lone surrogates from JSON escapes are not text).
-    if (reading.message && reading.message->url.isValidUtf16()) {
+    if (reading.message && reading.message->url.isValidUtf16() && reading.message->settings.isValidUtf16()) {
         const SingleInstance::Reading again = SingleInstance::read(SingleInstance::encode(*reading.message));
         fuzz::check(again.state == State::line && again.message == reading.message, "a message survives being sent on");
     }

@@ -1,5 +1,6 @@
 // lumivast:// URLs, as the desktop's opener, a second launch or the local API hand them over.
 #include "App/UrlIntake.h"
+#include "Foundation/Printable.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/RecordingFront.h"
 
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(performed == 1, "a command is performed");
     else if (!text.isEmpty() && text.startsWith(QLatin1String("lumivast:"), Qt::CaseInsensitive))
         fuzz::check(toasts.size() == 1, "text meant for this program is answered");
-    for (const QString& toast : toasts)
+    for (const QString& toast : toasts) {
         fuzz::check(toast.startsWith(QLatin1String("Lumivast does not understand ")), "the refusal's wording");
+        fuzz::check(printable(toast) == toast, "no control character reaches the screen raw");
+    }
     return 0;
 }

@@ -254,6 +254,7 @@ TEST_F(LocalAPITest, HandsTheCommandOverBeforeReplyingEvenWhenTheListenerStopsMe
 TEST_F(LocalAPITest, TokenFileIsTrimmedReplacedWhenBlankAndPrivateFromItsFirstByte)
 {
     const QString path = AppPaths::file(QStringLiteral("api-token.txt"));
+    ASSERT_TRUE(QFile::remove(path)); // made when the API started listening
     const mode_t previous = ::umask(0);
     const QString made = LocalAPI::token();
     ::umask(previous);
@@ -278,6 +279,42 @@ TEST_F(LocalAPITest, TokenFileIsTrimmedReplacedWhenBlankAndPrivateFromItsFirstBy
     const QString replaced = LocalAPI::token();
     EXPECT_EQ(replaced.size(), 32);
     EXPECT_EQ(LocalAPI::token(), replaced);
+}
+
+TEST_F(LocalAPITest, TheTokenFileIsThereAndPrivateWhileTheAPIListens)
+{
+    const QString path = AppPaths::file(QStringLiteral("api-token.txt"));
+    const auto mode = [&path] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    const auto restart = [this] {
+        Settings::defaults().set(Settings::Key::localAPI, false);
+        api.refresh();
+        Settings::defaults().set(Settings::Key::localAPI, true);
+        api.refresh();
+        ASSERT_TRUE(api.isListening());
+    };
+    // Before any request or copy: a script can read it at once.
+    ASSERT_TRUE(api.isListening());
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(LocalAPI::token().size(), 32);
+
+    // A token the user wrote with a wider mode is kept, and kept to its owner.
+    QFile own(path);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    own.write(" my-own-token\n");
+    own.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    restart();
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(LocalAPI::token(), QStringLiteral("my-own-token"));
+
+    ASSERT_TRUE(QFile::remove(path));
+    restart();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(mode(), 0600u);
 }
 
 TEST_F(LocalAPITest, UnusableDataFolderRefusesEveryCommand)

@@ -1,3 +1,4 @@
+#include "App/SingleInstance.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Platform/Sim/SimServices.h"
 #include "UI/Panels/Panel.h"
@@ -86,6 +87,25 @@ TEST_F(SettingsWiringTest, TheURLTheReopenAndTheMenuBringTheWindowForward)
     choose(QString::fromUtf8("Note, Icon and Automation\u2026"));
     EXPECT_EQ(delegate->settingsWindow().navigation().tab(), SettingsTab::spaces);
     EXPECT_EQ(delegate->settingsWindow().navigation().selectedSpaceID(), QStringLiteral("S1"));
+}
+
+TEST_F(SettingsWiringTest, ALaterLaunchsSettingsTabOpensThatTabAsTheFirstLaunchsDoes)
+{
+    launch();
+    SingleInstance instance(scheduler, home.path(QStringLiteral("instance.socket")));
+    delegate->applicationWillFinishLaunching(&instance);
+    ASSERT_TRUE(instance.onSettings);
+    EXPECT_TRUE(instance.onSettings(QStringLiteral("backup")));
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(delegate->settingsWindow().navigation().tab(), SettingsTab::backup);
+    window()->close();
+
+    // A word that names no tab opens nothing here; the hand-over then reopens as before.
+    EXPECT_FALSE(instance.onSettings(QStringLiteral("Time")));
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_TRUE(instance.onSettings(QStringLiteral("stats")));
+    EXPECT_EQ(delegate->settingsWindow().navigation().tab(), SettingsTab::stats);
 }
 
 TEST_F(SettingsWiringTest, TheCopiedTokenIsTheAPIsAndItsFileIsMade)

@@ -1,3 +1,4 @@
+#include "App/EntryMode.h"
 #include "App/SingleInstance.h"
 #include "Foundation/VirtualScheduler.h"
 #include "tests/support/TestEnv.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
@@ -38,6 +40,33 @@ protected:
     {
         primary.onURL = [this](const QString& url) { received.append(QStringLiteral("url ") + url); };
         primary.onReopen = [this] { received.append(QStringLiteral("reopen")); };
+        primary.onSettings = recordSettings();
+    }
+
+    // An instance that records as `primary` does, in a private runtime folder of
+    // its own; `environment` then leads a launch of the executable to it.
+    std::unique_ptr<SingleInstance> runFor(QProcessEnvironment& environment)
+    {
+        const QString runtime = home.path(QStringLiteral("runtime"));
+        EXPECT_EQ(SingleInstance::claimPrivateFolder(runtime), QString());
+        auto running = std::make_unique<SingleInstance>(scheduler, SingleInstance::socketPath(runtime));
+        running->onURL = primary.onURL;
+        running->onReopen = primary.onReopen;
+        running->onSettings = primary.onSettings;
+        EXPECT_EQ(running->start(), SingleInstance::Role::primary);
+        running->startDelivery();
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return running;
+    }
+
+    // Records the word; only "Time" names no tab here.
+    std::function<bool(const QString&)> recordSettings()
+    {
+        return [this](const QString& tab) {
+            received.append(QStringLiteral("settings ") + tab);
+            return tab != QLatin1String("Time");
+        };
     }
 
     // Runs `work` as a second launch would (its own thread, blocking calls)
@@ -94,6 +123,36 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsURLsAndReopenToTheRunningOne)
     received.clear();
     EXPECT_TRUE(asSecondLaunch([this] { return SingleInstance(scheduler, name).forwardReopen(); }));
     EXPECT_EQ(received, QStringList{"reopen"});
+}
+
+TEST_F(SingleInstanceTest, ALaunchsSettingsTabFollowsItsURLsOrTakesThePlaceOfItsReopen)
+{
+    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    primary.startDelivery();
+    const struct {
+        QStringList urls;
+        QString tab;
+        QStringList delivered;
+    } rows[] = {
+        {{}, "backup", {"settings backup"}},
+        {{}, "Time", {"settings Time", "reopen"}}, // names no tab: a reopen as before
+        {{"lumivast://switch/2", "lumivast://next"}, "stats",
+         {"url lumivast://switch/2", "url lumivast://next", "settings stats"}},
+        {{"lumivast://switch/2"}, "Time", {"url lumivast://switch/2", "settings Time"}},
+        {{}, {}, {"reopen"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tab.toStdString());
+        received.clear();
+        EXPECT_TRUE(asSecondLaunch([&] { return SingleInstance(scheduler, name).forwardLaunch(row.urls, row.tab); }));
+        EXPECT_EQ(received, row.delivered);
+    }
+
+    // The line an instance without settings support reads as before: a reopen, or the URL.
+    EXPECT_EQ(SingleInstance::encode({true, {}, "backup"}), "{\"reopen\":true,\"settings\":\"backup\"}\n");
+    EXPECT_EQ(SingleInstance::encode({false, "lumivast://next", "backup"}),
+              "{\"settings\":\"backup\",\"url\":\"lumivast://next\"}\n");
+    EXPECT_EQ(SingleInstance::encode({true, {}, {}}), "{\"reopen\":true}\n");
 }
 
 TEST_F(SingleInstanceTest, NoRunningInstanceMeansTheLaunchBecomesIt)
@@ -206,7 +265,7 @@ TEST_F(SingleInstanceTest, AStoppedInstanceKeepsItsPlaceAndTheLaunchIsNotConfirm
     // This thread serves no events meanwhile: the running instance is stopped.
     SingleInstance late(scheduler, name);
     EXPECT_EQ(late.start(300ms), SingleInstance::Role::secondary);
-    EXPECT_FALSE(late.forwardLaunch({"lumivast://switch/2", "lumivast://switch/3"}, 200ms));
+    EXPECT_FALSE(late.forwardLaunch({"lumivast://switch/2", "lumivast://switch/3"}, {}, 200ms));
     EXPECT_EQ(primary.role(), SingleInstance::Role::primary);
     // Once it runs again it is still reachable.
     primary.startDelivery();
@@ -356,6 +415,7 @@ namespace {
 struct LaunchRun {
     int code = -1;
     QString err;
+    QString out;
 };
 
 // The real executable, run with `arguments` and `environment` while this
@@ -371,23 +431,15 @@ LaunchRun launchExecutable(const QStringList& arguments, const QProcessEnvironme
         process.waitForFinished(10);
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
+            QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(process.readAllStandardOutput())};
 }
 
 } // namespace
 
 TEST_F(SingleInstanceTest, ALaunchHandsOverWithoutOpeningADisplayOrLoadingTheGuiLibraries)
 {
-    const QString runtime = home.path(QStringLiteral("runtime"));
-    ASSERT_EQ(SingleInstance::claimPrivateFolder(runtime), QString());
-    SingleInstance running(scheduler, SingleInstance::socketPath(runtime));
-    running.onURL = [this](const QString& url) { received.append(QStringLiteral("url ") + url); };
-    running.onReopen = [this] { received.append(QStringLiteral("reopen")); };
-    ASSERT_EQ(running.start(), SingleInstance::Role::primary);
-    running.startDelivery();
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcessEnvironment environment;
+    const std::unique_ptr<SingleInstance> running = runFor(environment);
     // A launch that built the program would stop here: no display answers, and x11 is insisted on.
     environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":64999"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -399,10 +451,49 @@ TEST_F(SingleInstanceTest, ALaunchHandsOverWithoutOpeningADisplayOrLoadingTheGui
     EXPECT_EQ(url.code, 0) << url.err.right(2000).toStdString();
     const LaunchRun reopen = launchExecutable({}, environment);
     EXPECT_EQ(reopen.code, 0) << reopen.err.right(2000).toStdString();
-    EXPECT_EQ(received, (QStringList{QStringLiteral("url lumivast://switch/2"), QStringLiteral("reopen")}));
-    for (const LaunchRun& run : {url, reopen}) {
+    const LaunchRun settings = launchExecutable({QStringLiteral("--settings"), QStringLiteral("backup")}, environment);
+    EXPECT_EQ(settings.code, 0) << settings.err.right(2000).toStdString();
+    EXPECT_EQ(received, (QStringList{QStringLiteral("url lumivast://switch/2"), QStringLiteral("reopen"),
+                                     QStringLiteral("settings backup")}));
+    for (const LaunchRun& run : {url, reopen, settings}) {
         EXPECT_TRUE(run.err.contains(QStringLiteral("libQt6Core.so"))) << "the loader's report is missing";
         for (const char* heavy : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "libxcb.so"})
             EXPECT_FALSE(run.err.contains(QLatin1String(heavy))) << heavy << " was loaded to hand a launch over";
     }
+}
+
+TEST_F(SingleInstanceTest, HelpAndAMistypedCommandNeitherStartNorReachTheRunningOne)
+{
+    QProcessEnvironment environment;
+    const std::unique_ptr<SingleInstance> running = runFor(environment);
+
+    for (const char* help : {"--help", "-h"}) {
+        const LaunchRun run = launchExecutable({QLatin1String(help)}, environment);
+        EXPECT_EQ(run.code, 0) << help;
+        EXPECT_EQ(run.err, QString()) << help;
+        EXPECT_EQ(run.out, programUsage() + QLatin1Char('\n')) << help;
+    }
+    const struct {
+        QStringList arguments;
+        QString shown;
+    } mistyped[] = {
+        {{"swich-space", "2"}, "swich-space"},
+        {{"help"}, "help"},
+        {{QString::fromUtf8("sw\x1b[2Jitch\u202e"), "lumivast://switch/2"}, "sw\\x1b[2Jitch\\u202e"},
+    };
+    for (const auto& row : mistyped) {
+        const LaunchRun run = launchExecutable(row.arguments, environment);
+        EXPECT_EQ(run.code, 2) << row.shown.toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err, QStringLiteral("lumivast: unknown command '%1'\n").arg(row.shown) + programUsage() + QLatin1Char('\n'));
+    }
+    EXPECT_EQ(received, QStringList{});
+
+    // What launchers pass stays a launch: "classic" first, a URL, an option.
+    for (const QStringList& arguments : {QStringList{"classic"}, QStringList{"lumivast://next", "notes.txt"},
+                                         QStringList{"--demo", "words"}}) {
+        const LaunchRun run = launchExecutable(arguments, environment);
+        EXPECT_EQ(run.code, 0) << arguments.join(' ').toStdString() << run.err.toStdString();
+    }
+    EXPECT_EQ(received, (QStringList{"reopen", "url lumivast://next", "reopen"}));
 }
