@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,8 @@ namespace {
 
 const char* const kIndexProperty = "alertButtonIndex";
 const char* const kPressedProperty = "alertPressed";
+// How wide an explanation grows before it wraps, in average character widths (about fifty letters).
+constexpr int kInformativeLineLength = 60;
 
 // An alert with a text field: a small dialog of its own, laid out like the message boxes.
 std::unique_ptr<QDialog> fieldDialog(const Alert& alert, const QStringList& labels)
@@ -95,8 +98,13 @@ std::unique_ptr<QDialog> messageBox(const Alert& alert, const QStringList& label
     box->setText(alert.messageText);
     box->setInformativeText(alert.informativeText);
     // The box guesses the informative text's format; a Space name may look like markup.
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        // Left alone the box wraps the explanation at its title's width, a few words a line.
+        const QFontMetrics metrics = informative->fontMetrics();
+        informative->setMinimumWidth(std::min(metrics.horizontalAdvance(alert.informativeText),
+                                              metrics.averageCharWidth() * kInformativeLineLength));
+    }
     // The program has no window of its own to come forward with: the alert
     // itself must come to the front, over other applications.
     box->setWindowFlag(Qt::WindowStaysOnTopHint);

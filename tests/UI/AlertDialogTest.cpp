@@ -45,6 +45,31 @@ TEST(AlertDialogs, NamesShowAsTypedNotAsMarkup)
     }
 }
 
+// A short title must not squeeze the explanation into a column of a few words.
+TEST(AlertDialogs, AnExplanationWrapsAtAReadableWidth)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText = QStringLiteral("Some shortcuts are taken");
+    alert.informativeText = QStringLiteral("Another program already uses these keys: Ctrl+Alt+Left, Ctrl+Alt+Right. "
+                                           "Choose other keys in Settings \u203a Shortcuts.");
+    const std::unique_ptr<QDialog> dialog = MessageBoxAlertService::dialogFor(alert);
+    dialog->show();
+    QLabel* informative = labelShowing(*dialog, alert.informativeText);
+    ASSERT_NE(informative, nullptr);
+    const QFontMetrics metrics = informative->fontMetrics();
+    EXPECT_GE(informative->width(), metrics.averageCharWidth() * 45);
+    EXPECT_LE(informative->height(), metrics.lineSpacing() * 3);
+    dialog->hide();
+
+    // A short explanation keeps the box small.
+    alert.informativeText = QStringLiteral("Try again.");
+    const std::unique_ptr<QDialog> small = MessageBoxAlertService::dialogFor(alert);
+    small->show();
+    EXPECT_LT(small->width(), metrics.averageCharWidth() * 45);
+    small->hide();
+}
+
 TEST(AlertDialogs, AFieldWithoutChoicesIsAPlainTextFieldAndReturnAnswersWithTheFirstButton)
 {
     Alert alert;
