@@ -207,8 +207,13 @@ void AppDelegate::finishLaunching(const std::function<void()>& launched)
         updateStatusItem();
         m_desktopLabel.update(m_watcher.snapshot(), m_store);
         scheduleStateExport();
+        emit spaceAnswersMayHaveChanged();
     });
-    connect(&m_contents, &SpaceContents::appsBySpaceChanged, this, [this] { contentsChanged(); });
+    // The automatic names come from the apps per Space.
+    connect(&m_contents, &SpaceContents::appsBySpaceChanged, this, [this] {
+        contentsChanged();
+        emit spaceAnswersMayHaveChanged();
+    });
     connect(&m_contents, &SpaceContents::windowsChanged, this, [this] { scheduleStateExport(); });
 
     // 22. Sleeping screens pause time tracking; waking ones resume it.
@@ -273,6 +278,7 @@ void AppDelegate::wireReactions()
     snapshot.add(QStringLiteral("window lists"), [this](const SpaceSnapshot&) { m_contents.refresh(); });
     snapshot.add(QStringLiteral("settings window"), [this](const SpaceSnapshot&) { settingsServices().snapshots.send(); });
     snapshot.add(QStringLiteral("state export"), [this](const SpaceSnapshot&) { scheduleStateExport(); });
+    snapshot.add(QStringLiteral("outside answers"), [this](const SpaceSnapshot&) { emit spaceAnswersMayHaveChanged(); });
     snapshot.add(QStringLiteral("first snapshot"), [this](const SpaceSnapshot&) {
         if (!m_firstSnapshotHandled) {
             m_firstSnapshotHandled = true;
@@ -335,6 +341,7 @@ void AppDelegate::wireReactions()
     settings.add(QStringLiteral("floating toolbar"), [this] { floatingToolbar().update(m_watcher.snapshot()); });
     settings.add(QStringLiteral("desktop label"), [this] { m_desktopLabel.update(m_watcher.snapshot(), m_store); });
     settings.add(QStringLiteral("previews"), [this] { previewSettingsChanged(); });
+    settings.add(QStringLiteral("outside answers"), [this] { emit spaceAnswersMayHaveChanged(); });
 }
 
 void AppDelegate::scheduleStateExport()

@@ -149,6 +149,11 @@ public:
     }
     const Reactions<>& settingsReactions() const { return m_settingsReactions; }
 
+signals:
+    // What the queries answer about the Spaces (which one is current, their names) may have changed:
+    // after a new snapshot, a change of the store, of the apps per Space or of a setting.
+    void spaceAnswersMayHaveChanged();
+
 private:
     // What the dispatcher is given besides the parts above (CommandViews.cpp).
     const ShortcutManager* shortcutManager() const override { return m_shortcuts.get(); }
