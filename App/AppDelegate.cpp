@@ -199,6 +199,9 @@ void AppDelegate::finishLaunching(const std::function<void()>& launched)
 
     // 19. Every settings change re-applies what holds state built from settings.
     connect(&Settings::defaults(), &UserDefaults::changed, this, [this] { m_settingsReactions.run(); });
+    // Edits of the settings file while the program runs count like changes made in the program.
+    m_settingsFile = std::make_unique<SettingsFileWatch>(Settings::defaults(), m_scheduler);
+    m_settingsFile->start();
 
     // 20-21. Metadata and window lists feed the status item and the state
     // export. The signals come after the change, so no extra hop is needed to

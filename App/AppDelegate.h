@@ -8,6 +8,7 @@
 #include "Core/Previews/ThumbnailService.h"
 #include "Core/Profiles/ProfileStore.h"
 #include "Core/Profiles/SpaceTemplate.h"
+#include "Core/Settings/SettingsFileWatch.h"
 #include "Core/Settings/SettingsTab.h"
 #include "Core/Spaces/Reactions.h"
 #include "Core/Spaces/SpaceContents.h"
@@ -253,6 +254,7 @@ private:
     std::unique_ptr<SettingsServices> m_settingsServices;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
     Subscription m_activationObserver;
+    std::unique_ptr<SettingsFileWatch> m_settingsFile;
 
     std::unique_ptr<ShortcutManager> m_shortcuts;
     std::unique_ptr<MissionControlLabels> m_missionControlLabels;
