@@ -45,7 +45,19 @@ ProgramRun runProgram(const QStringList& arguments, QProcessEnvironment environm
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
-class X11DesktopChoiceTest : public X11PlatformTest {};
+class X11DesktopChoiceTest : public X11PlatformTest {
+protected:
+    // The shared desktop with four desktops, the first shown, and a client on it; ends the test without one.
+    void showFirstOfFour()
+    {
+        SharedDesktop& desktop = sharedDesktop();
+        LUMIVAST_REQUIRE_DESKTOP(desktop);
+        client = std::make_unique<Client>(desktop.server->display());
+        ASSERT_TRUE(setDesktopCount(desktop.server->display(), 4));
+        client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
+        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }));
+    }
+};
 
 TEST_F(X11DesktopChoiceTest, WithoutAServerOrWhenToldTheSimulationOrAReasonToStop)
 {
@@ -101,12 +113,10 @@ TEST_F(X11DesktopChoiceTest, TheRealDesktopOnlyWhereAnEwmhWindowManagerRuns)
 
 TEST_F(X11DesktopChoiceTest, TheProgramSwitchesTheRealDesktopWithoutBeingTold)
 {
-    SharedDesktop& desktop = sharedDesktop();
-    LUMIVAST_REQUIRE_DESKTOP(desktop);
-    client = std::make_unique<Client>(desktop.server->display());
-    ASSERT_TRUE(setDesktopCount(desktop.server->display(), 4));
-    client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
-    ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }));
+    showFirstOfFour();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const SharedDesktop& desktop = sharedDesktop();
 
     const QString display = QString::fromLocal8Bit(desktop.server->display());
     const ProgramRun run = runProgram({QStringLiteral("--switch"), QStringLiteral("3")},
@@ -119,12 +129,10 @@ TEST_F(X11DesktopChoiceTest, TheProgramSwitchesTheRealDesktopWithoutBeingTold)
 
 TEST_F(X11DesktopChoiceTest, OnALockedScreenTheSwitchWarnsInTheDesktopsOwnWords)
 {
-    SharedDesktop& desktop = sharedDesktop();
-    LUMIVAST_REQUIRE_DESKTOP(desktop);
-    client = std::make_unique<Client>(desktop.server->display());
-    ASSERT_TRUE(setDesktopCount(desktop.server->display(), 4));
-    client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
-    ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }));
+    showFirstOfFour();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const SharedDesktop& desktop = sharedDesktop();
     // logind says the session's screen is locked.
     const QString bin = home.path() + QStringLiteral("/bin");
     ASSERT_TRUE(QDir().mkpath(bin));
