@@ -207,6 +207,9 @@ void AppDelegate::finishLaunching(const std::function<void()>& launched)
 
     // 19. Every settings change re-applies what holds state built from settings.
     connect(&Settings::defaults(), &UserDefaults::changed, this, [this] { m_settingsReactions.run(); });
+    // Edits of the settings file while the program runs count like changes made in the program.
+    m_settingsFile = std::make_unique<SettingsFileWatch>(Settings::defaults(), m_scheduler);
+    m_settingsFile->start();
 
     // 20-21. Metadata and window lists feed the status item and the state
     // export. The signals come after the change, so no extra hop is needed to
@@ -215,8 +218,13 @@ void AppDelegate::finishLaunching(const std::function<void()>& launched)
         updateStatusItem();
         m_desktopLabel.update(m_watcher.snapshot(), m_store);
         scheduleStateExport();
+        emit spaceAnswersMayHaveChanged();
     });
-    connect(&m_contents, &SpaceContents::appsBySpaceChanged, this, [this] { contentsChanged(); });
+    // The automatic names come from the apps per Space.
+    connect(&m_contents, &SpaceContents::appsBySpaceChanged, this, [this] {
+        contentsChanged();
+        emit spaceAnswersMayHaveChanged();
+    });
     connect(&m_contents, &SpaceContents::windowsChanged, this, [this] { scheduleStateExport(); });
 
     // 22. Sleeping screens pause time tracking; waking ones resume it.
@@ -281,6 +289,7 @@ void AppDelegate::wireReactions()
     snapshot.add(QStringLiteral("window lists"), [this](const SpaceSnapshot&) { m_contents.refresh(); });
     snapshot.add(QStringLiteral("settings window"), [this](const SpaceSnapshot&) { settingsServices().snapshots.send(); });
     snapshot.add(QStringLiteral("state export"), [this](const SpaceSnapshot&) { scheduleStateExport(); });
+    snapshot.add(QStringLiteral("outside answers"), [this](const SpaceSnapshot&) { emit spaceAnswersMayHaveChanged(); });
     snapshot.add(QStringLiteral("first snapshot"), [this](const SpaceSnapshot&) {
         if (!m_firstSnapshotHandled) {
             m_firstSnapshotHandled = true;
@@ -343,6 +352,7 @@ void AppDelegate::wireReactions()
     settings.add(QStringLiteral("floating toolbar"), [this] { floatingToolbar().update(m_watcher.snapshot()); });
     settings.add(QStringLiteral("desktop label"), [this] { m_desktopLabel.update(m_watcher.snapshot(), m_store); });
     settings.add(QStringLiteral("previews"), [this] { previewSettingsChanged(); });
+    settings.add(QStringLiteral("outside answers"), [this] { emit spaceAnswersMayHaveChanged(); });
 }
 
 void AppDelegate::scheduleStateExport()

@@ -8,6 +8,7 @@
 #include "Core/Previews/ThumbnailService.h"
 #include "Core/Profiles/ProfileStore.h"
 #include "Core/Profiles/SpaceTemplate.h"
+#include "Core/Settings/SettingsFileWatch.h"
 #include "Core/Settings/SettingsTab.h"
 #include "Core/Spaces/Reactions.h"
 #include "Core/Spaces/SpaceContents.h"
@@ -149,6 +150,11 @@ public:
     }
     const Reactions<>& settingsReactions() const { return m_settingsReactions; }
 
+signals:
+    // What the queries answer about the Spaces (which one is current, their names) may have changed:
+    // after a new snapshot, a change of the store, of the apps per Space or of a setting.
+    void spaceAnswersMayHaveChanged();
+
 private:
     // What the dispatcher is given besides the parts above (CommandViews.cpp).
     const ShortcutManager* shortcutManager() const override { return m_shortcuts.get(); }
@@ -248,6 +254,7 @@ private:
     std::unique_ptr<SettingsServices> m_settingsServices;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
     Subscription m_activationObserver;
+    std::unique_ptr<SettingsFileWatch> m_settingsFile;
 
     std::unique_ptr<ShortcutManager> m_shortcuts;
     std::unique_ptr<MissionControlLabels> m_missionControlLabels;

@@ -4,6 +4,7 @@
 #include "Foundation/Log.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QMetaType>
 
 namespace lumivast {
@@ -55,7 +56,35 @@ bool BusService::registerOn(QDBusConnection connection)
     }
     m_connection = connection;
     m_registered = true;
+    m_published = answers();
     return true;
+}
+
+BusService::Answers BusService::answers() const
+{
+    return {m_queries.currentName(), m_queries.currentNumber(), m_queries.allNames()};
+}
+
+void BusService::refresh()
+{
+    if (!m_registered)
+        return;
+    const Answers now = answers();
+    QVariantMap changed;
+    if (now.currentName != m_published.currentName)
+        changed.insert(QStringLiteral("CurrentSpaceName"), now.currentName);
+    if (now.currentNumber != m_published.currentNumber)
+        changed.insert(QStringLiteral("CurrentSpaceNumber"), now.currentNumber);
+    if (now.allNames != m_published.allNames)
+        changed.insert(QStringLiteral("SpaceNames"), now.allNames);
+    m_published = now;
+    if (changed.isEmpty())
+        return;
+    QDBusMessage message = QDBusMessage::createSignal(text(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    message << text(kScriptingInterface) << changed << QStringList();
+    if (!m_connection.send(message))
+        qCWarning(lcApp) << "could not tell the session bus of changed properties:" << m_connection.lastError().message();
 }
 
 void BusService::unregister()

@@ -29,15 +29,27 @@ public:
     // taken, logs once and returns false; the program runs on without it.
     bool registerOn(QDBusConnection connection);
     void unregister();
+    // The Spaces, their names or the current one may have changed: tells the bus's clients of each
+    // read-only property whose value did (PropertiesChanged), and of nothing when none did.
+    void refresh();
 
     CommandSink& sink() const { return m_sink; }
     const SpaceQueries& queries() const { return m_queries; }
 
 private:
+    // The three properties' values as the bus's clients last learnt them.
+    struct Answers {
+        QString currentName;
+        qlonglong currentNumber = 0;
+        QString allNames;
+    };
+    Answers answers() const;
+
     CommandSink& m_sink;
     const SpaceQueries& m_queries;
     QDBusConnection m_connection;
     bool m_registered = false;
+    Answers m_published;
 };
 
 class ScriptingAdaptor final : public QDBusAbstractAdaptor {

@@ -177,6 +177,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     // Launch inside the event loop, then take the URLs that arrived meanwhile.
     // Scripting commands and intents on the session bus, once the launch is done; released at exit.
     lumivast::BusService bus(delegate.commands(), delegate.queries());
+    QObject::connect(&delegate, &lumivast::AppDelegate::spaceAnswersMayHaveChanged, &bus, &lumivast::BusService::refresh);
     QMetaObject::invokeMethod(
         &delegate,
         [&delegate, &instance, &bus] {

@@ -43,7 +43,7 @@ int runSwitchMode(qint64 desktop, bool classic, Scheduler& scheduler, const Swit
     if (session.isStringKeyedDict()) {
         const PlistValue* locked = session.value(QStringLiteral("CGSSessionScreenIsLocked"));
         if (locked && locked->boolean() == true)
-            io.print(QStringLiteral("warning: screen is locked, the Dock ignores space switches until it is unlocked"));
+            io.print(QStringLiteral("warning: screen is locked, ") + Platform::current().parts().words().lockedSwitches);
     }
 
     const std::optional<SpaceSnapshot> snapshot = SpaceProvider::snapshot(scheduler);

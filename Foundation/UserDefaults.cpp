@@ -99,26 +99,66 @@ void UserDefaults::load()
         return;
     if (auto doc = DataFile::readJson(m_filePath, isObject))
         m_stored = doc->object();
+    m_onDisk = m_stored;
+}
+
+std::optional<UserDefaults::Seen> UserDefaults::takeUpEdits()
+{
+    Seen seen;
+    if (m_filePath.isEmpty())
+        return seen;
+    const DataFile::ReadResult file = DataFile::read(m_filePath);
+    // Gone, or emptied by an editor that is still writing: the next write brings the values back.
+    if (file.status == DataFile::ReadStatus::Missing || (file.status == DataFile::ReadStatus::Read && file.bytes.trimmed().isEmpty()))
+        return seen;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
+    if (file.status == DataFile::ReadStatus::Failed || error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qCWarning(lcApp) << "the settings file" << m_filePath << "was changed but cannot be read; it is kept aside";
+        DataFile::setAside(m_filePath);
+        m_onDisk = {};
+        return std::nullopt;
+    }
+    const QJsonObject edited = doc.object();
+    if (edited == m_onDisk)
+        return seen;
+    QStringList keys = edited.keys() + m_onDisk.keys();
+    keys.removeDuplicates();
+    for (const QString& key : keys) {
+        const QJsonValue value = edited.value(key);
+        if (value == m_onDisk.value(key))
+            continue;
+        seen.try_emplace(key, object(key));
+        if (value.isUndefined())
+            m_stored.remove(key);
+        else
+            m_stored.insert(key, value);
+    }
+    m_onDisk = edited;
+    return seen;
 }
 
 void UserDefaults::reload()
 {
-    const QJsonObject before = m_stored;
-    load();
-    QStringList keys = before.keys() + m_stored.keys();
-    keys.removeDuplicates();
-    for (const QString& key : keys) {
-        if (before.value(key) != m_stored.value(key))
-            emit changed(key);
-    }
+    const std::optional<Seen> seen = takeUpEdits();
+    if (!seen)
+        write();
+    emitChanges(seen.value_or(Seen{}));
 }
 
-void UserDefaults::save() const
+void UserDefaults::write()
 {
     m_unsaved = false;
     if (m_filePath.isEmpty())
         return;
-    DataFile::write(m_filePath, QJsonDocument(m_stored).toJson(QJsonDocument::Indented));
+    if (DataFile::write(m_filePath, QJsonDocument(m_stored).toJson(QJsonDocument::Indented)))
+        m_onDisk = m_stored;
+}
+
+void UserDefaults::emitChanges(const Seen& seen)
+{
+    for (const auto& [key, before] : seen)
+        emitIfChanged(key, before);
 }
 
 void UserDefaults::registerDefaults(const QJsonObject& values)
@@ -238,10 +278,12 @@ void UserDefaults::set(const QString& key, const QJsonValue& value)
     }
     if (auto it = m_stored.constFind(key); it != m_stored.constEnd() && *it == value)
         return;
-    const auto before = object(key);
+    // An edit of the same key from outside is older than this change.
+    Seen seen = takeUpEdits().value_or(Seen{});
+    seen.try_emplace(key, object(key));
     m_stored.insert(key, value);
-    save();
-    emitIfChanged(key, before);
+    write();
+    emitChanges(seen);
 }
 
 void UserDefaults::setUnsaved(const QString& key, const QJsonValue& value)
@@ -258,18 +300,22 @@ void UserDefaults::setUnsaved(const QString& key, const QJsonValue& value)
 
 void UserDefaults::saveUnsaved()
 {
-    if (m_unsaved)
-        save();
+    if (!m_unsaved)
+        return;
+    const Seen seen = takeUpEdits().value_or(Seen{});
+    write();
+    emitChanges(seen);
 }
 
 void UserDefaults::remove(const QString& key)
 {
     if (!m_stored.contains(key))
         return;
-    const auto before = object(key);
+    Seen seen = takeUpEdits().value_or(Seen{});
+    seen.try_emplace(key, object(key));
     m_stored.remove(key);
-    save();
-    emitIfChanged(key, before);
+    write();
+    emitChanges(seen);
 }
 
 void UserDefaults::emitIfChanged(const QString& key, const std::optional<QJsonValue>& before)

@@ -60,22 +60,33 @@ public:
     // Writes what setUnsaved() left in memory only.
     void saveUnsaved();
 
-    // Reads the file again (another process may have written it).
+    // Takes up what a person or another process changed in the file since this store last read or
+    // wrote it: the keys the edit changed take its values, the others keep this store's. A file
+    // that reads back as this store left it changes nothing, so its own writes never come back as
+    // changes. An edit that cannot be read is set aside and the values in use are written again.
+    // Every write takes up such edits first, so none is written over.
     void reload();
 
 signals:
     void changed(const QString& key);
 
 private:
+    // Keys that an edit from outside changed, with what readers saw of each before.
+    using Seen = std::map<QString, std::optional<QJsonValue>>;
+
     void load();
-    void save() const;
+    // Takes up the file's edits from outside; nothing when it had to be set aside.
+    std::optional<Seen> takeUpEdits();
+    void write();
     void emitIfChanged(const QString& key, const std::optional<QJsonValue>& before);
+    void emitChanges(const Seen& seen);
 
     QString m_domain;
     QString m_filePath;
     QJsonObject m_registered;
     QJsonObject m_stored;
-    mutable bool m_unsaved = false;
+    QJsonObject m_onDisk; // what the file held when this store last read or wrote it
+    bool m_unsaved = false;
 };
 
 } // namespace lumivast

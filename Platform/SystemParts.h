@@ -24,6 +24,8 @@ public:
         QString commandKey = QStringLiteral("cmd");
         // The key that erases the character before the caret, as its keycap names it.
         QString eraseKey = QStringLiteral("Delete");
+        // What becomes of a switch while the screen is locked, as a clause after "screen is locked, ".
+        QString lockedSwitches = QStringLiteral("the Dock ignores space switches until it is unlocked");
         bool operator==(const Words&) const = default;
     };
 

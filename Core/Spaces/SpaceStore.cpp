@@ -5,6 +5,7 @@
 #include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
+#include "Foundation/Blanks.h"
 #include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 
@@ -15,7 +16,6 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QUuid>
 
 namespace lumivast {
@@ -29,14 +29,9 @@ std::optional<QString> nonEmpty(const std::optional<QString>& value)
 }
 
 // A name is one line wherever it is shown or handed on (the bus lists names one per line).
-std::optional<QString> oneLine(std::optional<QString> name)
+std::optional<QString> oneLine(const std::optional<QString>& name)
 {
-    if (!name)
-        return name;
-    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
-    if (name->contains(breaks))
-        name->replace(breaks, QStringLiteral(" "));
-    return name;
+    return name ? std::optional<QString>(oneLineText(*name)) : std::nullopt;
 }
 
 void namesOnOneLine(SpaceMetaMap& metas)

@@ -1,5 +1,6 @@
 #include "Platform/X11/Names.h"
 
+#include "Foundation/Blanks.h"
 #include "Platform/X11/Desktops.h"
 #include "Platform/X11/X11Log.h"
 
@@ -17,8 +18,14 @@ X11DesktopNames::X11DesktopNames(std::shared_ptr<Session> session) : m_session(s
     }));
 }
 
-void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& names)
+void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& given)
 {
+    // The property is names ended by NULs: a NUL inside one would split it and move every later desktop's name,
+    // and a name that reads back other than written would be written again on every change. So each name is
+    // one line, as it survives UTF-8.
+    std::map<std::uint64_t, QString> names;
+    for (const auto& [managed, name] : given)
+        names[managed] = QString::fromUtf8(oneLineText(name).toUtf8());
     m_names = names;
     auto x = m_session->connection();
     if (!x)

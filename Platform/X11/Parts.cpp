@@ -24,6 +24,8 @@ public:
             .statusArea = QStringLiteral("system tray"),
             .commandKey = QStringLiteral("ctrl"),
             .eraseKey = QStringLiteral("Backspace"),
+            // The window manager switches all the same; the locker's window covers it.
+            .lockedSwitches = QStringLiteral("switches happen behind the lock screen and show once it is unlocked"),
         };
         return words;
     }

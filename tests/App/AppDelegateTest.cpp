@@ -74,13 +74,13 @@ TEST_F(AppDelegateTest, ReactionsToChangesRunInTheirStatedOrder)
     EXPECT_EQ(delegate->snapshotReactions().names(),
               (QStringList{"status item", "switcher", "forget gone Spaces", "name prompts", "full-screen memory",
                            "display setup", "floating toolbar", "desktop label", "window lists", "settings window",
-                           "state export", "first snapshot"}));
+                           "state export", "outside answers", "first snapshot"}));
     EXPECT_EQ(delegate->activeSpaceReactions().names(),
               (QStringList{"dock guard", "space lock", "focus memory", "space dock", "history", "time tracker",
                            "automation", "log", "switch HUD", "feedback", "previews", "desktop label"}));
     EXPECT_EQ(delegate->settingsReactions().names(),
               (QStringList{"shortcuts", "local API", "touch", "space dock", "edge triggers", "dock guard",
-                           "status item", "floating toolbar", "desktop label", "previews"}));
+                           "status item", "floating toolbar", "desktop label", "previews", "outside answers"}));
 }
 
 TEST_F(AppDelegateTest, HealthyLaunchShowsTheHudForTheCurrentSpaceAndOnboardingOnce)

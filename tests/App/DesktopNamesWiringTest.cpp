@@ -49,4 +49,26 @@ TEST_F(DesktopNamesWiringTest, TheSystemReceivesTheStoredNamesByManagedNumber)
     EXPECT_TRUE(received().back().empty());
 }
 
+TEST_F(DesktopNamesWiringTest, NamesFromOutsideReachTheSystemAndTheBusAsOneLineEach)
+{
+    const struct {
+        const char* url;
+        QString shown;
+    } cases[] = {
+        {"lumivast://rename/2?name=Mail%00Inbox", "MailInbox"},
+        {"lumivast://rename/2?name=One%0ATwo%09Three", "One Two Three"},
+        {"lumivast://rename/2?name=%1B%5B2JClear%7F", "[2JClear"},
+        {"lumivast://rename/2/?name=%00", "Desktop 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        delegate->handleURL(QStringLiteral("lumivast://rename/2?name=Old"));
+        delegate->handleURL(QString::fromLatin1(c.url));
+        EXPECT_EQ(delegate->queries().allNames().split('\n'),
+                  (QStringList{"Desktop 1", c.shown, "Desktop 3", "Desktop 4"}));
+        const auto& handed = received().back();
+        EXPECT_EQ(handed.contains(3) ? handed.at(3) : QStringLiteral("Desktop 2"), c.shown);
+    }
+}
+
 } // namespace

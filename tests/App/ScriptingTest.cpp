@@ -20,11 +20,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -96,8 +98,10 @@ TEST_F(DelegateQueriesTest, AnswerFromTheWatcherAndCommandsReachTheDispatcher)
     EXPECT_EQ(queries.currentName(), QStringLiteral("Browser"));
     EXPECT_EQ(queries.allNames(), QStringLiteral("Desktop 1\nDesktop 2\nBrowser\nDesktop 3\nDesktop 4\nDesktop 5"));
 
+    QSignalSpy told(delegate.get(), &AppDelegate::spaceAnswersMayHaveChanged);
     delegate->commands().perform(SpaceCommand::rename(Ref::number(2), QStringLiteral("Mail")));
     EXPECT_EQ(queries.allNames(), QStringLiteral("Desktop 1\nMail\nBrowser\nDesktop 3\nDesktop 4\nDesktop 5"));
+    EXPECT_GE(told.count(), 1);
 }
 
 TEST_F(DelegateQueriesTest, AllNamesAreTheDisplayNamesOneALine)
@@ -309,6 +313,78 @@ TEST_F(BusTest, ASecondServiceFindsTheNameTakenAndStepsAside)
     EXPECT_EQ(call(BusService::kIntentsInterface, "CurrentSpace").arguments().value(0), QVariant(QStringLiteral("Mail")));
 }
 
+namespace {
+
+// What a bus client that watches the properties hears.
+class PropertiesListener final : public QObject {
+    Q_OBJECT
+public:
+    explicit PropertiesListener(QDBusConnection connection)
+    {
+        const bool connected = connection.connect(QLatin1String(BusService::kServiceName), QLatin1String(BusService::kObjectPath),
+                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("PropertiesChanged"), this,
+                                                  SLOT(changed(QString, QVariantMap, QStringList)));
+        EXPECT_TRUE(connected);
+    }
+    struct Heard {
+        QString interface;
+        QVariantMap changed;
+        QStringList invalidated;
+    };
+    std::vector<Heard> heard;
+public Q_SLOTS:
+    void changed(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+    {
+        heard.push_back({interface, changed, invalidated});
+    }
+};
+
+} // namespace
+
+TEST_F(BusTest, WatchersHearOfEachPropertyThatChangedAndOfNothingElse)
+{
+    PropertiesListener listener(client());
+    // Signals come in order with replies: once a later call is answered, everything sent before it was heard.
+    const auto heardAfter = [&](const std::function<void()>& change) {
+        listener.heard.clear();
+        change();
+        service.refresh();
+        (void)property("CurrentSpaceName");
+        return listener.heard;
+    };
+    DisplaySpaces& display = front.world.displays[0];
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QVariantMap expected; // empty: no signal
+    } cases[] = {
+        {"nothing", [] {}, {}},
+        {"the current Space renamed", [&] { front.names.insert("S7", "Inbox"); },
+         {{"CurrentSpaceName", "Inbox"}, {"SpaceNames", "Desktop 1\nInbox"}}},
+        {"another Space renamed", [&] { front.names.insert("S1", "Code"); }, {{"SpaceNames", "Code\nInbox"}}},
+        {"a switch", [&] { display.activeSpaceID = "S1"; },
+         {{"CurrentSpaceName", "Code"}, {"CurrentSpaceNumber", qlonglong(1)}}},
+        {"the same again", [] {}, {}},
+        {"no Space at all", [&] { front.world.displays.clear(); },
+         {{"CurrentSpaceName", ""}, {"CurrentSpaceNumber", qlonglong(0)}, {"SpaceNames", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto heard = heardAfter(c.change);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(heard.empty());
+            continue;
+        }
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].interface, QLatin1String(BusService::kScriptingInterface));
+        EXPECT_EQ(heard[0].changed, c.expected);
+        EXPECT_TRUE(heard[0].invalidated.isEmpty());
+        if (heard[0].changed.contains("CurrentSpaceNumber"))
+            EXPECT_EQ(heard[0].changed.value("CurrentSpaceNumber").metaType().id(), QMetaType::LongLong);
+    }
+}
+
 TEST(SubcommandParse, RecognisesOnlyTheFirstArgumentAndCountsTheRest)
 {
     using K = Subcommand::Kind;
@@ -493,6 +569,7 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     EXPECT_TRUE(QTest::qWaitFor(registered, 20000));
 
     EXPECT_EQ(runLumivast({QStringLiteral("current-space")}, environment).out, QStringLiteral("Browser\n"));
+    PropertiesListener listener(QDBusConnection::sessionBus());
     EXPECT_EQ(runLumivast({QStringLiteral("switch-space"), QStringLiteral("3")}, environment).code, 0);
     // The simulated Dock lands the switch a moment later, on the program's own clock.
     QString answer;
@@ -503,6 +580,14 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
         },
         10000);
     EXPECT_EQ(answer, QStringLiteral("Desktop 3\n"));
+    // A watcher of the properties heard of the switch.
+    const auto heardOfTheSwitch = [&] {
+        return std::any_of(listener.heard.begin(), listener.heard.end(), [](const PropertiesListener::Heard& h) {
+            return h.changed.value("CurrentSpaceName") == QStringLiteral("Desktop 3")
+                && h.changed.value("CurrentSpaceNumber") == QVariant(qlonglong(3));
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(heardOfTheSwitch, 5000));
 
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10000));

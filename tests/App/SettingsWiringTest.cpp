@@ -1,5 +1,6 @@
 #include "App/SingleInstance.h"
 #include "Core/Spaces/AppPaths.h"
+#include "Foundation/DataFile.h"
 #include "Platform/Sim/SimServices.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Settings/GeneralPane.h"
@@ -12,6 +13,9 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -163,6 +167,31 @@ TEST_F(SettingsWiringTest, TheSpaceDockToggleShowsTheDockThroughTheSettingsReact
     toggle->click();
     scheduler.advance(1s);
     EXPECT_FALSE(delegate->spaceDock().panel()->isVisible());
+}
+
+TEST_F(SettingsWiringTest, AnEditOfTheSettingsFileActsAtOnceAndOutlivesTheProgramsNextWrite)
+{
+    launch();
+    const QString file = Settings::defaults().filePath();
+    QJsonObject edited = QJsonDocument::fromJson(DataFile::read(file).bytes).object();
+    ASSERT_FALSE(edited.isEmpty());
+    edited.insert(K::spaceDock, true);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(edited).toJson());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        scheduler.advance(SettingsFileWatch::kQuiet);
+        return delegate->spaceDock().panel() && delegate->spaceDock().panel()->isVisible();
+    }, 3000));
+
+    // A rename writes the recent names; the edit stays in the file.
+    delegate->handleURL(QStringLiteral("lumivast://rename/2?name=Mail"));
+    scheduler.advance(SpaceStore::saveDelay);
+    const QJsonObject written = QJsonDocument::fromJson(DataFile::read(file).bytes).object();
+    EXPECT_EQ(written.value(K::recentSpaceNames).toArray().first().toString(), "Mail");
+    EXPECT_TRUE(written.value(K::spaceDock).toBool());
 }
 
 TEST_F(SettingsWiringTest, TheSetupHookRunsTheSpacesAutomation)

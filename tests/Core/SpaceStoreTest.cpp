@@ -459,6 +459,35 @@ TEST_F(SpaceStoreTest, NamesAreStoredOnOneLineOnEveryRoadIn)
     EXPECT_EQ(Settings::defaults().stringList(Settings::Key::recentSpaceNames)->front(), "Two Lines");
 }
 
+TEST_F(SpaceStoreTest, NamesKeepNoControlCharacters)
+{
+    const struct {
+        QString given;
+        std::optional<QString> stored;
+    } cases[] = {
+        {QString::fromUtf16(u"Mail\0Inbox", 10), "MailInbox"},
+        {"Code\tReview", "Code Review"},
+        {"Chat\x1b[31m", "Chat[31m"},
+        {"A\x7f\u0080\u009fB", "AB"},
+        {"Web\u0085Pages", "Web Pages"},
+        {QString(QChar(0)), std::nullopt},
+        {"\x01\x02", std::nullopt},
+        {"Caf\u00e9 \u200d\U0001F600", "Caf\u00e9 \u200d\U0001F600"}, // joiners and emoji stay
+    };
+    auto store = makeStore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        store->setName(QStringLiteral("Old"), "A");
+        store->setName(c.given, "A");
+        EXPECT_EQ(store->meta("A").name, c.stored);
+        if (c.stored)
+            EXPECT_EQ(Settings::defaults().stringList(Settings::Key::recentSpaceNames)->front(), *c.stored);
+    }
+    // A name stored before stays readable: it loads without the character.
+    writeFile(R"({"B": {"name": "Mail\u0000Inbox\tWork"}})");
+    EXPECT_EQ(makeStore()->meta("B").name, "MailInbox Work");
+}
+
 TEST_F(SpaceStoreTest, RecentNamesReachTheDiskAfterTheDebounceNotAtEachRename)
 {
     auto store = makeStore();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 #include <limits>
@@ -140,4 +141,117 @@ TEST_F(UserDefaultsTest, SetsAsideAFileThatCannotBeOpenedBeforeSaving)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(QFile::exists(QFileInfo(file).absolutePath() + "/" + aside.first() + "/kept"));
     EXPECT_EQ(home.reopenDefaults()->integerValue("k"), 1);
+}
+
+namespace {
+
+// The file as a person leaves it after an edit by hand.
+void editByHand(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QJsonObject onDisk(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+QStringList changedKeys(const QSignalSpy& spy)
+{
+    QStringList keys;
+    for (const QList<QVariant>& arguments : spy)
+        keys << arguments.at(0).toString();
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+TEST_F(UserDefaultsTest, AnEditByHandIsTakenUpAndNeverWrittenOver)
+{
+    auto& d = home.defaults();
+    d.registerDefaults({{"hud", true}});
+    d.set("count", 1);
+    d.set("text", QStringLiteral("kept"));
+    d.set("gone", 2);
+    QSignalSpy spy(&d, &UserDefaults::changed);
+
+    // Edited while the program runs: one value changed, one added, one removed, a registered default overridden.
+    editByHand(d.filePath(), R"({"count": 5, "text": "kept", "hud": false, "added": [1]})");
+    // The program's next write takes the edit up first.
+    d.set("mine", 3);
+    EXPECT_EQ(onDisk(d.filePath()),
+              (QJsonObject{{"count", 5}, {"text", "kept"}, {"hud", false}, {"added", QJsonArray{1}}, {"mine", 3}}));
+    EXPECT_EQ(d.integerValue("count"), 5);
+    EXPECT_FALSE(d.boolValue("hud"));
+    EXPECT_FALSE(d.hasStoredValue("gone"));
+    EXPECT_EQ(changedKeys(spy), (QStringList{"added", "count", "gone", "hud", "mine"}));
+
+    // Every road that writes does the same.
+    const struct {
+        const char* road;
+        std::function<void()> write;
+    } roads[] = {
+        {"remove", [&] { d.remove("mine"); }},
+        {"saveUnsaved", [&] { d.setUnsaved("later", 1), d.saveUnsaved(); }},
+        {"reload", [&] { d.reload(); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        editByHand(d.filePath(), QJsonDocument(onDisk(d.filePath())).toJson().replace("\"text\": \"kept\"", "\"text\": \"edited\""));
+        road.write();
+        EXPECT_EQ(onDisk(d.filePath()).value("text"), "edited");
+        EXPECT_EQ(d.string("text"), "edited");
+        d.set("text", QStringLiteral("kept"));
+    }
+}
+
+TEST_F(UserDefaultsTest, OwnWritesAndValuesNotYetWrittenSurviveAReload)
+{
+    auto& d = home.defaults();
+    d.set("count", 1);
+    d.setUnsaved("recent", QJsonArray{"Mail"});
+    QSignalSpy spy(&d, &UserDefaults::changed);
+    d.reload(); // the file is as this store wrote it
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(d.stringList("recent"), QStringList{"Mail"});
+
+    editByHand(d.filePath(), R"({"count": 1, "other": true})");
+    d.reload();
+    EXPECT_EQ(changedKeys(spy), QStringList{"other"});
+    EXPECT_EQ(d.stringList("recent"), QStringList{"Mail"});
+    d.saveUnsaved();
+    EXPECT_EQ(onDisk(d.filePath()), (QJsonObject{{"count", 1}, {"other", true}, {"recent", QJsonArray{"Mail"}}}));
+
+    // Where the edit and the program change one key, the later change counts.
+    editByHand(d.filePath(), R"({"count": 9, "other": true, "recent": ["Mail"]})");
+    d.set("count", 2);
+    EXPECT_EQ(d.integerValue("count"), 2);
+    EXPECT_EQ(onDisk(d.filePath()).value("count"), 2);
+}
+
+TEST_F(UserDefaultsTest, AnEditThatCannotBeReadIsKeptAsideAndTheValuesInUseWrittenAgain)
+{
+    auto& d = home.defaults();
+    d.set("count", 1);
+    const QDir folder = QFileInfo(d.filePath()).absoluteDir();
+    QSignalSpy spy(&d, &UserDefaults::changed);
+
+    // An editor that empties the file before it writes: nothing to take up yet.
+    editByHand(d.filePath(), "");
+    d.reload();
+    EXPECT_TRUE(folder.entryList({"defaults.json.unreadable-*"}).isEmpty());
+
+    editByHand(d.filePath(), R"({"count": 5,)");
+    d.reload();
+    const QStringList aside = folder.entryList({"defaults.json.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder.filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(R"({"count": 5,)"));
+    EXPECT_EQ(onDisk(d.filePath()), (QJsonObject{{"count", 1}}));
+    EXPECT_EQ(spy.count(), 0);
 }

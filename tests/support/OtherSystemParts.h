@@ -15,7 +15,8 @@ public:
                 .systemSettings = "system settings",
                 .statusArea = "system tray",
                 .commandKey = "ctrl",
-                .eraseKey = "Backspace"};
+                .eraseKey = "Backspace",
+                .lockedSwitches = "switches happen behind the lock screen and show once it is unlocked"};
     }
     bool has(Part) const override { return false; }
     QString whyNoDesktops() const override { return noDesktops; }

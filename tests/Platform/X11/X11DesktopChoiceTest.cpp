@@ -3,6 +3,8 @@
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -33,7 +35,8 @@ ProgramRun runProgram(const QStringList& arguments, QProcessEnvironment environm
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    if (!environment.contains(QStringLiteral("PATH")))
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), arguments);
@@ -42,7 +45,19 @@ ProgramRun runProgram(const QStringList& arguments, QProcessEnvironment environm
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
-class X11DesktopChoiceTest : public X11PlatformTest {};
+class X11DesktopChoiceTest : public X11PlatformTest {
+protected:
+    // The shared desktop with four desktops, the first shown, and a client on it; ends the test without one.
+    void showFirstOfFour()
+    {
+        SharedDesktop& desktop = sharedDesktop();
+        LUMIVAST_REQUIRE_DESKTOP(desktop);
+        client = std::make_unique<Client>(desktop.server->display());
+        ASSERT_TRUE(setDesktopCount(desktop.server->display(), 4));
+        client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
+        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }));
+    }
+};
 
 TEST_F(X11DesktopChoiceTest, WithoutAServerOrWhenToldTheSimulationOrAReasonToStop)
 {
@@ -98,12 +113,10 @@ TEST_F(X11DesktopChoiceTest, TheRealDesktopOnlyWhereAnEwmhWindowManagerRuns)
 
 TEST_F(X11DesktopChoiceTest, TheProgramSwitchesTheRealDesktopWithoutBeingTold)
 {
-    SharedDesktop& desktop = sharedDesktop();
-    LUMIVAST_REQUIRE_DESKTOP(desktop);
-    client = std::make_unique<Client>(desktop.server->display());
-    ASSERT_TRUE(setDesktopCount(desktop.server->display(), 4));
-    client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
-    ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }));
+    showFirstOfFour();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const SharedDesktop& desktop = sharedDesktop();
 
     const QString display = QString::fromLocal8Bit(desktop.server->display());
     const ProgramRun run = runProgram({QStringLiteral("--switch"), QStringLiteral("3")},
@@ -111,6 +124,36 @@ TEST_F(X11DesktopChoiceTest, TheProgramSwitchesTheRealDesktopWithoutBeingTold)
     EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }));
     EXPECT_TRUE(run.err.contains(QStringLiteral("Managing the X11 desktop on ") + display)) << run.err.toStdString();
+    client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
+}
+
+TEST_F(X11DesktopChoiceTest, OnALockedScreenTheSwitchWarnsInTheDesktopsOwnWords)
+{
+    showFirstOfFour();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const SharedDesktop& desktop = sharedDesktop();
+    // logind says the session's screen is locked.
+    const QString bin = home.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile loginctl(bin + QStringLiteral("/loginctl"));
+    ASSERT_TRUE(loginctl.open(QIODevice::WriteOnly));
+    loginctl.write("#!/bin/sh\n[ \"$*\" = \"show-session 7 -p LockedHint --value\" ] && echo yes\n");
+    loginctl.close();
+    ASSERT_TRUE(loginctl.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const ProgramRun run = runProgram({QStringLiteral("--switch"), QStringLiteral("3")},
+                                      environmentOf({{"DISPLAY", QString::fromLocal8Bit(desktop.server->display())},
+                                                     {"XDG_SESSION_ID", "7"},
+                                                     {"PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH")}}),
+                                      home.path());
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), "warning: screen is locked, switches happen behind the lock screen and show once it is unlocked")
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Dock")));
+    // As it says: the switch happens.
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }));
     client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
 }
 

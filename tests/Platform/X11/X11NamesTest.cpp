@@ -78,6 +78,29 @@ TEST_F(X11NamesTest, NamesPastTheCountStay)
     EXPECT_TRUE(store({{1, "Start"}}, {"Start", "two", "three", "four", "five", "six"})) << client->desktopNames().join('|').toStdString();
 }
 
+TEST_F(X11NamesTest, NamesWithControlCharactersStayOneNameEachAndAreWrittenOnce)
+{
+    const struct {
+        QString given;
+        QString shown;
+    } cases[] = {
+        {QString::fromUtf16(u"Mail\0Inbox", 10), "MailInbox"},
+        {"One\nTwo\tThree", "One Two Three"},
+        {"Esc\x1b", "Esc"},
+        {QString::fromUtf16(u"Half\xd800", 5), QString::fromUtf8(QString::fromUtf16(u"Half\xd800", 5).toUtf8())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        writeNames({"one", "two", "three", "four"});
+        EXPECT_TRUE(store({{2, c.given}, {3, "Web"}}, {"one", c.shown, "Web", "four"})) << client->desktopNames().join('|').toStdString();
+        // What reads back is what was written, so the changes of the root that follow (each hands the names
+        // over again) write nothing more.
+        for (int i = 0; i < 3; ++i)
+            platform->desktopNames().setStoredNames({{2, c.given}, {3, "Web"}});
+        EXPECT_EQ(client->propertyChanges("_NET_DESKTOP_NAMES", 100ms), 0) << client->desktopNames().join('|').toStdString();
+    }
+}
+
 // Some window managers fill a short list at once, so fewer names than desktops are checked on the merge itself.
 TEST(X11DesktopNamesMerge, StoredNamesOverTheWindowManagersWithMoreAndFewerNames)
 {

@@ -370,6 +370,24 @@ bool Client::waitUntil(const std::function<bool()>& condition, std::chrono::mill
     }
 }
 
+int Client::propertyChanges(const char* property, std::chrono::milliseconds span)
+{
+    const xcb_atom_t watched = atom(property);
+    const auto end = Clock::now() + span;
+    int changes = 0;
+    while (Clock::now() < end && ok()) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<xcb_property_notify_event_t*>(e)->atom == watched)
+                ++changes;
+            std::free(e);
+        }
+        pollfd p{xcb_get_file_descriptor(m_c), POLLIN, 0};
+        ::poll(&p, 1, std::min(remainingMs(end), 20));
+    }
+    return changes;
+}
+
 // ---- the shared desktop ----
 
 SharedDesktop& sharedDesktop()

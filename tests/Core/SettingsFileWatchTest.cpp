@@ -1,0 +1,79 @@
+// Edits of the settings file while the program runs.
+#include "Core/Settings/SettingsFileWatch.h"
+#include "Foundation/DataFile.h"
+#include "tests/support/SimWorldTest.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumivast;
+
+namespace {
+
+class SettingsFileWatchTest : public test::SimWorldTest {
+protected:
+    // Serves the event loop, letting the quiet time pass, until `condition` holds.
+    bool takenUp(const std::function<bool()>& condition, int withinMs = 3000)
+    {
+        return QTest::qWaitFor([&] {
+            scheduler.advance(SettingsFileWatch::kQuiet);
+            return condition();
+        }, withinMs);
+    }
+    UserDefaults& defaults = home.defaults();
+};
+
+TEST_F(SettingsFileWatchTest, EditsByHandAreTakenUpAndTheProgramsOwnWritesChangeNothing)
+{
+    defaults.set("count", 1);
+    SettingsFileWatch watch(defaults, scheduler);
+    watch.start();
+    QSignalSpy spy(&defaults, &UserDefaults::changed);
+    const struct {
+        const char* how;
+        std::function<void(const QByteArray&)> write;
+    } edits[] = {
+        {"written in place", [&](const QByteArray& bytes) {
+             QFile f(defaults.filePath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(bytes);
+         }},
+        {"replaced", [&](const QByteArray& bytes) { ASSERT_TRUE(DataFile::write(defaults.filePath(), bytes)); }},
+        {"written in place after a replacement", [&](const QByteArray& bytes) {
+             QFile f(defaults.filePath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(bytes);
+         }},
+    };
+    int count = 1;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.how);
+        ++count;
+        edit.write(QStringLiteral(R"({"count": %1})").arg(count).toUtf8());
+        EXPECT_TRUE(takenUp([&] { return defaults.integerValue("count") == count; }));
+    }
+    EXPECT_EQ(spy.count(), 3);
+
+    // The program's own write reads back as written: one change, and no more however long it runs.
+    defaults.set("own", true);
+    EXPECT_EQ(spy.count(), 4);
+    EXPECT_FALSE(takenUp([&] { return spy.count() > 4; }, 300));
+    // The watch follows the file its own write put in place.
+    edits[0].write(R"({"count": 9, "own": true})");
+    EXPECT_TRUE(takenUp([&] { return defaults.integerValue("count") == 9; }));
+}
+
+TEST_F(SettingsFileWatchTest, AFileThatComesLaterIsWatchedFromThen)
+{
+    ASSERT_FALSE(QFile::exists(defaults.filePath()));
+    SettingsFileWatch watch(defaults, scheduler);
+    watch.start();
+    ASSERT_TRUE(DataFile::write(defaults.filePath(), R"({"count": 4})"));
+    scheduler.advance(SettingsFileWatch::kLookAgain);
+    EXPECT_TRUE(takenUp([&] { return defaults.integerValue("count") == 4; }));
+}
+
+} // namespace
