@@ -380,8 +380,9 @@ TEST_F(BusTest, WatchersHearOfEachPropertyThatChangedAndOfNothingElse)
         EXPECT_EQ(heard[0].interface, QLatin1String(BusService::kScriptingInterface));
         EXPECT_EQ(heard[0].changed, c.expected);
         EXPECT_TRUE(heard[0].invalidated.isEmpty());
-        if (heard[0].changed.contains("CurrentSpaceNumber"))
+        if (heard[0].changed.contains("CurrentSpaceNumber")) {
             EXPECT_EQ(heard[0].changed.value("CurrentSpaceNumber").metaType().id(), QMetaType::LongLong);
+        }
     }
 }
 

@@ -480,8 +480,9 @@ TEST_F(SpaceStoreTest, NamesKeepNoControlCharacters)
         store->setName(QStringLiteral("Old"), "A");
         store->setName(c.given, "A");
         EXPECT_EQ(store->meta("A").name, c.stored);
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(Settings::defaults().stringList(Settings::Key::recentSpaceNames)->front(), *c.stored);
+        }
     }
     // A name stored before stays readable: it loads without the character.
     writeFile(R"({"B": {"name": "Mail\u0000Inbox\tWork"}})");
