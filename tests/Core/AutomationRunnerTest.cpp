@@ -289,6 +289,21 @@ TEST_F(AutomationRunnerTest, SpaceCommandsRunInARealLoginShellWithTheSpaceInThei
     EXPECT_FALSE(lines.contains("LUMIVAST_SPACE_NAME=inherited"));
 }
 
+TEST_F(AutomationRunnerTest, SpaceCommandsRunInTheShellTheSystemNames)
+{
+    world->commandShell = QStringLiteral("/usr/bin/bash"); // where the user has no zsh
+    SpaceAutomation automation;
+    automation.scriptOnEnter = "echo entered";
+    automation.scriptOnLeave = "echo left";
+    automate("S2", automation);
+
+    runner.spaceChanged(space("S2"), space("S2"));
+    EXPECT_EQ(starts(), (std::vector<RecordingChildProcesses::Start>{
+                            {"/usr/bin/bash", {"-lc", "echo left"}, spaceEnvironment("Desktop 2", "2", "S2")},
+                            {"/usr/bin/bash", {"-lc", "echo entered"}, spaceEnvironment("Desktop 2", "2", "S2")},
+                        }));
+}
+
 TEST(KeystrokeTest, CombinationsPressTheLastKeyWithEveryModifier)
 {
     struct Case {
