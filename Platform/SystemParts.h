@@ -24,6 +24,8 @@ public:
         QString commandKey = QStringLiteral("cmd");
         // The key that erases the character before the caret, as its keycap names it.
         QString eraseKey = QStringLiteral("Delete");
+        // The modifier with the system's logo on it, as a typed keystroke names it.
+        QString logoKey = QStringLiteral("cmd");
         bool operator==(const Words&) const = default;
     };
 

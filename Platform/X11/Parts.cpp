@@ -24,6 +24,7 @@ public:
             .statusArea = QStringLiteral("system tray"),
             .commandKey = QStringLiteral("ctrl"),
             .eraseKey = QStringLiteral("Backspace"),
+            .logoKey = QStringLiteral("super"),
         };
         return words;
     }

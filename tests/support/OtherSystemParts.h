@@ -15,7 +15,8 @@ public:
                 .systemSettings = "system settings",
                 .statusArea = "system tray",
                 .commandKey = "ctrl",
-                .eraseKey = "Backspace"};
+                .eraseKey = "Backspace",
+                .logoKey = "super"};
     }
     bool has(Part) const override { return false; }
     QString whyNoDesktops() const override { return noDesktops; }
