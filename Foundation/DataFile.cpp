@@ -114,13 +114,32 @@ bool makeFolder(const QString& path)
     return QFileInfo(absolute).isDir();
 }
 
-std::expected<void, QString> writeReportingError(const QString& path, const QByteArray& bytes, Access access)
+namespace {
+
+// Where a file reached through links lies; the path itself when it is no link.
+QString linkedFile(const QString& path)
+{
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+        if (current.isEmpty())
+            break;
+    }
+    return path;
+}
+
+// Replaces `path` whole through a new file beside it. `created` tells whether the new file could be made at all.
+std::expected<void, QString> replaceWhole(const QString& path, const QByteArray& bytes, Access access, bool* created)
 {
     makeFolder(QFileInfo(path).absolutePath());
     const QByteArray target = QFile::encodeName(path);
     QByteArray temp = target + ".XXXXXX";
     // mkostemp makes the file 0600 whatever the umask, so nothing is readable by others even for a moment.
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    *created = fd >= 0;
     if (fd < 0) {
         const QString reason = errorText(errno);
         qCWarning(lcFiles) << "cannot write" << path << reason;
@@ -151,6 +170,23 @@ std::expected<void, QString> writeReportingError(const QString& path, const QByt
         ::close(folder);
     }
     return {};
+}
+
+} // namespace
+
+std::expected<void, QString> writeReportingError(const QString& path, const QByteArray& bytes, Access access)
+{
+    // A file the user keeps elsewhere through a link (a folder of dotfiles) is
+    // written where the link points, so the link stays; where nothing can be
+    // made there (a read-only store), the link is replaced as any file is.
+    const QString target = linkedFile(path);
+    bool created = false;
+    if (target != path) {
+        auto written = replaceWhole(target, bytes, access, &created);
+        if (written || created)
+            return written;
+    }
+    return replaceWhole(path, bytes, access, &created);
 }
 
 bool write(const QString& path, const QByteArray& bytes, Access access)

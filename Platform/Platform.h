@@ -82,6 +82,8 @@ public:
     virtual ChildProcesses& processes();
     // The user's shortcuts tool (default: the program at its fixed path). Any thread.
     virtual ShortcutsTool& shortcuts();
+    // The shell that runs the user's commands as a login shell (default: the user's own login shell). Any thread.
+    virtual QString commandShell();
     // Where the user's desktop names go (default: nowhere).
     virtual DesktopNames& desktopNames();
     // The modifier keys held now (default: the desktop's keyboard).

@@ -26,6 +26,8 @@ public:
         QString eraseKey = QStringLiteral("Delete");
         // What becomes of a switch while the screen is locked, as a clause after "screen is locked, ".
         QString lockedSwitches = QStringLiteral("the Dock ignores space switches until it is unlocked");
+        // The modifier with the system's logo on it, as a typed keystroke names it.
+        QString logoKey = QStringLiteral("cmd");
         bool operator==(const Words&) const = default;
     };
 

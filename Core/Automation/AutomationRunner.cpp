@@ -175,7 +175,7 @@ void AutomationRunner::runScript(const QString& command, const Space& space)
         {QStringLiteral("LUMIVAST_SPACE_NUMBER"), space.desktopNumber ? QString::number(*space.desktopNumber) : QString()},
         {QStringLiteral("LUMIVAST_SPACE_ID"), space.id},
     };
-    run(kShellPath, {QStringLiteral("-lc"), command}, environment);
+    run(Platform::current().commandShell(), {QStringLiteral("-lc"), command}, environment);
 }
 
 QStringList AutomationRunner::shortcutNames(const QByteArray& listing)

@@ -36,7 +36,6 @@ public:
     // switch's own entry scheduled less long ago is not repeated by it.
     static constexpr Duration kSetupAfterSwitch = 400ms;
     static inline const QString kShortcutsPath = QStringLiteral("/usr/bin/shortcuts");
-    static inline const QString kShellPath = QStringLiteral("/bin/zsh");
     static inline const QString kFinderBundleID = QStringLiteral("com.apple.finder");
 
     AutomationRunner(SpaceStore& store, Scheduler& scheduler);

@@ -73,11 +73,19 @@ std::optional<Press> parse(const QString& combination)
 {
     quint64 flags = 0;
     std::optional<quint16> key;
+    // The system's own names of the logo modifier and the erasing key are understood too.
+    const SystemParts::Words words = Platform::current().parts().words();
+    const QString logoKey = words.logoKey.toLower();
+    const QString eraseKey = words.eraseKey.toLower();
     for (const QString& piece : combination.toLower().split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
         // A piece of blanks only becomes an empty token, which names no key.
         const QString token = trimmedOfBlanks(piece);
         if (const auto flag = modifierFlag(token))
             flags |= *flag;
+        else if (!token.isEmpty() && token == logoKey)
+            flags |= kCommand;
+        else if (!token.isEmpty() && token == eraseKey)
+            key = keyCode(QStringLiteral("delete"));
         else
             key = keyCode(token);
     }

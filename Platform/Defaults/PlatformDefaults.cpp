@@ -1,6 +1,7 @@
 #include "Platform/Platform.h"
 
 #include "Platform/Defaults/AutostartLoginItem.h"
+#include "Platform/Defaults/LoginShell.h"
 #include "Platform/Defaults/PackageManagerUpdates.h"
 #include "Platform/Defaults/ProcessShortcutsTool.h"
 #include "Platform/Defaults/QtChildProcesses.h"
@@ -60,6 +61,11 @@ ShortcutsTool& Platform::shortcuts()
 {
     static ProcessShortcutsTool tool;
     return tool;
+}
+
+QString Platform::commandShell()
+{
+    return currentLoginShell();
 }
 
 DesktopNames& Platform::desktopNames()

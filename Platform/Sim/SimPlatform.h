@@ -63,6 +63,7 @@ public:
         return m_world->childProcesses ? *m_world->childProcesses : Platform::processes();
     }
     ShortcutsTool& shortcuts() override { return m_world->shortcuts(); }
+    QString commandShell() override { return m_world->commandShell; }
     DesktopNames& desktopNames() override { return m_desktopNames; }
     SimDesktopNames& simDesktopNames() { return m_desktopNames; }
     Keyboard& keyboard() override { return m_keyboard; }

@@ -330,6 +330,8 @@ public:
     std::shared_ptr<ChildProcesses> childProcesses;
     // Stands in for another system's parts and words (default: this system's own).
     std::shared_ptr<SystemParts> systemParts;
+    // The shell that runs Space commands.
+    QString commandShell = QStringLiteral("/bin/zsh");
     SimShortcuts& shortcuts();
     bool readAutomationExtras(const QJsonObject& json, QString* error);
 

@@ -26,6 +26,7 @@ public:
             .eraseKey = QStringLiteral("Backspace"),
             // The window manager switches all the same; the locker's window covers it.
             .lockedSwitches = QStringLiteral("switches happen behind the lock screen and show once it is unlocked"),
+            .logoKey = QStringLiteral("super"),
         };
         return words;
     }

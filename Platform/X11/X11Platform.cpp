@@ -4,6 +4,7 @@
 #include "Foundation/QtScheduler.h"
 #include "Platform/Defaults/InotifyFileWatcher.h"
 #include "Platform/Defaults/QtAudio.h"
+#include "Platform/Defaults/SleepWatch.h"
 #include "Platform/X11/Accessibility.h"
 #include "Platform/X11/Capture.h"
 #include "Platform/X11/DesktopChanges.h"
@@ -16,6 +17,8 @@
 #include "Platform/X11/Services.h"
 #include "Platform/X11/Unavailable.h"
 #include "Platform/X11/Windows.h"
+
+#include <QCoreApplication>
 
 namespace lumivast {
 
@@ -76,6 +79,7 @@ struct X11Platform::Services {
     X11PanelWindows panels;
     X11DesktopManagement desktops;
     std::unique_ptr<SystemParts> parts;
+    std::unique_ptr<SleepWatch> sleep;
 };
 
 std::shared_ptr<X11Platform> X11Platform::create(const QByteArray& display)
@@ -101,6 +105,20 @@ X11Platform::X11Platform(const QByteArray& display) : d(std::make_unique<Service
     d->capture.prepare();
     // The picture kept for each desktop shown now, as at the last run.
     d->workspace.showDesktopPictures();
+    // A suspended machine's screens are dark until it wakes: the time record pauses meanwhile.
+    if (QCoreApplication::instance()) {
+        d->sleep = SleepWatch::onSystemBus([session = std::weak_ptr<Session>(d->session)](bool sleeping) {
+            const auto s = session.lock();
+            if (!s)
+                return;
+            if (sleeping) {
+                s->postWorkspaceEvent(WorkspaceEvent::ScreensDidSleep);
+            } else {
+                s->postWorkspaceEvent(WorkspaceEvent::DidWake);
+                s->postWorkspaceEvent(WorkspaceEvent::ScreensDidWake);
+            }
+        });
+    }
     if (d->wayland) {
         qCWarning(lcApp) << "This is a Wayland session: only X11 clients are seen, and hot keys fire only while one of them has focus";
     }

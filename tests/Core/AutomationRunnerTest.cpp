@@ -5,6 +5,7 @@
 #include "Core/Spaces/SpaceStore.h"
 #include "Platform/Sim/SimProcesses.h"
 #include "tests/Core/WindowWorld.h"
+#include "tests/support/OtherSystemParts.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -289,6 +290,21 @@ TEST_F(AutomationRunnerTest, SpaceCommandsRunInARealLoginShellWithTheSpaceInThei
     EXPECT_FALSE(lines.contains("LUMIVAST_SPACE_NAME=inherited"));
 }
 
+TEST_F(AutomationRunnerTest, SpaceCommandsRunInTheShellTheSystemNames)
+{
+    world->commandShell = QStringLiteral("/usr/bin/bash"); // where the user has no zsh
+    SpaceAutomation automation;
+    automation.scriptOnEnter = "echo entered";
+    automation.scriptOnLeave = "echo left";
+    automate("S2", automation);
+
+    runner.spaceChanged(space("S2"), space("S2"));
+    EXPECT_EQ(starts(), (std::vector<RecordingChildProcesses::Start>{
+                            {"/usr/bin/bash", {"-lc", "echo left"}, spaceEnvironment("Desktop 2", "2", "S2")},
+                            {"/usr/bin/bash", {"-lc", "echo entered"}, spaceEnvironment("Desktop 2", "2", "S2")},
+                        }));
+}
+
 TEST(KeystrokeTest, CombinationsPressTheLastKeyWithEveryModifier)
 {
     struct Case {
@@ -323,6 +339,28 @@ TEST(KeystrokeTest, CombinationsPressTheLastKeyWithEveryModifier)
         {"cmd+\ta\u00A0", K{0, cmd}}, // tabs and other space separators are trimmed
         {"cmd+a\n", std::nullopt},     // line breaks are not
         {"a+ ", std::nullopt},         // a blank piece is an empty token, and clears the key
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Keystroke::parse(QString::fromUtf8(c.text)), c.press) << c.text;
+}
+
+TEST_F(AutomationRunnerTest, AKeystrokeUnderstandsTheSystemsOwnKeyNames)
+{
+    using K = Keystroke::Press;
+    const quint64 cmd = Keystroke::kCommand, ctrl = Keystroke::kControl;
+    EXPECT_EQ(Keystroke::parse("super+1"), (K{18, 0})); // not a word of this system: the last key alone
+
+    world->systemParts = std::make_shared<test::OtherSystemParts>();
+    struct Case {
+        const char* text;
+        std::optional<K> press;
+    };
+    const Case cases[] = {
+        {"super+1", K{18, cmd}},
+        {"Super + Shift + 1", K{18, cmd | Keystroke::kShift}},
+        {"cmd+1", K{18, cmd}},
+        {"ctrl+backspace", K{51, ctrl}},
+        {"super", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Keystroke::parse(QString::fromUtf8(c.text)), c.press) << c.text;

@@ -16,7 +16,8 @@ public:
                 .statusArea = "system tray",
                 .commandKey = "ctrl",
                 .eraseKey = "Backspace",
-                .lockedSwitches = "switches happen behind the lock screen and show once it is unlocked"};
+                .lockedSwitches = "switches happen behind the lock screen and show once it is unlocked",
+                .logoKey = "super"};
     }
     bool has(Part) const override { return false; }
     QString whyNoDesktops() const override { return noDesktops; }

@@ -26,6 +26,7 @@ TEST_F(X11PartsTest, TheDesktopNamesItsOwnPartsAndHasOnlyItsPagersNames)
     EXPECT_EQ(words.systemSettings, "system settings");
     EXPECT_EQ(words.statusArea, "system tray");
     EXPECT_EQ(words.commandKey, "ctrl");
+    EXPECT_EQ(words.logoKey, "super");
     EXPECT_FALSE(words.system.isEmpty());
     EXPECT_NE(words.system, first.system);
     EXPECT_FALSE(words.system.contains(QRegularExpression("\\d"))) << "the name, not the version";
