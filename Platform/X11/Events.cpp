@@ -120,12 +120,12 @@ void X11Events::act(XConnection& x, const DockRequest& request)
             // end is asked for, once they are all in, so the desktops between never show.
             if (m_swipes.empty())
                 m_session->scheduler().post(m_lifetime.guard([this] { sendSwipes(); }));
-            m_swipes[screen] = Swipe{index, request.cause};
+            m_swipes[screen] = Swipe{index, request.cause, rows, changes};
             return;
         }
     }
     m_swipes.erase(screen); // a desktop asked for by number is where any swipes before it end
-    send(x, screen, index, request.cause);
+    send(x, rows, changes, screen, index, request.cause);
 }
 
 void X11Events::sendSwipes()
@@ -135,15 +135,12 @@ void X11Events::sendSwipes()
     if (!x)
         return;
     for (const auto& [screen, swipe] : swipes)
-        send(*x, screen, swipe.index, swipe.cause);
+        send(*x, swipe.rows, swipe.changes, screen, swipe.index, swipe.cause);
 }
 
-void X11Events::send(XConnection& x, int screen, std::uint32_t index, const QString& cause)
+void X11Events::send(XConnection& x, const std::vector<Row>& rows, std::uint64_t changes, int screen, std::uint32_t index,
+                     const QString& cause)
 {
-    const std::uint64_t changes = m_session->currentDesktopChanges();
-    const std::vector<Row> rows = readRows(x);
-    if (std::size_t(screen) >= rows.size())
-        return;
     m_log << QStringLiteral("request screen %1 -> desktop %2 by %3").arg(screen).arg(index + 1).arg(cause);
     (void)pendingTarget(screen, rows[std::size_t(screen)].current, changes); // brought up to date before one more joins
     Pending& pending = m_pending[screen];

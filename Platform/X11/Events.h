@@ -3,6 +3,7 @@
 #include "Foundation/Lifetime.h"
 #include "Platform/Defaults/DockEvents.h"
 #include "Platform/Events.h"
+#include "Platform/X11/Desktops.h"
 #include "Platform/X11/Session.h"
 #include "Platform/X11/Symbols.h"
 
@@ -44,8 +45,10 @@ private:
 
     void act(XConnection& x, const DockRequest& request);
     void sendSwipes();
-    // Asks the window manager for desktop `index` of `screen`, as one more request on its way.
-    void send(XConnection& x, int screen, std::uint32_t index, const QString& cause);
+    // Asks the window manager for desktop `index` of `screen`, as one more request on its way; `rows` and
+    // `changes` as read just before.
+    void send(XConnection& x, const std::vector<Row>& rows, std::uint64_t changes, int screen, std::uint32_t index,
+              const QString& cause);
     void fakeKey(XConnection& x, const InputEvent& event);
     void fakeMouse(XConnection& x, const InputEvent& event);
 
@@ -69,6 +72,9 @@ private:
     struct Swipe {
         std::uint32_t index = 0;
         QString cause;
+        // As read for the last of them: the event loop comes back within the same moment.
+        std::vector<Row> rows;
+        std::uint64_t changes = 0;
     };
     std::map<int, Swipe> m_swipes;
     QStringList m_log;
