@@ -38,26 +38,20 @@ protected:
     {
         xcb_test_fake_input(client->get(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
-
-};
-
-TEST_F(X11HotKeysTest, APressReachesTheHandlerWhateverTheLockState)
-{
-    HotKeyRegistry& keys = Platform::current().hotKeys();
-    std::vector<quint32> pressed;
-    ASSERT_TRUE(keys.installHandler([&](std::optional<HotKeyID> id) {
-        pressed.push_back(id ? id->id : 0);
-        return HotKeyEventResult::handled;
-    }));
-    const auto ref = keys.registerHotKey(kKeyK, HotKeyModifier::control | HotKeyModifier::shift, HotKeyID{fourCharCode("LVTK"), 7});
-    ASSERT_TRUE(ref.has_value());
-
-    const xcb_keycode_t control = keycode(0xffe3), shift = keycode(0xffe1), k = keycode('k'), capsLock = keycode(0xffe5);
-    for (bool locked : {false, true}) {
-        if (locked) {
-            fake(capsLock, true);
-            fake(capsLock, false);
-        }
+    // Control+Shift+K registered as `id`; the ids of the presses that reach the handler go to `pressed`.
+    std::optional<HotKeyRef> registerControlShiftK(quint32 id, std::vector<quint32>& pressed)
+    {
+        HotKeyRegistry& keys = Platform::current().hotKeys();
+        const bool installed = keys.installHandler([&pressed](std::optional<HotKeyID> hit) {
+            pressed.push_back(hit ? hit->id : 0);
+            return HotKeyEventResult::handled;
+        });
+        const auto ref = keys.registerHotKey(kKeyK, HotKeyModifier::control | HotKeyModifier::shift, HotKeyID{fourCharCode("LVTK"), id});
+        return installed && ref ? std::optional<HotKeyRef>(*ref) : std::nullopt;
+    }
+    void pressControlShiftK()
+    {
+        const xcb_keycode_t control = keycode(0xffe3), shift = keycode(0xffe1), k = keycode('k');
         fake(control, true);
         fake(shift, true);
         fake(k, true);
@@ -65,6 +59,23 @@ TEST_F(X11HotKeysTest, APressReachesTheHandlerWhateverTheLockState)
         fake(shift, false);
         fake(control, false);
         xcb_flush(client->get());
+    }
+};
+
+TEST_F(X11HotKeysTest, APressReachesTheHandlerWhateverTheLockState)
+{
+    HotKeyRegistry& keys = Platform::current().hotKeys();
+    std::vector<quint32> pressed;
+    const auto ref = registerControlShiftK(7, pressed);
+    ASSERT_TRUE(ref.has_value());
+
+    const xcb_keycode_t capsLock = keycode(0xffe5);
+    for (bool locked : {false, true}) {
+        if (locked) {
+            fake(capsLock, true);
+            fake(capsLock, false);
+        }
+        pressControlShiftK();
         const std::size_t expected = locked ? 2 : 1;
         EXPECT_TRUE(client->waitUntil([&] {
             scheduler.advance(0ms);
@@ -136,11 +147,7 @@ TEST_F(X11HotKeysTest, NumLockMovedToAnotherModifierStillLeavesKeysWorking)
 
     HotKeyRegistry& keys = Platform::current().hotKeys();
     std::vector<quint32> pressed;
-    ASSERT_TRUE(keys.installHandler([&](std::optional<HotKeyID> id) {
-        pressed.push_back(id ? id->id : 0);
-        return HotKeyEventResult::handled;
-    }));
-    const auto ref = keys.registerHotKey(kKeyK, HotKeyModifier::control | HotKeyModifier::shift, HotKeyID{fourCharCode("LVTK"), 8});
+    const auto ref = registerControlShiftK(8, pressed);
     ASSERT_TRUE(ref.has_value());
     ASSERT_TRUE(setMapping(moved));
     struct Restore {
@@ -156,16 +163,9 @@ TEST_F(X11HotKeysTest, NumLockMovedToAnotherModifierStillLeavesKeysWorking)
     fake(numLock, true);
     fake(numLock, false);
 
-    const xcb_keycode_t control = keycode(0xffe3), shift = keycode(0xffe1), k = keycode('k');
     // Pressed until the program has taken up the new map (it hears of it on its own connection).
     EXPECT_TRUE(client->waitUntil([&] {
-        fake(control, true);
-        fake(shift, true);
-        fake(k, true);
-        fake(k, false);
-        fake(shift, false);
-        fake(control, false);
-        xcb_flush(c);
+        pressControlShiftK();
         scheduler.advance(0ms);
         return !pressed.empty();
     })) << "no press with Num Lock on Mod3";
