@@ -8,7 +8,8 @@ namespace lumivast {
 
 // In stacking order: under normal windows (on the desktop), floating tool
 // panels, modal pickers, status items, pop-up menus, overlays, and above all
-// of them the labels over Mission Control.
+// of them the labels over Mission Control. An overlay that takes keys covers
+// its whole screen, the desktop's own panels and docks included.
 enum class PanelLevel { belowNormal, floating, modal, status, popUpMenu, overlay, screenSaver };
 
 // What the program's own transient windows ask of the window system.

@@ -104,7 +104,9 @@ void X11Events::act(XConnection& x, const DockRequest& request)
         }
         // Steps taken before the last one landed count from where that one is going; once the
         // desktop shown changed otherwise (another pager, wmctrl), from the one shown.
-        const std::uint32_t from = pendingTarget(screen, row.current, changes).value_or(row.current);
+        const auto unsent = m_swipes.find(screen);
+        const std::uint32_t from =
+            unsent != m_swipes.end() ? unsent->second.index : pendingTarget(screen, row.current, changes).value_or(row.current);
         const qint64 next = qint64(from) + request.value;
         if (next < 0 || next >= qint64(row.count)) {
             m_log << QStringLiteral("ignored %1: no Space %2 of screen %3")
@@ -113,8 +115,33 @@ void X11Events::act(XConnection& x, const DockRequest& request)
             return;
         }
         index = std::uint32_t(next);
+        if (request.gesture) {
+            // A switch of several Spaces comes as one swipe per Space, posted together: only where they
+            // end is asked for, once they are all in, so the desktops between never show.
+            if (m_swipes.empty())
+                m_session->scheduler().post(m_lifetime.guard([this] { sendSwipes(); }));
+            m_swipes[screen] = Swipe{index, request.cause, rows, changes};
+            return;
+        }
     }
-    m_log << QStringLiteral("request screen %1 -> desktop %2 by %3").arg(screen).arg(index + 1).arg(request.cause);
+    m_swipes.erase(screen); // a desktop asked for by number is where any swipes before it end
+    send(x, rows, changes, screen, index, request.cause);
+}
+
+void X11Events::sendSwipes()
+{
+    const std::map<int, Swipe> swipes = std::exchange(m_swipes, {});
+    auto x = m_session->connection();
+    if (!x)
+        return;
+    for (const auto& [screen, swipe] : swipes)
+        send(*x, swipe.rows, swipe.changes, screen, swipe.index, swipe.cause);
+}
+
+void X11Events::send(XConnection& x, const std::vector<Row>& rows, std::uint64_t changes, int screen, std::uint32_t index,
+                     const QString& cause)
+{
+    m_log << QStringLiteral("request screen %1 -> desktop %2 by %3").arg(screen).arg(index + 1).arg(cause);
     (void)pendingTarget(screen, rows[std::size_t(screen)].current, changes); // brought up to date before one more joins
     Pending& pending = m_pending[screen];
     if (pending.targets.empty()) {

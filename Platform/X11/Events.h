@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Foundation/Lifetime.h"
 #include "Platform/Defaults/DockEvents.h"
 #include "Platform/Events.h"
+#include "Platform/X11/Desktops.h"
 #include "Platform/X11/Session.h"
 #include "Platform/X11/Symbols.h"
 
@@ -42,6 +44,11 @@ private:
     static constexpr qint64 kPendingMs = 1000;
 
     void act(XConnection& x, const DockRequest& request);
+    void sendSwipes();
+    // Asks the window manager for desktop `index` of `screen`, as one more request on its way; `rows` and
+    // `changes` as read just before.
+    void send(XConnection& x, const std::vector<Row>& rows, std::uint64_t changes, int screen, std::uint32_t index,
+              const QString& cause);
     void fakeKey(XConnection& x, const InputEvent& event);
     void fakeMouse(XConnection& x, const InputEvent& event);
 
@@ -61,7 +68,17 @@ private:
     // `changes`: the session's count of current-desktop notifications, read before `shown` was.
     std::optional<std::uint32_t> pendingTarget(int screen, std::uint32_t shown, std::uint64_t changes);
     std::map<int, Pending> m_pending; // by X screen
+    // Swipes posted since the last return to the event loop: where they end, by X screen; not asked for yet.
+    struct Swipe {
+        std::uint32_t index = 0;
+        QString cause;
+        // As read for the last of them: the event loop comes back within the same moment.
+        std::vector<Row> rows;
+        std::uint64_t changes = 0;
+    };
+    std::map<int, Swipe> m_swipes;
     QStringList m_log;
+    Lifetime m_lifetime; // posted work outlives this
 };
 
 } // namespace lumivast::x11

@@ -139,8 +139,11 @@ void X11HotKeys::regrab()
         return;
     const ModifierMap map = readModifierMap(*x);
     std::lock_guard lock(m_mutex);
-    for (auto& [ref, r] : m_registrations) {
+    for (auto& [ref, r] : m_registrations)
         ungrab(*events, r);
+    // Num Lock may sit on another modifier now: its variants are grabbed and ignored instead.
+    m_ignored = std::uint16_t(XCB_MOD_MASK_LOCK | map.numLock);
+    for (auto& [ref, r] : m_registrations) {
         const auto keysym = keysymFor(std::uint16_t(r.virtualKey));
         r.key = keysym ? keycodeFor(*x, *keysym) : 0;
         r.modifiers = modifiersFromCarbon(r.carbonModifiers, map);

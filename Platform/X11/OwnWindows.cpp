@@ -13,6 +13,12 @@ namespace {
 
 constexpr std::uint32_t kStateAdd = 1;
 
+// A key-taking overlay is the overview, which covers its screen.
+bool coversScreen(const PanelTraits& traits)
+{
+    return traits.takesKeys && traits.level == PanelLevel::overlay;
+}
+
 } // namespace
 
 X11PanelWindows::X11PanelWindows(std::shared_ptr<Session> session) : m_session(std::move(session))
@@ -68,7 +74,11 @@ void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)
     } else {
         m_managed[window] = traits;
         const xcb_atom_t layer = traits.level == PanelLevel::belowNormal ? x->atom("_NET_WM_STATE_BELOW") : a.wmStateAbove;
-        const std::vector<xcb_atom_t> wanted{layer, a.wmStateSkipTaskbar, a.wmStateSkipPager};
+        std::vector<xcb_atom_t> wanted{layer, a.wmStateSkipTaskbar, a.wmStateSkipPager};
+        // Above the desktop's panels and docks, and not shortened by the edges they reserve: only a
+        // full-screen window is stacked and sized so.
+        if (coversScreen(traits))
+            wanted.push_back(x->atom("_NET_WM_STATE_FULLSCREEN"));
         if (!mapped) {
             // Properties a client may set before mapping; the toolkit adds its own states to these.
             xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, window, a.wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
@@ -84,8 +94,9 @@ void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)
             // The window manager owns them now: it is asked.
             const int screen = x->defaultScreen();
             x->sendRootMessage(screen, window, a.wmDesktop, kAllDesktops, kPagerSource);
-            x->sendRootMessage(screen, window, a.wmState, kStateAdd, wanted[0], wanted[1], kPagerSource);
-            x->sendRootMessage(screen, window, a.wmState, kStateAdd, wanted[2], 0, kPagerSource);
+            for (std::size_t i = 0; i < wanted.size(); i += 2)
+                x->sendRootMessage(screen, window, a.wmState, kStateAdd, wanted[i], i + 1 < wanted.size() ? wanted[i + 1] : 0,
+                                   kPagerSource);
         }
     }
     // A round trip: the server has carried it out before the toolkit's own connection maps the window.

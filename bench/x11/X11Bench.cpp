@@ -183,6 +183,8 @@ std::vector<double> roadSamples(const QByteArray& display, Notifications& notes,
         const auto start = Clock::now();
         if (!switcher.switchTo(target, *snapshot))
             break;
+        // Swipes are sent to the window manager on the way back to the event loop, as in the program.
+        QCoreApplication::processEvents();
         const auto heard = notes.after(before);
         if (!heard)
             break;

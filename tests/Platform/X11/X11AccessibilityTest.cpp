@@ -8,6 +8,7 @@
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <QFile>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,70 @@ TEST_F(X11AccessibilityTest, PanelsStayVisibleAcrossADesktopSwitch)
         xcb_destroy_window(c, k.window);
     xcb_flush(c);
     showDesktop(0);
+}
+
+// The overview over a task bar that reserves the bottom edge, as the desktop's own panels do.
+TEST_F(X11AccessibilityTest, TheOverviewCoversTheDesktopsTaskBar)
+{
+    auto& panels = dynamic_cast<x11::X11PanelWindows&>(Platform::current().panelWindows());
+    xcb_connection_t* c = client->get();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    const auto makeWindow = [&](int y, int h) {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, std::int16_t(y), std::uint16_t(width), std::uint16_t(h), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        return w;
+    };
+    const auto cardinals = [&](xcb_window_t w, const char* property, std::vector<std::uint32_t> values) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, client->atom(property), XCB_ATOM_CARDINAL, 32, std::uint32_t(values.size()),
+                            values.data());
+    };
+    const std::uint32_t barHeight = 40;
+    const auto workAreaHeight = [&] {
+        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, client->atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4),
+                                         nullptr);
+        std::optional<std::uint32_t> h;
+        if (r && xcb_get_property_value_length(r) >= 16)
+            h = static_cast<const std::uint32_t*>(xcb_get_property_value(r))[3];
+        std::free(r);
+        return h;
+    };
+    const xcb_window_t bar = makeWindow(height - int(barHeight), int(barHeight));
+    const xcb_atom_t dock = client->atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, bar, client->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    cardinals(bar, "_NET_WM_STRUT", {0, 0, 0, barHeight});
+    cardinals(bar, "_NET_WM_STRUT_PARTIAL", {0, 0, 0, barHeight, 0, 0, 0, 0, 0, 0, 0, std::uint32_t(width - 1)});
+    xcb_map_window(c, bar);
+    xcb_flush(c);
+    ASSERT_TRUE(client->waitUntil([&] { return viewable(bar); }));
+    // The window manager has taken the bar's edge off the work area (its own bar, if any, may be higher).
+    ASSERT_TRUE(client->waitUntil([&] { return workAreaHeight() <= std::uint32_t(height) - barHeight; }));
+
+    const xcb_window_t overview = makeWindow(0, height);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    panels.prepare(overview, {.takesKeys = true, .level = PanelLevel::overlay});
+    xcb_map_window(c, overview);
+    xcb_flush(c);
+    const auto onScreen = [&] {
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, overview), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, overview, screen->root, 0, 0), nullptr);
+        QRect rect;
+        if (geometry && origin)
+            rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(origin);
+        return rect;
+    };
+    EXPECT_TRUE(client->waitUntil([&] { return viewable(overview) && onScreen() == QRect(0, 0, width, height); }))
+        << "shortened to the work area: " << onScreen().height() << " high";
+    const std::vector<xcb_atom_t> states = windowStates(overview);
+    EXPECT_NE(std::find(states.begin(), states.end(), client->atom("_NET_WM_STATE_FULLSCREEN")), states.end());
+
+    xcb_destroy_window(c, overview);
+    xcb_destroy_window(c, bar);
+    xcb_flush(c);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
@@ -36,26 +38,20 @@ protected:
     {
         xcb_test_fake_input(client->get(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
-
-};
-
-TEST_F(X11HotKeysTest, APressReachesTheHandlerWhateverTheLockState)
-{
-    HotKeyRegistry& keys = Platform::current().hotKeys();
-    std::vector<quint32> pressed;
-    ASSERT_TRUE(keys.installHandler([&](std::optional<HotKeyID> id) {
-        pressed.push_back(id ? id->id : 0);
-        return HotKeyEventResult::handled;
-    }));
-    const auto ref = keys.registerHotKey(kKeyK, HotKeyModifier::control | HotKeyModifier::shift, HotKeyID{fourCharCode("LVTK"), 7});
-    ASSERT_TRUE(ref.has_value());
-
-    const xcb_keycode_t control = keycode(0xffe3), shift = keycode(0xffe1), k = keycode('k'), capsLock = keycode(0xffe5);
-    for (bool locked : {false, true}) {
-        if (locked) {
-            fake(capsLock, true);
-            fake(capsLock, false);
-        }
+    // Control+Shift+K registered as `id`; the ids of the presses that reach the handler go to `pressed`.
+    std::optional<HotKeyRef> registerControlShiftK(quint32 id, std::vector<quint32>& pressed)
+    {
+        HotKeyRegistry& keys = Platform::current().hotKeys();
+        const bool installed = keys.installHandler([&pressed](std::optional<HotKeyID> hit) {
+            pressed.push_back(hit ? hit->id : 0);
+            return HotKeyEventResult::handled;
+        });
+        const auto ref = keys.registerHotKey(kKeyK, HotKeyModifier::control | HotKeyModifier::shift, HotKeyID{fourCharCode("LVTK"), id});
+        return installed && ref ? std::optional<HotKeyRef>(*ref) : std::nullopt;
+    }
+    void pressControlShiftK()
+    {
+        const xcb_keycode_t control = keycode(0xffe3), shift = keycode(0xffe1), k = keycode('k');
         fake(control, true);
         fake(shift, true);
         fake(k, true);
@@ -63,6 +59,23 @@ TEST_F(X11HotKeysTest, APressReachesTheHandlerWhateverTheLockState)
         fake(shift, false);
         fake(control, false);
         xcb_flush(client->get());
+    }
+};
+
+TEST_F(X11HotKeysTest, APressReachesTheHandlerWhateverTheLockState)
+{
+    HotKeyRegistry& keys = Platform::current().hotKeys();
+    std::vector<quint32> pressed;
+    const auto ref = registerControlShiftK(7, pressed);
+    ASSERT_TRUE(ref.has_value());
+
+    const xcb_keycode_t capsLock = keycode(0xffe5);
+    for (bool locked : {false, true}) {
+        if (locked) {
+            fake(capsLock, true);
+            fake(capsLock, false);
+        }
+        pressControlShiftK();
         const std::size_t expected = locked ? 2 : 1;
         EXPECT_TRUE(client->waitUntil([&] {
             scheduler.advance(0ms);
@@ -104,6 +117,58 @@ TEST_F(X11HotKeysTest, AnotherClientsGrabIsTakenAndAKeyWithoutKeysymIsInvalid)
     EXPECT_EQ(invalid.error(), HotKeyError::invalid);
     xcb_ungrab_key(client->get(), f6, client->root(), XCB_MOD_MASK_CONTROL);
     xcb_flush(client->get());
+}
+
+TEST_F(X11HotKeysTest, NumLockMovedToAnotherModifierStillLeavesKeysWorking)
+{
+    xcb_connection_t* c = client->get();
+    // The modifier map as it is, and one with Num Lock moved from its modifier to Mod3 (as an edited keymap does).
+    xcb_get_modifier_mapping_reply_t* before = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    ASSERT_TRUE(before);
+    const int perModifier = before->keycodes_per_modifier;
+    const std::vector<xcb_keycode_t> original(xcb_get_modifier_mapping_keycodes(before),
+                                              xcb_get_modifier_mapping_keycodes(before) + 8 * perModifier);
+    std::free(before);
+    const xcb_keycode_t numLock = keycode(0xff7f);
+    ASSERT_NE(numLock, 0);
+    std::vector<xcb_keycode_t> moved(original);
+    std::replace(moved.begin(), moved.end(), numLock, xcb_keycode_t(0));
+    for (int mod = 3; mod < 8; ++mod)
+        ASSERT_EQ(std::count(original.begin() + mod * perModifier, original.begin() + (mod + 1) * perModifier, numLock) > 0,
+                  mod == 4) << "Num Lock is expected on Mod2 only";
+    std::fill(moved.begin() + 5 * perModifier, moved.begin() + 6 * perModifier, xcb_keycode_t(0));
+    moved[std::size_t(5 * perModifier)] = numLock;
+    const auto setMapping = [&](const std::vector<xcb_keycode_t>& map) {
+        auto* reply = xcb_set_modifier_mapping_reply(c, xcb_set_modifier_mapping(c, std::uint8_t(perModifier), map.data()), nullptr);
+        const bool done = reply && reply->status == XCB_MAPPING_STATUS_SUCCESS;
+        std::free(reply);
+        return done;
+    };
+
+    HotKeyRegistry& keys = Platform::current().hotKeys();
+    std::vector<quint32> pressed;
+    const auto ref = registerControlShiftK(8, pressed);
+    ASSERT_TRUE(ref.has_value());
+    ASSERT_TRUE(setMapping(moved));
+    struct Restore {
+        std::function<void()> fn;
+        ~Restore() { fn(); }
+    } restore{[&] {
+        fake(numLock, true);
+        fake(numLock, false);
+        EXPECT_TRUE(setMapping(original));
+        keys.unregisterHotKey(*ref);
+        xcb_flush(c);
+    }};
+    fake(numLock, true);
+    fake(numLock, false);
+
+    // Pressed until the program has taken up the new map (it hears of it on its own connection).
+    EXPECT_TRUE(client->waitUntil([&] {
+        pressControlShiftK();
+        scheduler.advance(0ms);
+        return !pressed.empty();
+    })) << "no press with Num Lock on Mod3";
 }
 
 } // namespace

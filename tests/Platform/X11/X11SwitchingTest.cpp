@@ -16,7 +16,10 @@ class X11SwitchingTest : public SharedDesktopTest {
 protected:
     bool landsOn(std::uint32_t index)
     {
-        return client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; });
+        return client->waitUntil([&] {
+            scheduler.runPending(); // swipes are sent on the way back to the event loop
+            return client->rootCardinal("_NET_CURRENT_DESKTOP") == index;
+        });
     }
     // The Dock's one-step gesture to the right, as the keys send it.
     static void stepRight()
@@ -54,6 +57,36 @@ TEST_F(X11SwitchingTest, BothRoadsSwitchTheRealDesktop)
         EXPECT_TRUE(landsOn(1));
         showDesktop(0);
     }
+}
+
+TEST_F(X11SwitchingTest, AnInstantSwitchOfSeveralDesktopsShowsNoneBetween)
+{
+    // Every change of the desktop shown, as a pager hears of them.
+    Client pager(display);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(pager.get(), pager.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(pager.get());
+    const xcb_atom_t current = pager.atom("_NET_CURRENT_DESKTOP");
+    int changes = 0;
+    const auto listen = [&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(pager.get())) {
+            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->atom == current)
+                ++changes;
+            std::free(e);
+        }
+    };
+    Settings::defaults().set(Settings::Key::switchMode, QStringLiteral("instant"));
+    SpaceSwitcher switcher(scheduler);
+    auto snapshot = SpaceProvider::snapshot(scheduler);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(switcher.switchTo(desktop(*snapshot, 4), *snapshot));
+    ASSERT_TRUE(landsOn(3));
+    // Anything more the window manager shows after the last desktop has shown up.
+    client->waitUntil([&] { return false; }, 300ms);
+    listen();
+    EXPECT_EQ(changes, 1) << "desktops shown on the way";
+    showDesktop(0);
 }
 
 TEST_F(X11SwitchingTest, OneStepStopsAtTheEndOfTheRow)
