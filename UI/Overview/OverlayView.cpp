@@ -242,11 +242,15 @@ void OverlayView::animate()
         // Once the rest of its way cannot be seen, the spring stops: frames that change nothing are not drawn.
         const bool springDone = now - m_presentStart >= kSpringSettled
             || (now > m_presentStart && std::abs(m_presentTo - sprung) < kSpringUnseen);
+        const double drawnAt = m_presentation;
         m_presentation = springDone ? m_presentTo : sprung;
         const auto settled = [now](const Tween& t) { return now - t.start >= kTileAnimation; };
-        // At rest, only what moves is drawn again: the pill and the tiles with a running tween.
+        // At rest, only what moves is drawn again: the pill and the tiles with
+        // a running tween. The tick on which the spring comes to rest draws
+        // everything once more: the frames before it showed the column on its
+        // way (faint, when frames were slow), and nothing else repaints it.
         QRegion dirty;
-        const bool whole = !springDone || !isAtRest();
+        const bool whole = !springDone || !isAtRest() || m_presentation != drawnAt;
         if (!whole) {
             const Frames f = frames();
             if (now - m_pillStart < kTileAnimation + kFrame)
