@@ -13,10 +13,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -302,7 +300,7 @@ void OverviewOpen(benchmark::State& state)
     double coldFull = 0, warmFull = 0, search = 0;
     std::pair<double, double> narrowing{0, 0};
     const QString folder = AppPaths::thumbnailsDirectory();
-    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QSize screen = setup.world->displays.front().frame.size().toSize(); // the overview's window covers it
     double bareTiles = 0, bareNarrow = 0;
     for (auto _ : state) {
         // The anchors first: a window of theirs while the overview shows would close it.

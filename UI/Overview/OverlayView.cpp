@@ -156,6 +156,7 @@ void OverlayView::modelChanged()
     }
     if (m_model.query() != m_lastQuery) {
         m_lastQuery = m_model.query();
+        m_quickPictures = true;
         m_pillFrom = pillNow();
         m_pillTo = OverlayPainter::pillAtRest(m_lastQuery, width());
         if (m_pillFrom.width <= 0)
@@ -450,8 +451,11 @@ QImage OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
 {
     // Unless the drawing is kept, the same picture at the grid's other size
     // stands in, scaled, for this frame; the right size is made after it.
+    // After a keystroke of the search nothing is made before the frame.
+    using Need = OverlayPictureCache::Need;
+    const Need need = m_exactPictures ? Need::exact : m_quickPictures ? Need::quick : Need::standIn;
     const OverlayPictureCache::Card card = m_pictures.card(tile.id, OverlayPictureCache::Source::of(tile, m_model.thumbnails()),
-                                                           cardSize, devicePixelRatioF(), m_radius, m_exactPictures);
+                                                           cardSize, devicePixelRatioF(), m_radius, need);
     if (card.standIn)
         refineLater(tile, cardSize);
     return card.image;
@@ -490,6 +494,8 @@ void OverlayView::refineNext()
     }
     if (!m_unrefined.empty())
         m_refining = m_scheduler.after(Duration::zero(), [this] { refineNext(); });
+    else
+        m_quickPictures = false;
 }
 
 // ---- pointer ----
