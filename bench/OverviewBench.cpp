@@ -333,9 +333,9 @@ void OverviewOpen(benchmark::State& state)
     state.counters["bare_first_tiles_ms"] = bareTiles;
     state.counters["bare_narrowing_ms"] = bareNarrow;
     // Goals: one frame (16 ms) for a keystroke and 100 ms for the first tiles,
-    // against a bare grid's 3.5 ms and 32 ms here.
-    state.counters["narrowing_vs_bare_grid"] = narrowing.first / bareNarrow;
-    state.counters["cold_tiles_vs_bare_grid"] = cold.tilesShown / bareTiles;
+    // against a bare grid's 3.5 ms and 32 ms when they were set.
+    bench::ratio(state, "narrowing_vs_bare_grid", narrowing.first, bareNarrow, 16.0 / 3.5, bench::Better::lower);
+    bench::ratio(state, "cold_tiles_vs_bare_grid", cold.tilesShown, bareTiles, 100.0 / 32.0, bench::Better::lower);
 }
 BENCHMARK(OverviewOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
