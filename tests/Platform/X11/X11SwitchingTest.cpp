@@ -134,7 +134,7 @@ TEST_F(X11SwitchingTest, AStepAfterAnOutsideSwitchBackCountsFromTheDesktopShown)
     EXPECT_TRUE(landsOn(1));
 }
 
-TEST_F(X11SwitchingTest, AStepAndADesktopKeyInOneTurnLandWhereTheKeyGoes)
+TEST_F(X11SwitchingTest, ASwipeAndADesktopKeyInOneTurnLandWhereTheKeyGoes)
 {
     std::uint16_t keyCode = 0;
     std::uint32_t modifiers = 0;
@@ -143,11 +143,16 @@ TEST_F(X11SwitchingTest, AStepAndADesktopKeyInOneTurnLandWhereTheKeyGoes)
     auto key = events.createKeyboardEvent(keyCode, true);
     ASSERT_TRUE(key);
     key->flags = modifiers;
-    // Both posted before the program returns to its event loop, where posted steps are gathered.
-    stepRight();
+    // An instant switch to Desktop 2 is a swipe, and swipes are gathered until the program returns to its
+    // event loop; the key comes in the same turn.
+    Settings::defaults().set(Settings::Key::switchMode, QStringLiteral("instant"));
+    SpaceSwitcher switcher(scheduler);
+    const auto snapshot = SpaceProvider::snapshot(scheduler);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(switcher.switchTo(desktop(*snapshot, 2), *snapshot));
     events.post(EventTap::hid, *key);
     EXPECT_TRUE(landsOn(2));
-    // And it stays there: nothing of the step is sent after the key.
+    // And it stays there: nothing of the swipe is sent after the key.
     client->waitUntil([&] {
         scheduler.runPending();
         return false;
