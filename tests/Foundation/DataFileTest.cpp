@@ -1,4 +1,5 @@
 #include "Foundation/DataFile.h"
+#include "tests/support/SyscallFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace lumivast;
 
@@ -100,4 +103,21 @@ TEST(DataFileTest, AMissingFileIsMissingAndAFolderFails)
     EXPECT_EQ(DataFile::read(dir.filePath("none.json")).status, DataFile::ReadStatus::Missing);
     EXPECT_EQ(DataFile::read(dir.filePath("none/inside.json")).status, DataFile::ReadStatus::Missing);
     EXPECT_EQ(DataFile::read(dir.path()).status, DataFile::ReadStatus::Failed);
+}
+
+TEST(DataFileTest, AFailedSyncFailsTheWriteAndKeepsTheOldFile)
+{
+    QTemporaryDir data;
+    const QString path = data.filePath("profiles.json");
+    ASSERT_TRUE(DataFile::write(path, "old"));
+
+    // The disk reports the error only when the new file is synced, as a failing device does.
+    std::expected<void, QString> written;
+    ASSERT_TRUE(test::withFailingCalls({__NR_fsync, __NR_fdatasync}, EIO,
+                                       [&] { written = DataFile::writeReportingError(path, "new"); }))
+        << "this kernel cannot make a call fail (seccomp)";
+    ASSERT_FALSE(written.has_value()) << "a write whose sync failed was reported as done";
+    EXPECT_EQ(written.error(), QString::fromLocal8Bit(std::strerror(EIO)));
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(entries(data.path()), QStringList{"profiles.json"}); // nothing left beside it
 }
