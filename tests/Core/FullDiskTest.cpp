@@ -1,4 +1,5 @@
 #include "Core/Profiles/ProfileStore.h"
+#include "Core/Profiles/SpaceTemplate.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/AppPaths.h"
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <cerrno>
 #include <csignal>
@@ -207,4 +209,45 @@ TEST_F(FullDiskTest, OnAFullDiskEveryOldFileStaysWholeAndEveryFailureSaysWhy)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->at(QStringLiteral("A")).name, QStringLiteral("Post"));
     EXPECT_EQ(saved->at(QStringLiteral("B")).name, QStringLiteral("Desk"));
+}
+
+// What the user starts in the settings window says why it was not written, never that it was.
+TEST_F(FullDiskTest, EveryWriteTheUserStartsReportsItsFailure)
+{
+    LUMIVAST_ON_SMALL_DISK();
+    Settings::registerDefaults();
+    VirtualScheduler scheduler;
+    SpaceStore store(scheduler, AppPaths::file(QStringLiteral("spaces.json")));
+    ProfileStore profiles(store, scheduler, AppPaths::file(QStringLiteral("profiles.json")));
+    ASSERT_TRUE(profiles.saveCurrent(QStringLiteral("Alpha")));
+    const QString templates = AppPaths::file(QStringLiteral("templates.json"));
+    const QString mine = home.path(QStringLiteral("Mine.json"));
+    ASSERT_TRUE(DataFile::write(mine, R"({"name":"Mine","summary":"","slots":[]})"));
+    Settings::defaults().set(Settings::Key::hudDuration, 1.0);
+    QSignalSpy failures(&Settings::defaults(), &UserDefaults::writeFailed);
+    test::fillDisk(home.path());
+    const QString full = QString::fromLocal8Bit(::strerror(ENOSPC));
+
+    const auto imported = SpaceTemplate::importFile(mine, templates);
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error(), SpaceTemplate::ImportFailure::notWritten);
+    EXPECT_EQ(imported.error().reason, full);
+
+    const auto removed = profiles.remove(QStringLiteral("Alpha"));
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), full);
+    EXPECT_EQ(profiles.all().size(), 1u);
+
+    // Said once, not at every later change, until a write works again.
+    Settings::defaults().set(Settings::Key::hudDuration, 2.0);
+    Settings::defaults().set(Settings::Key::hudDuration, 3.0);
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.front().front().toString(), full);
+    EXPECT_EQ(Settings::defaults().writeError(), full);
+
+    ASSERT_TRUE(QFile::remove(home.path(QStringLiteral("filler"))));
+    Settings::defaults().set(Settings::Key::hudDuration, 4.0);
+    EXPECT_TRUE(Settings::defaults().writeError().isEmpty());
+    Settings::defaults().set(Settings::Key::hudDuration, 5.0);
+    EXPECT_EQ(failures.count(), 1);
 }
