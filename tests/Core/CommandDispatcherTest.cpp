@@ -17,11 +17,13 @@
 #include "Core/Windows/SpaceMinimizer.h"
 #include "Core/Windows/WindowMarks.h"
 #include "Core/Windows/WindowMover.h"
+#include "Foundation/DataFile.h"
 #include "Platform/RunningApplications.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -416,4 +418,18 @@ TEST_F(CommandDispatcherTest, SavingALayoutThatCannotBeWrittenSaysWhy)
     dispatcher.perform(SpaceCommand::saveLayout());
     ASSERT_EQ(views.calls.size(), 1);
     EXPECT_TRUE(views.calls.front().startsWith("toast: Saved the position of ")) << views.calls.front().toStdString();
+}
+
+// A switch that cannot be written says so once: the profile exists, so no second toast denies it.
+TEST_F(CommandDispatcherTest, AProfileSwitchThatCannotBeWrittenSaysSoOnce)
+{
+    const QDateTime saved(QDate(2025, 3, 1), QTime(8, 0), QTimeZone::utc());
+    ASSERT_TRUE(DataFile::write(AppPaths::file(QStringLiteral("profiles.json")),
+                                ProfileStore::encode({{QStringLiteral("Beta"), {{idOf(1), SpaceMeta{.name = QStringLiteral("Code")}}}, saved}})));
+    const QString spacesPath = AppPaths::file(QStringLiteral("spaces.json"));
+    QFile::remove(spacesPath);
+    ASSERT_TRUE(QDir().mkdir(spacesPath)); // the names cannot be put in place, for root too
+    dispatcher.perform(SpaceCommand::profile("Beta"));
+    EXPECT_EQ(views.calls, QStringList{QStringLiteral("error: Could not switch to profile Beta: the files could not be written")});
+    ASSERT_TRUE(QDir().rmdir(spacesPath));
 }
