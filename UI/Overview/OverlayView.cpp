@@ -445,6 +445,9 @@ OverlayPainter::Moment OverlayView::moment()
 void OverlayView::paintContent(QPainter& p, const QRect& repainted, bool unscaled)
 {
     m_painter.paintContent(p, frames(), moment(), repainted, unscaled);
+    // A keystroke whose frame found every picture held leaves nothing to make.
+    if (m_unrefined.empty())
+        m_quickPictures = false;
 }
 
 QImage OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
