@@ -362,7 +362,7 @@ void AppDelegate::scheduleStateExport()
     QPointer<AppDelegate> self(this);
     m_stateWork = m_scheduler.after(StateExporter::kDebounce, [self] {
         if (self)
-            StateExporter::write(self->m_watcher.snapshot(), self->m_store, self->m_contents, self->m_scheduler);
+            self->m_exportedState = StateExporter::write(self->m_watcher.snapshot(), self->m_store, self->m_contents, self->m_scheduler);
     });
 }
 

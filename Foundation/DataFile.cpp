@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <mutex>
 #include <cerrno>
 #include <cstring>
@@ -41,21 +42,55 @@ bool plantedOnTheWay(const QString& path);
 
 ReadResult read(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
     if (plantedOnTheWay(path)) {
         qCWarning(lcFiles) << "not reading" << path << "- another user put it there";
         return {ReadStatus::Failed, {}};
     }
-    if (!file.open(QIODevice::ReadOnly))
-        return {ReadStatus::Failed, {}};
-    // Read no further than the cap, whatever size the file claims.
-    QByteArray bytes = file.read(kMaxReadBytes + 1);
-    if (bytes.size() > kMaxReadBytes) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult{} : ReadResult{ReadStatus::Failed, {}};
+    const auto tooLarge = [&path] {
         qCWarning(lcFiles) << "not reading" << path << "- it is larger than" << kMaxReadBytes / (1024 * 1024) << "MB";
+        return ReadResult{ReadStatus::Failed, {}};
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
         return {ReadStatus::Failed, {}};
     }
+    if (status.st_size > kMaxReadBytes) {
+        ::close(fd);
+        return tooLarge();
+    }
+    // Room for the size the file claims and one byte more, to see that it
+    // ended there; a file that grows meanwhile (or claims no size at all) is
+    // read on in chunks, never past the cap. Asking for the cap at once would
+    // map that much memory at every read.
+    constexpr qsizetype kChunk = 64 * 1024;
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > kMaxReadBytes)
+                break;
+            bytes.resize(std::min(total + std::max(kChunk, total), kMaxReadBytes + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + total, std::size_t(bytes.size() - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return {ReadStatus::Failed, {}};
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    ::close(fd);
+    if (total > kMaxReadBytes)
+        return tooLarge();
+    bytes.truncate(total);
     return {ReadStatus::Read, std::move(bytes)};
 }
 

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <thread>
+
 #include <cstring>
 #include <ctime>
 
@@ -64,6 +66,48 @@ TEST(DataFileTest, ALinkWhoseFileCannotBeWrittenThereIsReplacedAsAnyFile)
     EXPECT_FALSE(QFileInfo(path).isSymLink());
     EXPECT_EQ(contents(path), "{}");
     EXPECT_EQ(contents(blocker), "x");
+}
+
+TEST(DataFileTest, AReadHoldsNoMoreMemoryThanTheFileNeeds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    const QByteArray text(300, 'x');
+    ASSERT_TRUE(DataFile::write(path, text));
+
+    const DataFile::ReadResult result = DataFile::read(path);
+    ASSERT_EQ(result.status, DataFile::ReadStatus::Read);
+    EXPECT_EQ(result.bytes, text);
+    // Memory sized to the cap, at every read of every small file, was mapped and unmapped each time.
+    EXPECT_LE(result.bytes.capacity(), 64 * 1024);
+}
+
+TEST(DataFileTest, WhatAFileThatClaimsNoSizeHoldsIsReadWhole)
+{
+    // A pipe tells no size; what arrives is read in chunks until it ends.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QByteArray sent(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        sent[i] = char('a' + i % 26);
+    std::thread writer([&] {
+        QFile pipe(path);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(sent);
+    });
+    const DataFile::ReadResult result = DataFile::read(path);
+    writer.join();
+    ASSERT_EQ(result.status, DataFile::ReadStatus::Read);
+    EXPECT_EQ(result.bytes, sent);
+}
+
+TEST(DataFileTest, AMissingFileIsMissingAndAFolderFails)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(DataFile::read(dir.filePath("none.json")).status, DataFile::ReadStatus::Missing);
+    EXPECT_EQ(DataFile::read(dir.filePath("none/inside.json")).status, DataFile::ReadStatus::Missing);
+    EXPECT_EQ(DataFile::read(dir.path()).status, DataFile::ReadStatus::Failed);
 }
 
 TEST(DataFileTest, AFailedSyncFailsTheWriteAndKeepsTheOldFile)
