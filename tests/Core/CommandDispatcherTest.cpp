@@ -17,11 +17,13 @@
 #include "Core/Windows/SpaceMinimizer.h"
 #include "Core/Windows/WindowMarks.h"
 #include "Core/Windows/WindowMover.h"
+#include "Foundation/DataFile.h"
 #include "Platform/RunningApplications.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -355,6 +357,50 @@ TEST_F(CommandDispatcherTest, LongAfterTheSystemStartedNoRestoreIsOffered)
     EXPECT_TRUE(views.calls.isEmpty());
 }
 
+// A caller that waits (a subcommand) hears what the toast said went wrong, or
+// nothing when the command went through; a window move answers once it is done.
+TEST_F(CommandDispatcherTest, ACallerThatWaitsHearsWhatFailed)
+{
+    struct Heard {
+        int times = 0;
+        std::optional<QString> failure;
+    };
+    const auto perform = [&](const SpaceCommand& command, Heard& heard) {
+        dispatcher.perform(command, [&heard](const std::optional<QString>& failure) {
+            ++heard.times;
+            heard.failure = failure;
+        });
+    };
+    const struct {
+        SpaceCommand command;
+        std::optional<QString> failure;
+    } rows[] = {
+        {SpaceCommand::switchTo(Ref::number(3)), std::nullopt},
+        {SpaceCommand::switchTo(Ref::number(12)), QStringLiteral("There is no Desktop 12")},
+        {SpaceCommand::switchTo(Ref::name("Nope")), QStringLiteral("No Space is called Nope")},
+        {SpaceCommand::moveWindow(Ref::number(9)), QStringLiteral("There is no Desktop 9")},
+        {SpaceCommand::profile("Nope"), QStringLiteral("No profile is called Nope")},
+        {SpaceCommand::back(), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        Heard heard;
+        perform(row.command, heard);
+        EXPECT_EQ(heard.times, 1);
+        EXPECT_EQ(heard.failure, row.failure);
+        settle();
+        EXPECT_EQ(heard.times, 1);
+    }
+    views.calls.clear();
+    Heard moved;
+    perform(SpaceCommand::moveWindow(Ref::number(4)), moved);
+    EXPECT_EQ(moved.times, 0) << "answered before the window moved";
+    settle();
+    scheduler.advance(3000ms);
+    EXPECT_EQ(moved.times, 1);
+    EXPECT_EQ(moved.failure, std::nullopt) << views.calls.join(" | ").toStdString();
+    EXPECT_TRUE(views.calls.last().startsWith("toast: Moved ")) << views.calls.join(" | ").toStdString();
+}
+
 // A layout that could not be written is not reported as saved: the toast says why.
 TEST_F(CommandDispatcherTest, SavingALayoutThatCannotBeWrittenSaysWhy)
 {
@@ -372,4 +418,18 @@ TEST_F(CommandDispatcherTest, SavingALayoutThatCannotBeWrittenSaysWhy)
     dispatcher.perform(SpaceCommand::saveLayout());
     ASSERT_EQ(views.calls.size(), 1);
     EXPECT_TRUE(views.calls.front().startsWith("toast: Saved the position of ")) << views.calls.front().toStdString();
+}
+
+// A switch that cannot be written says so once: the profile exists, so no second toast denies it.
+TEST_F(CommandDispatcherTest, AProfileSwitchThatCannotBeWrittenSaysSoOnce)
+{
+    const QDateTime saved(QDate(2025, 3, 1), QTime(8, 0), QTimeZone::utc());
+    ASSERT_TRUE(DataFile::write(AppPaths::file(QStringLiteral("profiles.json")),
+                                ProfileStore::encode({{QStringLiteral("Beta"), {{idOf(1), SpaceMeta{.name = QStringLiteral("Code")}}}, saved}})));
+    const QString spacesPath = AppPaths::file(QStringLiteral("spaces.json"));
+    QFile::remove(spacesPath);
+    ASSERT_TRUE(QDir().mkdir(spacesPath)); // the names cannot be put in place, for root too
+    dispatcher.perform(SpaceCommand::profile("Beta"));
+    EXPECT_EQ(views.calls, QStringList{QStringLiteral("error: Could not switch to profile Beta: the files could not be written")});
+    ASSERT_TRUE(QDir().rmdir(spacesPath));
 }
