@@ -1,12 +1,13 @@
 #include "App/AppDelegate.h"
 #include "App/BusService.h"
-#include "tests/support/RecordingFront.h"
 #include "App/ScriptingBridge.h"
 #include "App/Subcommand.h"
 #include "Core/Settings/Settings.h"
 #include "Platform/Sim/SimWorld.h"
+#include "tests/support/EndsWithTests.h"
 #include "tests/support/FakeAlertService.h"
 #include "tests/support/FakeStatusItem.h"
+#include "tests/support/RecordingFront.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QCoreApplication>
@@ -527,6 +528,7 @@ ProgramRun runLumivast(const QStringList& arguments, const QProcessEnvironment& 
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    test::endsWithTests(process);
     process.start(executable(), arguments);
     process.waitForFinished(30000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -578,6 +580,7 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
 
     QProcess program;
     program.setProcessEnvironment(environment);
+    test::endsWithTests(program);
     program.start(executable(), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto registered = [] {
