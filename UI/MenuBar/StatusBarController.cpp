@@ -130,8 +130,7 @@ void StatusBarController::update(const SpaceSnapshot& snapshot)
         m_hasImage = false;
         return;
     }
-    const MenuBarStyle chosen = menuBarStyle();
-    MenuBarStyle style = chosen;
+    MenuBarStyle style = menuBarStyle();
     if (m_compactFallback && !showsAllSpaces(style))
         style = MenuBarStyle::iconOnly;
     const QString name = m_store.displayName(*active);
@@ -151,7 +150,9 @@ void StatusBarController::update(const SpaceSnapshot& snapshot)
 
     if (slot) {
         showInSquareSlot(style, *display, *active, *slot);
-        if (m_item.titleBesideSlot()) {
+        if (!m_item.titleBesideSlot()) {
+            m_item.setTitle(QString());
+        } else {
             // The label beside the slot carries the name; the widest one any shown Space
             // would give is the host's guide, so that it keeps room and does not jump.
             const MenuBarStyle labelStyle = style == MenuBarStyle::name || style == MenuBarStyle::numberAndName
@@ -193,7 +194,6 @@ void StatusBarController::showInSquareSlot(MenuBarStyle style, const DisplaySpac
 {
     const qreal dpr = m_item.devicePixelRatio();
     const QString number = active.desktopNumber ? QString::number(*active.desktopNumber) : QStringLiteral("F");
-    m_item.setTitle(QString());
     std::optional<StatusItem::Image> image;
     bool strip = false;
     switch (style) {

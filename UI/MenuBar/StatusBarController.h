@@ -91,7 +91,7 @@ public:
     static QImage badgeImage(const QString& text, qreal devicePixelRatio);
 
 private:
-    // The item's look in a square slot: what the style shows, as far as it fits.
+    // The image in a square slot: what the style shows, as far as it fits.
     void showInSquareSlot(MenuBarStyle style, const DisplaySpaces& display, const Space& active, qreal slot);
     void clicked(const StatusItem::Click& click);
     bool scrolled(const StatusItem::Scroll& scroll);

@@ -102,7 +102,6 @@ QImage TrayStatusItem::compose(const QString& title, const std::optional<Image>&
     qreal x = (width - content) / 2;
     if (imageLeft)
         *imageLeft = x;
-    std::optional<QRectF> templatePlace;
     if (!imageSize.isEmpty()) {
         const QRectF place(QPointF(x, (height - imageSize.height()) / 2), imageSize);
         painter.drawImage(place, image->image);

@@ -38,8 +38,8 @@ public:
     qreal devicePixelRatio() const override;
     std::optional<qreal> squareSlot() const override;
 
-    // Glyphs on no plate of their own, in the colour the host asks for.
-    static constexpr QRgb kPlate = 0xff202226; // glyphs on it: kGlyph
+    // Where the host does not tell its colours: light glyphs on a dark plate.
+    static constexpr QRgb kPlate = 0xff202226;
     static constexpr QRgb kGlyph = 0xfff4f4f4;
 
     // The item's look as one image: the image, then the title. Template
