@@ -76,6 +76,8 @@ AppDelegate::AppDelegate(Scheduler& scheduler, AlertService& alerts, StatusItem&
         if (self)
             self->errorToast(tr("Could not save the Space names: %1").arg(reason));
     };
+    connect(&Settings::defaults(), &UserDefaults::writeFailed, this,
+            [this](const QString& reason) { errorToast(tr("Could not save the settings: %1").arg(reason)); });
 }
 
 AppDelegate::~AppDelegate()
