@@ -31,6 +31,10 @@ public:
     // it is mapped (what the window manager knows of a window is dropped when
     // it is hidden).
     virtual void preparePanel(QWindow* window, const PanelTraits& traits) = 0;
+    // Brings a window the user asked for (the settings window, a prompt) to them, after it was shown:
+    // onto the desktop they are on, out of minimisation, raised and focused. Where the system has
+    // one desktop, or brings shown windows to the front itself, there is nothing more to do.
+    virtual void bringToUser(QWindow* window) { (void)window; }
 };
 
 } // namespace lumivast
