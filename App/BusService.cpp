@@ -155,24 +155,35 @@ void ScriptingAdaptor::Rename(const QDBusVariant& space, const QVariantMap& argu
 
 IntentsAdaptor::IntentsAdaptor(BusService* service) : QDBusAbstractAdaptor(service), m_service(*service) {}
 
+void IntentsAdaptor::performAnswering(const SpaceCommand& command)
+{
+    if (!m_service.calledFromDBus())
+        return m_service.sink().perform(command);
+    m_service.setDelayedReply(true);
+    const QDBusMessage call = m_service.message();
+    m_service.sink().perform(command, [call, bus = m_service.connection()](const std::optional<QString>& failure) {
+        bus.send(failure ? call.createErrorReply(QLatin1String(kFailedError), *failure) : call.createReply());
+    });
+}
+
 void IntentsAdaptor::SwitchSpace(const QString& space)
 {
-    m_service.sink().perform(SpaceCommand::switchTo(ScriptingBridge::ref(space)));
+    performAnswering(SpaceCommand::switchTo(ScriptingBridge::ref(space)));
 }
 
 void IntentsAdaptor::LastSpace()
 {
-    m_service.sink().perform(SpaceCommand::back());
+    performAnswering(SpaceCommand::back());
 }
 
 void IntentsAdaptor::MoveWindow(const QString& space)
 {
-    m_service.sink().perform(SpaceCommand::moveWindow(ScriptingBridge::ref(space)));
+    performAnswering(SpaceCommand::moveWindow(ScriptingBridge::ref(space)));
 }
 
 void IntentsAdaptor::SwitchProfile(const QString& profile)
 {
-    m_service.sink().perform(SpaceCommand::profile(profile));
+    performAnswering(SpaceCommand::profile(profile));
 }
 
 QString IntentsAdaptor::CurrentSpace()

@@ -5,6 +5,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariantMap>
@@ -13,8 +14,9 @@ namespace lumivast {
 
 // The program on the user's session bus: scripting commands, three read-only
 // properties and the intents. The two adaptors only translate: commands go
-// to the sink, questions to the queries.
-class BusService final : public QObject {
+// to the sink, questions to the queries. The bus tells this object, not its
+// adaptors, which call is being answered.
+class BusService final : public QObject, public QDBusContext {
     Q_OBJECT
 public:
     static constexpr const char* kServiceName = "org.lumivast.Lumivast";
@@ -78,6 +80,8 @@ private:
     BusService& m_service;
 };
 
+// The intents answer a call once the command is done, with an error
+// (kFailedError, the message the user was shown) when it failed.
 class IntentsAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.lumivast.Lumivast.Intents")
@@ -91,7 +95,12 @@ public Q_SLOTS:
     void SwitchProfile(const QString& profile);
     QString CurrentSpace();
 
+public:
+    static constexpr const char* kFailedError = "org.lumivast.Lumivast.Error.Failed";
+
 private:
+    void performAnswering(const SpaceCommand& command);
+
     BusService& m_service;
 };
 

@@ -1,6 +1,8 @@
 #include "App/EntryMode.h"
 
 #include "App/Subcommand.h"
+#include "Core/Settings/SettingsTab.h"
+#include "Foundation/Printable.h"
 
 #include <QRegularExpression>
 
@@ -112,6 +114,71 @@ std::optional<QString> unknownCommand(const QStringList& arguments)
         || first == QLatin1String("classic") || Subcommand::parse(arguments))
         return std::nullopt;
     return first;
+}
+
+namespace {
+
+// Qt's own options, which the program passes on to Qt; with one dash or two.
+struct QtOption {
+    const char* name;
+    bool takesValue; // the next argument
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"session", true},
+    {"display", true}, {"geometry", true}, {"title", true}, {"name", true}, {"style", true},
+    {"stylesheet", true}, {"reverse", false}, {"nograb", false}, {"dograb", false}, {"sync", false},
+    {"widgetcount", false}, {"testability", false}, {"qmljsdebugger", false},
+};
+
+const QtOption* qtOption(const QString& argument)
+{
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const bool valueGiven = name.contains(QLatin1Char('='));
+    name = name.section(QLatin1Char('='), 0, 0);
+    for (const QtOption& option : kQtOptions) {
+        if (name == QLatin1String(option.name))
+            return valueGiven && option.takesValue ? nullptr : &option;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<QString> refusedArguments(const QStringList& arguments)
+{
+    if (const std::optional<QString> word = unknownCommand(arguments))
+        return QStringLiteral("unknown command '%1'").arg(printable(*word));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--settings")) {
+            if (i + 1 == arguments.size())
+                return QStringLiteral("--settings needs the tab to open");
+            if (!settingsTabFromRawValue(arguments[i + 1]))
+                return QStringLiteral("no settings tab '%1'").arg(printable(arguments[i + 1]));
+            ++i;
+            continue;
+        }
+        if (argument == QLatin1String("--switch")) {
+            // A negative desktop is the switch's to refuse, not an option.
+            if (i + 1 < arguments.size() && parseWholeNumber(arguments[i + 1]))
+                ++i;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            continue;
+        static const QStringList own = {QStringLiteral("--probe"), QStringLiteral("--capture"), QStringLiteral("--demo"),
+                                        QStringLiteral("--version"), QStringLiteral("--help"), QStringLiteral("-h")};
+        if (own.contains(argument))
+            continue;
+        if (const QtOption* option = qtOption(argument)) {
+            if (option->takesValue)
+                ++i;
+            continue;
+        }
+        return QStringLiteral("unknown option '%1'").arg(printable(argument));
+    }
+    return std::nullopt;
 }
 
 } // namespace lumivast

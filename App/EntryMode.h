@@ -45,4 +45,10 @@ bool wantsHelp(const QStringList& arguments);
 // Such a launch starts nothing. `arguments` without the program name.
 std::optional<QString> unknownCommand(const QStringList& arguments);
 
+// Why the program refuses to start with these arguments: a mistyped
+// subcommand, an option it does not take (its own or Qt's), or "--settings"
+// without one of the settings tabs. Nothing when they are fine. `arguments`
+// without the program name.
+std::optional<QString> refusedArguments(const QStringList& arguments);
+
 } // namespace lumivast

@@ -1,7 +1,6 @@
 #include "App/EntryMode.h"
 #include "App/HandOver.h"
 #include "App/Subcommand.h"
-#include "Foundation/Printable.h"
 #include "Foundation/QtScheduler.h"
 #include "Platform/Defaults/PrivateFolder.h"
 
@@ -115,9 +114,9 @@ int main(int argc, char* argv[])
         std::printf("lumivast %s\n", LUMIVAST_VERSION);
         return 0;
     }
-    // A mistyped subcommand must not start the program, or hand it a reopen, in silence.
-    if (const std::optional<QString> word = lumivast::unknownCommand(arguments)) {
-        printError(QStringLiteral("lumivast: unknown command '%1'\n%2").arg(lumivast::printable(*word), lumivast::programUsage()));
+    // A mistyped subcommand, option or tab must not start the program, or hand it a reopen, in silence.
+    if (const std::optional<QString> why = lumivast::refusedArguments(arguments)) {
+        printError(QStringLiteral("lumivast: %1\n%2").arg(*why, lumivast::programUsage()));
         return 2;
     }
     if (lumivast::chooseEntryMode(arguments).kind == lumivast::EntryMode::Kind::normal) {

@@ -27,6 +27,7 @@
 #include "Platform/SystemParts.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -269,6 +270,22 @@ void CommandDispatcher::perform(const SpaceCommand& command)
         command.value);
 }
 
+void CommandDispatcher::Answering::operator()(const std::optional<QString>& failure)
+{
+    if (answer)
+        std::exchange(answer, nullptr)(failure);
+}
+
+void CommandDispatcher::perform(const SpaceCommand& command, Answer answer)
+{
+    const auto answering = std::make_shared<Answering>(Answering{std::move(answer)});
+    const auto outer = std::exchange(m_answering, answering);
+    perform(command);
+    m_answering = outer;
+    if (!answering->deferred)
+        (*answering)(std::nullopt);
+}
+
 void CommandDispatcher::switchTo(const Space& space)
 {
     switchOwn(space, m_services.watcher.snapshot());
@@ -282,9 +299,19 @@ void CommandDispatcher::moveFrontWindow(const Space& space)
     const bool follow = Settings::defaults().boolValue(Settings::Key::followMovedWindow);
 
     QPointer<CommandDispatcher> self(this);
-    auto report = [self, appName, space](WindowMover::Result result) {
+    // The caller hears of the move once it is done.
+    const std::shared_ptr<Answering> answering = m_answering;
+    if (answering)
+        answering->deferred = true;
+    auto report = [self, appName, space, answering](WindowMover::Result result) {
         if (!self)
             return;
+        const auto outer = std::exchange(self->m_answering, answering);
+        const auto done = qScopeGuard([&] {
+            self->m_answering = outer;
+            if (answering)
+                (*answering)(std::nullopt);
+        });
         if (result)
             self->toast(tr("Moved %1 to %2").arg(appName, self->m_services.store.displayName(space)),
                         QStringLiteral("macwindow.and.cursorarrow"));
@@ -561,6 +588,8 @@ void CommandDispatcher::toast(const QString& message, const QString& symbol)
 
 void CommandDispatcher::errorToast(const QString& message)
 {
+    if (m_answering)
+        (*m_answering)(message);
     m_views.showToast(message, QString(), true);
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -128,6 +129,7 @@ public:
 
     // The command sink.
     void perform(const SpaceCommand& command) override;
+    void perform(const SpaceCommand& command, Answer answer) override;
     void switchTo(const Space& space) override;
     void moveFrontWindow(const Space& space) override;
     void setUp(const Space& space) override;
@@ -182,6 +184,13 @@ private:
     Duration m_lastOwnSwitch;
     QString m_lastDisplaySetup;
     std::vector<WorkItem> m_pending; // delayed work that must not outlive the dispatcher
+    // The caller waiting to hear of the command being performed; a move answers it when it is done.
+    struct Answering {
+        Answer answer;
+        bool deferred = false;
+        void operator()(const std::optional<QString>& failure);
+    };
+    std::shared_ptr<Answering> m_answering;
 };
 
 } // namespace lumivast

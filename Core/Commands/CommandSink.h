@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace lumivast {
 
 struct SavedSpace;
@@ -19,6 +22,15 @@ public:
     virtual ~CommandSink() = default;
 
     virtual void perform(const SpaceCommand& command) = 0;
+    // What the user was told went wrong; nothing when the command went through.
+    using Answer = std::function<void(const std::optional<QString>& failure)>;
+    // As `perform`, for a front that answers its caller: `answer` hears once,
+    // perhaps later (a window move), whether the command failed.
+    virtual void perform(const SpaceCommand& command, Answer answer)
+    {
+        perform(command);
+        answer(std::nullopt);
+    }
     // A switch to exactly this Space, as the program's own (no back-and-forth).
     virtual void switchTo(const Space& space) = 0;
     virtual void moveFrontWindow(const Space& space) = 0;

@@ -221,22 +221,15 @@ TEST_F(AppDelegateTest, DispatcherReportsWhatItCannotFind)
     EXPECT_EQ(currentDesktop(), 1);
 }
 
-TEST_F(AppDelegateTest, NamesResolveAndRenameAndNoteTrim)
+// Trimming and matching are the dispatcher's (CommandDispatcherTest); here, a name given through the
+// delegate's commands is found again by a URL it takes in.
+TEST_F(AppDelegateTest, AURLFindsASpaceByTheNameItWasGiven)
 {
     launch();
-    delegate->commands().perform(SpaceCommand::rename(SpaceCommand::SpaceRef::number(3), QStringLiteral("  Development \n")));
     delegate->commands().perform(SpaceCommand::rename(SpaceCommand::SpaceRef::number(2), QStringLiteral("Web Dev")));
-    delegate->commands().perform(SpaceCommand::note(SpaceCommand::SpaceRef::name("dev"), QStringLiteral(" ship it ")));
-    const Space desktop3 = delegate->watcher().snapshot().allSpaces()[2];
-    EXPECT_EQ(delegate->store().displayName(desktop3), QStringLiteral("Development"));
-    EXPECT_EQ(delegate->store().meta(desktop3.id).note, QStringLiteral("ship it")); // prefix beats substring
-
     delegate->handleURL("lumivast://switch?name=web");
     settle();
     EXPECT_EQ(currentDesktop(), 2);
-
-    delegate->commands().perform(SpaceCommand::rename(SpaceCommand::SpaceRef::number(3), QStringLiteral("   ")));
-    EXPECT_EQ(delegate->store().displayName(desktop3), QStringLiteral("Desktop 3"));
 }
 
 TEST_F(AppDelegateTest, StepWrapsOnlyWhenAskedAndStep2DFollowsTheGrid)

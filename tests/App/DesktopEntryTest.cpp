@@ -1,3 +1,4 @@
+#include "tests/support/EndsWithTests.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ protected:
     int install(const QString& executable)
     {
         QProcess process;
+        test::endsWithTests(process);
         process.start(QDir(test::fixture(QString())).filePath(QStringLiteral("../../scripts/install-desktop-entry")),
                       {executable});
         process.waitForFinished(30000);
@@ -78,6 +80,7 @@ TEST_F(DesktopEntryTest, TheDesktopsOwnOpenerReachesTheRunningProgram)
     environment.insert(QStringLiteral("LUMIVAST_WORLD"), test::fixture(QStringLiteral("worlds/three-spaces.json")));
     QProcess program;
     program.setProcessEnvironment(environment);
+    test::endsWithTests(program);
     program.start(lumivast, {});
     ASSERT_TRUE(program.waitForStarted(10000));
     EXPECT_TRUE(QTest::qWaitFor(
@@ -87,6 +90,7 @@ TEST_F(DesktopEntryTest, TheDesktopsOwnOpenerReachesTheRunningProgram)
     const auto currentSpace = [&] {
         QProcess query;
         query.setProcessEnvironment(environment);
+        test::endsWithTests(query);
         query.start(lumivast, {QStringLiteral("current-space")});
         query.waitForFinished(30000);
         return QString::fromUtf8(query.readAllStandardOutput());
@@ -94,6 +98,7 @@ TEST_F(DesktopEntryTest, TheDesktopsOwnOpenerReachesTheRunningProgram)
     const auto open = [&](const QString& tool, const QStringList& arguments, const QString& expected) {
         QProcess opener;
         opener.setProcessEnvironment(environment);
+        test::endsWithTests(opener);
         opener.start(tool, arguments);
         ASSERT_TRUE(opener.waitForFinished(30000));
         EXPECT_EQ(opener.exitCode(), 0) << tool.toStdString() << opener.readAllStandardError().toStdString();

@@ -1,12 +1,13 @@
 #include "App/AppDelegate.h"
 #include "App/BusService.h"
-#include "tests/support/RecordingFront.h"
 #include "App/ScriptingBridge.h"
 #include "App/Subcommand.h"
 #include "Core/Settings/Settings.h"
 #include "Platform/Sim/SimWorld.h"
+#include "tests/support/EndsWithTests.h"
 #include "tests/support/FakeAlertService.h"
 #include "tests/support/FakeStatusItem.h"
+#include "tests/support/RecordingFront.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QCoreApplication>
@@ -274,6 +275,16 @@ TEST_F(BusTest, IntentsHandOverTheirTextAndAnswerTheCurrentName)
     const QDBusMessage current = call(intents, "CurrentSpace");
     ASSERT_EQ(current.arguments().size(), 1);
     EXPECT_EQ(current.arguments()[0], QVariant(QStringLiteral("Mail")));
+
+    // A command that failed answers with what the user was told.
+    front.failure = QStringLiteral("There is no Desktop 9");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const QDBusMessage reply = call(intents, c.method, c.arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), QLatin1String(IntentsAdaptor::kFailedError));
+        EXPECT_EQ(reply.errorMessage(), QStringLiteral("There is no Desktop 9"));
+    }
 }
 
 TEST_F(BusTest, IntrospectionShowsBothInterfacesWhole)
@@ -517,6 +528,7 @@ ProgramRun runLumivast(const QStringList& arguments, const QProcessEnvironment& 
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    test::endsWithTests(process);
     process.start(executable(), arguments);
     process.waitForFinished(30000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -559,9 +571,16 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     const ProgramRun usage = runLumivast({QStringLiteral("switch-space")}, environment);
     EXPECT_EQ(usage.code, 2);
     EXPECT_TRUE(usage.err.contains(QStringLiteral("Desktop number or Space name")));
+    // An option or a settings tab the program does not take starts nothing.
+    for (const QStringList& refused : {QStringList{"--bogus"}, QStringList{"--settings", "nosuchtab"}}) {
+        const ProgramRun run = runLumivast(refused, environment);
+        EXPECT_EQ(run.code, 2) << refused.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("usage: lumivast"))) << run.err.toStdString();
+    }
 
     QProcess program;
     program.setProcessEnvironment(environment);
+    test::endsWithTests(program);
     program.start(executable(), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto registered = [] {
@@ -570,6 +589,21 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     EXPECT_TRUE(QTest::qWaitFor(registered, 20000));
 
     EXPECT_EQ(runLumivast({QStringLiteral("current-space")}, environment).out, QStringLiteral("Browser\n"));
+    // What failed says so, on the error output, and exits 1.
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } failures[] = {
+        {{"switch-space", "Nope"}, "lumivast: No Space is called Nope\n"},
+        {{"move-window", "9"}, "lumivast: There is no Desktop 9\n"},
+        {{"switch-profile", "Nope"}, "lumivast: No profile is called Nope\n"},
+    };
+    for (const auto& failure : failures) {
+        const ProgramRun run = runLumivast(failure.arguments, environment);
+        EXPECT_EQ(run.code, 1) << failure.message;
+        EXPECT_EQ(run.err, QLatin1String(failure.message));
+        EXPECT_TRUE(run.out.isEmpty());
+    }
     PropertiesListener listener(QDBusConnection::sessionBus());
     EXPECT_EQ(runLumivast({QStringLiteral("switch-space"), QStringLiteral("3")}, environment).code, 0);
     // The simulated Dock lands the switch a moment later, on the program's own clock.

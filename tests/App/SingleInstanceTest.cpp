@@ -1,6 +1,7 @@
 #include "App/EntryMode.h"
 #include "App/SingleInstance.h"
 #include "Foundation/VirtualScheduler.h"
+#include "tests/support/EndsWithTests.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -424,6 +425,7 @@ LaunchRun launchExecutable(const QStringList& arguments, const QProcessEnvironme
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    test::endsWithTests(process);
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), arguments);
     const QDeadlineTimer deadline(20000);
     while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {

@@ -94,6 +94,19 @@ Row unpack(const BusMenuLayoutItem& item)
     return row;
 }
 
+// What a host shows for a row's label: "__" is an underscore, a single one marks the access key.
+QString shownText(const QString& label)
+{
+    QString shown;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label[i] != u'_')
+            shown += label[i];
+        else if (i + 1 < label.size() && label[i + 1] == u'_')
+            shown += label[++i];
+    }
+    return shown;
+}
+
 const Row* findRow(const std::vector<Row>& rows, const QString& label)
 {
     for (const Row& row : rows) {
@@ -383,6 +396,10 @@ TEST_F(StatusNotifierTest, TheBusMenuIsTheStatusMenuAndChoosingARowRunsIt)
     startWatcher();
     launch();
     ASSERT_TRUE(item);
+    delegate->commands().perform(SpaceCommand::rename(SpaceCommand::SpaceRef::number(2), QStringLiteral("dev_ops")));
+    settle();
+    sync();
+    counter.layouts = 0;
     const std::vector<MenuItem> tree = item->menuTree();
     const auto [revision, root] = layout();
     EXPECT_EQ(root.properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
@@ -400,7 +417,7 @@ TEST_F(StatusNotifierTest, TheBusMenuIsTheStatusMenuAndChoosingARowRunsIt)
                     EXPECT_EQ(p.value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
                     continue;
                 }
-                EXPECT_EQ(p.value(QStringLiteral("label")).toString(), QString(item.title).replace(u'_', QStringLiteral("__")));
+                EXPECT_EQ(shownText(p.value(QStringLiteral("label")).toString()), item.title);
                 EXPECT_EQ(p.value(QStringLiteral("enabled"), true).toBool(), MenuAdapter::choosable(item)) << item.title.toStdString();
                 const bool on = item.state == MenuItem::State::on;
                 checked += on;
@@ -418,6 +435,9 @@ TEST_F(StatusNotifierTest, TheBusMenuIsTheStatusMenuAndChoosingARowRunsIt)
             }
         };
     compare(tree, root.children);
+    const Row* named = findRow(root.children, QStringLiteral("dev__ops"));
+    ASSERT_TRUE(named) << "no row for the Space named dev_ops";
+    EXPECT_EQ(shownText(named->properties.value(QStringLiteral("label")).toString()), QStringLiteral("dev_ops"));
     EXPECT_GE(checked, 1);
     EXPECT_GE(hinted, 1);
     EXPECT_GE(separators, 1);

@@ -107,6 +107,36 @@ TEST(EntryMode, OnlyAFirstWordThatIsNoOptionURLOrSubcommandIsAMistypedCommand)
     EXPECT_FALSE(wantsHelp({"--settings", "general"}));
 }
 
+TEST(EntryMode, AnOptionOrTabTheProgramDoesNotTakeIsRefused)
+{
+    const struct {
+        QStringList arguments;
+        std::optional<QString> refusal;
+    } rows[] = {
+        {{}, std::nullopt},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"lumivast://next", "-x"}, "unknown option '-x'"},
+        {{"--settings", "nosuchtab"}, "no settings tab 'nosuchtab'"},
+        {{"--settings", "Time"}, "no settings tab 'Time'"},
+        {{"--settings"}, "--settings needs the tab to open"},
+        {{"--settings", "stats", "--demo"}, std::nullopt},
+        {{"--probe", "--verbose"}, "unknown option '--verbose'"},
+        {{"--switch", "-3", "classic"}, std::nullopt}, // the switch says there is no such desktop
+        {{"--switch", "--capture"}, std::nullopt},
+        {{"--capture"}, std::nullopt},
+        {{"--version"}, std::nullopt},
+        {{"-h"}, std::nullopt},
+        {{"swich-space", "2"}, "unknown command 'swich-space'"},
+        // Qt's own options, with their values.
+        {{"-platform", "offscreen", "--style", "Fusion", "-reverse", "-qmljsdebugger=port:1234"}, std::nullopt},
+        {{"-platform=offscreen"}, "unknown option '-platform=offscreen'"},
+        {{"lumivast://switch/2", "notes.txt"}, std::nullopt},
+        {{"--bo\x1bgus"}, "unknown option '--bo\\x1bgus'"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(refusedArguments(row.arguments), row.refusal) << row.arguments.join(' ').toStdString();
+}
+
 TEST(EntryMode, UsageNamesTheSubcommandsTheOptionsAndEveryTab)
 {
     const QString usage = programUsage();

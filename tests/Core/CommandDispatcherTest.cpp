@@ -372,3 +372,47 @@ TEST_F(CommandDispatcherTest, LongAfterTheSystemStartedNoRestoreIsOffered)
     scheduler.advance(60s);
     EXPECT_TRUE(views.calls.isEmpty());
 }
+
+// A caller that waits (a subcommand) hears what the toast said went wrong, or
+// nothing when the command went through; a window move answers once it is done.
+TEST_F(CommandDispatcherTest, ACallerThatWaitsHearsWhatFailed)
+{
+    struct Heard {
+        int times = 0;
+        std::optional<QString> failure;
+    };
+    const auto perform = [&](const SpaceCommand& command, Heard& heard) {
+        dispatcher.perform(command, [&heard](const std::optional<QString>& failure) {
+            ++heard.times;
+            heard.failure = failure;
+        });
+    };
+    const struct {
+        SpaceCommand command;
+        std::optional<QString> failure;
+    } rows[] = {
+        {SpaceCommand::switchTo(Ref::number(3)), std::nullopt},
+        {SpaceCommand::switchTo(Ref::number(12)), QStringLiteral("There is no Desktop 12")},
+        {SpaceCommand::switchTo(Ref::name("Nope")), QStringLiteral("No Space is called Nope")},
+        {SpaceCommand::moveWindow(Ref::number(9)), QStringLiteral("There is no Desktop 9")},
+        {SpaceCommand::profile("Nope"), QStringLiteral("No profile is called Nope")},
+        {SpaceCommand::back(), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        Heard heard;
+        perform(row.command, heard);
+        EXPECT_EQ(heard.times, 1);
+        EXPECT_EQ(heard.failure, row.failure);
+        settle();
+        EXPECT_EQ(heard.times, 1);
+    }
+    views.calls.clear();
+    Heard moved;
+    perform(SpaceCommand::moveWindow(Ref::number(4)), moved);
+    EXPECT_EQ(moved.times, 0) << "answered before the window moved";
+    settle();
+    scheduler.advance(3000ms);
+    EXPECT_EQ(moved.times, 1);
+    EXPECT_EQ(moved.failure, std::nullopt) << views.calls.join(" | ").toStdString();
+    EXPECT_TRUE(views.calls.last().startsWith("toast: Moved ")) << views.calls.join(" | ").toStdString();
+}

@@ -76,4 +76,17 @@ TEST_F(SettingsFileWatchTest, AFileThatComesLaterIsWatchedFromThen)
     EXPECT_TRUE(takenUp([&] { return defaults.integerValue("count") == 4; }));
 }
 
+TEST_F(SettingsFileWatchTest, AnEditIsTakenUpAfterThreeTenthsOfASecondOfQuiet)
+{
+    defaults.set("count", 1);
+    // Changed behind the store's back, before the watch starts: the watch reads it once the quiet time is over.
+    ASSERT_TRUE(DataFile::write(defaults.filePath(), R"({"count": 2})"));
+    SettingsFileWatch watch(defaults, scheduler);
+    watch.start();
+    scheduler.advance(299ms);
+    EXPECT_EQ(defaults.integerValue("count"), 1);
+    scheduler.advance(1ms);
+    EXPECT_EQ(defaults.integerValue("count"), 2);
+}
+
 } // namespace

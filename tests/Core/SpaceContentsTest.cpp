@@ -247,7 +247,7 @@ TEST_F(SpaceContentsTest, RequestsWithinTheDelayMakeOnePass)
 
     // Once published, the next request makes a new pass, 0.15 s later and not before.
     contents.refresh();
-    scheduler.advance(SpaceContents::kPassDelay - 1ms);
+    scheduler.advance(149ms);
     contents.waitForReading();
     EXPECT_EQ(world->windowList().reads(), 2);
     scheduler.advance(1ms);

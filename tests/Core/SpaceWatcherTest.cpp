@@ -73,6 +73,7 @@ TEST_F(SpaceWatcherTest, BurstOfSignalsGivesOneRefreshAfterTheLast)
     EXPECT_EQ(world->spacesListReads(), reads + 1);
     scheduler.advance(1000ms);
     EXPECT_EQ(world->spacesListReads(), reads + 1);
+    ASSERT_FALSE(events.empty()) << "nothing was published";
     EXPECT_EQ(events.back(), "active:A1->A2");
 }
 
@@ -169,6 +170,7 @@ TEST_F(SpaceWatcherTest, WithoutWindowServerNotificationsTheWorkspaceStillCounts
     world->failingNotificationEvents = {};
     world->switchSpace("Main", 2);
     scheduler.advance(40ms);
+    ASSERT_FALSE(events.empty()) << "nothing was published";
     EXPECT_EQ(events.back(), "active:A1->A2");
 }
 

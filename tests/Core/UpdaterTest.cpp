@@ -41,8 +41,7 @@ TEST(UpdaterTest, ServiceWithoutInterfaceHasItsAnswerShown)
     QStringList shown;
     updater.onMessage = [&](const QString& text) { shown << text; };
     updater.menuItems().front().action();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown.front(), service.checkForUpdates());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Updates to Lumivast come from your system's package manager.")});
 }
 
 } // namespace

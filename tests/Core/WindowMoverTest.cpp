@@ -99,7 +99,7 @@ TEST_F(WindowMoverTest, OnlyTheFirstSpaceInSnapshotOrderDecidesAboutFullScreen)
 TEST_F(WindowMoverTest, AMoveIsCheckedAfterTheDelayAndReported)
 {
     move(12, "S3");
-    scheduler.advance(WindowMover::kVerifyDelay - 1ms);
+    scheduler.advance(119ms);
     EXPECT_TRUE(results.empty());
     scheduler.advance(1ms);
     ASSERT_EQ(results.size(), 1u);

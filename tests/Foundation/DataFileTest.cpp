@@ -1,4 +1,5 @@
 #include "Foundation/DataFile.h"
+#include "tests/support/SyscallFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace lumivast;
 
@@ -54,4 +57,21 @@ TEST(DataFileTest, ALinkWhoseFileCannotBeWrittenThereIsReplacedAsAnyFile)
     EXPECT_FALSE(QFileInfo(path).isSymLink());
     EXPECT_EQ(contents(path), "{}");
     EXPECT_EQ(contents(blocker), "x");
+}
+
+TEST(DataFileTest, AFailedSyncFailsTheWriteAndKeepsTheOldFile)
+{
+    QTemporaryDir data;
+    const QString path = data.filePath("profiles.json");
+    ASSERT_TRUE(DataFile::write(path, "old"));
+
+    // The disk reports the error only when the new file is synced, as a failing device does.
+    std::expected<void, QString> written;
+    ASSERT_TRUE(test::withFailingCalls({__NR_fsync, __NR_fdatasync}, EIO,
+                                       [&] { written = DataFile::writeReportingError(path, "new"); }))
+        << "this kernel cannot make a call fail (seccomp)";
+    ASSERT_FALSE(written.has_value()) << "a write whose sync failed was reported as done";
+    EXPECT_EQ(written.error(), QString::fromLocal8Bit(std::strerror(EIO)));
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(entries(data.path()), QStringList{"profiles.json"}); // nothing left beside it
 }

@@ -93,17 +93,28 @@ TEST(LifetimeTest, TheOwnersEndWaitsForAGuardedCallInProgressElsewhere)
 {
     VirtualScheduler scheduler;
     Lifetime owner(scheduler);
-    std::promise<void> entered;
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
     bool finished = false; // written by the call, read after end(): ordered by the end's wait
     const auto handler = owner.guard([&] {
         entered.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // give end() a chance to run past the call
+        released.wait(); // the call goes on until the end has been asked for
         finished = true;
     });
     std::thread worker(handler);
     entered.get_future().wait();
-    owner.end();
+    std::promise<void> endReturned;
+    std::future<void> ended = endReturned.get_future();
+    std::thread ender([&] {
+        owner.end();
+        endReturned.set_value();
+    });
+    // The end cannot come back while the call runs; an end that did not wait is back at once.
+    EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    release.set_value();
+    ended.wait();
     EXPECT_TRUE(finished);
+    ender.join();
     worker.join();
     bool after = false;
     std::thread([&] { owner.guard([&] { after = true; })(); }).join();

@@ -2,6 +2,7 @@
 #include "UI/Alerts/ModalDialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,7 +147,9 @@ TEST(AlertDialogs, AnAlertWhoseOwnerWentWhileItWasUpAnswersNobody)
     gone.reset();
     alerts.dismiss();
     alerts.dismiss();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !answered.isEmpty(); }, 1000));
-    QTest::qWait(50);
+    // Both answers are queued by now: once a call queued after them has run, every answer has come.
+    bool delivered = false;
+    QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered; }, 1000));
     EXPECT_EQ(answered, QStringList{QStringLiteral("kept -1")});
 }

@@ -724,10 +724,14 @@ TEST_F(OverlayControllerTest, EachAppIconIsClickedWhereItIsDrawn)
         window.spaces = {1};
         world->windows.push_back(window);
     }
+    // The window list is read on a worker: wait for that reading and its hand-over, or no tile has its apps yet.
     contents->refresh();
     scheduler.advance(300ms);
+    contents->waitForReading();
+    scheduler.runPending();
     open();
     scheduler.advance(1s);
+    ASSERT_EQ(tile(QStringLiteral("S1")).apps.size(), 9u) << "the first desktop's apps were not read";
     std::vector<std::pair<QString, QString>> focused;
     model().onFocusApp = [&](const Space& space, const SpaceContents::AppOnSpace& app) {
         focused.emplace_back(space.id, app.name);

@@ -17,7 +17,7 @@ inVirtualDisplay '
   # A window manager, so that closing the window is the user'"'"'s close.
   openbox >/dev/null 2>&1 &
   wm=$!
-  sleep 0.5
+  waitFor "wmctrl -m >/dev/null 2>&1" || fail "openbox did not start"
 
   "$exe" --settings spaces >"$HOME/lumivast.log" 2>&1 &
   app=$!
@@ -44,7 +44,6 @@ inVirtualDisplay '
   "$exe" --settings Time >>"$HOME/lumivast.log" 2>&1 &
   app=$!
   waitFor "[ -f \"$state\" ]" || fail "the launch with --settings Time never finished"
-  sleep 0.5
   "$exe" "lumivast://switch/1" || fail "the launch with --settings Time answered no second launch"
   waitFor "[ \$(windows) -ge 1 ]" 20 && fail "--settings Time opened a window"
   kill "$app" "$wm"

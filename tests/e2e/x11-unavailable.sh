@@ -19,7 +19,7 @@ grep -Eq "$skipped" <<<"$out" && fail "a failed run printed the skipped line"
 failed=$(grep -Ec '^\[  FAILED  \] X11[^ ]+ \(' <<<"$out")
 [ "$failed" -ge 20 ] || fail "only $failed cases failed"
 
-out=$(PATH=/nonexistent LUMIVAST_TEST_REQUIRE_X11= "$suite" --gtest_filter='X11*' 2>&1)
+out=$(PATH=/nonexistent LUMIVAST_TEST_REQUIRE_X11= LUMIVAST_TEST_NO_SKIPS= "$suite" --gtest_filter='X11*' 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "without the requirement the run did not end with 0"
 grep -Eq "$skipped" <<<"$out" || fail "the skipped cases were not announced"

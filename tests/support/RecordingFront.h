@@ -19,6 +19,8 @@ public:
     std::vector<SpaceCommand> commands;
     QStringList calls;
     std::function<void(const SpaceCommand&)> whilePerforming;
+    // What a caller that waits for the outcome hears: a failure, or nothing.
+    std::optional<QString> failure;
 
     SpaceSnapshot world;
     QHash<QString, QString> names; // by Space id; "Desktop <n>" otherwise
@@ -38,6 +40,11 @@ public:
         commands.push_back(command);
         if (whilePerforming)
             whilePerforming(command);
+    }
+    void perform(const SpaceCommand& command, Answer answer) override
+    {
+        perform(command);
+        answer(failure);
     }
     void switchTo(const Space& space) override { calls.append(QStringLiteral("switchTo ") + space.id); }
     void moveFrontWindow(const Space& space) override { calls.append(QStringLiteral("moveFrontWindow ") + space.id); }

@@ -1,4 +1,5 @@
 #include "tests/support/TestEnv.h"
+#include "tests/support/EndsWithTests.h"
 
 #include "Foundation/DataFile.h"
 
@@ -60,6 +61,7 @@ std::unique_ptr<QProcess> mountedRun(const QString& folder, const QString& size,
                                 QStringLiteral("sh"), QStringLiteral("-c"),
                                 QStringLiteral("mount -t tmpfs -o size=%1,mode=0700 lumivast-test \"$0\" && exec \"$@\"").arg(size),
                                 folder};
+    test::endsWithTests(*process);
     process->start(QStringLiteral("unshare"), arguments + command);
     return process;
 }

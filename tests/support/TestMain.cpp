@@ -7,26 +7,35 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-// Skipped cases, less those whose platform does not offer what they test ("not offered here: ...").
-int skippedForWantOfSomething()
+// Skipped cases, less those whose platform does not offer what they test ("not offered here: "), each
+// as "Suite.case: why".
+std::vector<std::string> skippedForWantOfSomething()
 {
     const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
-    int skipped = 0;
+    std::vector<std::string> skipped;
     for (int s = 0; s < run.total_test_suite_count(); ++s) {
         const ::testing::TestSuite& suite = *run.GetTestSuite(s);
         for (int t = 0; t < suite.total_test_count(); ++t) {
-            const ::testing::TestResult& result = *suite.GetTestInfo(t)->result();
+            const ::testing::TestInfo& info = *suite.GetTestInfo(t);
+            const ::testing::TestResult& result = *info.result();
             if (!result.Skipped())
                 continue;
             bool unoffered = false;
+            std::string why;
             for (int p = 0; p < result.total_part_count(); ++p) {
                 const ::testing::TestPartResult& part = result.GetTestPartResult(p);
-                unoffered = unoffered || (part.skipped() && std::strstr(part.message(), "not offered here: ") == part.message());
+                if (!part.skipped())
+                    continue;
+                unoffered = unoffered || std::strstr(part.message(), "not offered here: ") == part.message();
+                why = part.message();
             }
-            skipped += unoffered ? 0 : 1;
+            if (!unoffered)
+                skipped.push_back(std::string(suite.name()) + '.' + info.name() + ": " + why);
         }
     }
     return skipped;
@@ -46,8 +55,18 @@ int main(int argc, char** argv)
     // gtest counts a skipped case as passed; this line lets CTest show the run as skipped instead.
     // A run with a failure never prints it, so a skip cannot hide the failure. A case a platform
     // does not offer at all is no missing test: it does not count.
-    const int skipped = skippedForWantOfSomething();
-    if (result == 0 && skipped > 0)
-        std::printf("tests: %d skipped, none failed\n", skipped);
+    const std::vector<std::string> skipped = skippedForWantOfSomething();
+    if (result != 0 || skipped.empty())
+        return result;
+    // ./test installs everything every case needs: there, a case that could not run is a failure, and
+    // the run says what was missing instead of passing without it.
+    if (qEnvironmentVariableIntValue("LUMIVAST_TEST_NO_SKIPS") != 0) {
+        std::printf("tests: %zu cases could not run, and this run requires every case (LUMIVAST_TEST_NO_SKIPS):\n",
+                    skipped.size());
+        for (const std::string& line : skipped)
+            std::printf("  %s\n", line.c_str());
+        return 1;
+    }
+    std::printf("tests: %zu skipped, none failed\n", skipped.size());
     return result;
 }

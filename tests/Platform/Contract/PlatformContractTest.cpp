@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <thread>
 
 using namespace lumivast;
 using namespace lumivast::test::contract;
@@ -23,10 +24,14 @@ namespace {
 // Set while a case is inside a call that may cause a change; read from whichever thread announces it.
 std::atomic<bool> insideCall{false};
 std::atomic<int> heardInsideCall{0};
+// The thread making that call. Only an announcement on it can run inside the call: one on another
+// thread (the real desktop's event thread) may be a late word of an earlier change, heard while the
+// call happens to run, and says nothing of the call.
+std::atomic<std::thread::id> callingThread;
 
 void noteHeard()
 {
-    if (insideCall)
+    if (insideCall && std::this_thread::get_id() == callingThread)
         ++heardInsideCall;
 }
 
@@ -62,6 +67,7 @@ protected:
     template <class F>
     auto during(F call)
     {
+        callingThread = std::this_thread::get_id();
         insideCall = true;
         auto result = call();
         insideCall = false;

@@ -1,6 +1,7 @@
 // Which desktop the program manages when started without being told, and what it says when it cannot.
 #include "App/PlatformChoice.h"
 #include "tests/Platform/X11/XServerFixture.h"
+#include "tests/support/EndsWithTests.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -40,6 +41,7 @@ ProgramRun runProgram(const QStringList& arguments, QProcessEnvironment environm
         environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     QProcess process;
     process.setProcessEnvironment(environment);
+    test::endsWithTests(process);
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), arguments);
     process.waitForFinished(30000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

@@ -135,6 +135,32 @@ TEST_F(X11SwitchingTest, AStepAfterAnOutsideSwitchBackCountsFromTheDesktopShown)
     EXPECT_TRUE(landsOn(1));
 }
 
+TEST_F(X11SwitchingTest, ASwipeAndADesktopKeyInOneTurnLandWhereTheKeyGoes)
+{
+    std::uint16_t keyCode = 0;
+    std::uint32_t modifiers = 0;
+    ASSERT_TRUE(CGSBridgeGetSymbolicHotKey(117 + 3, &keyCode, &modifiers)); // "Switch to Desktop 3"
+    EventPoster& events = Platform::current().events();
+    auto key = events.createKeyboardEvent(keyCode, true);
+    ASSERT_TRUE(key);
+    key->flags = modifiers;
+    // An instant switch to Desktop 2 is a swipe, and swipes are gathered until the program returns to its
+    // event loop; the key comes in the same turn.
+    Settings::defaults().set(Settings::Key::switchMode, QStringLiteral("instant"));
+    SpaceSwitcher switcher(scheduler);
+    const auto snapshot = SpaceProvider::snapshot(scheduler);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(switcher.switchTo(desktop(*snapshot, 2), *snapshot));
+    events.post(EventTap::hid, *key);
+    EXPECT_TRUE(landsOn(2));
+    // And it stays there: nothing of the swipe is sent after the key.
+    client->waitUntil([&] {
+        scheduler.runPending();
+        return false;
+    }, 300ms);
+    EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), std::optional<std::uint32_t>(2));
+}
+
 TEST_F(X11SwitchingTest, AHotKeyPressIsConsumedWhileOtherKeysAreTyped)
 {
     // A focused window of the test's own that records the keys it gets, on a

@@ -1,4 +1,5 @@
 #include "tests/Platform/X11/XServerFixture.h"
+#include "tests/support/EndsWithTests.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,10 +48,12 @@ std::optional<Child> Child::spawn(const QStringList& command, const QStringList&
         argv.push_back(const_cast<char*>(a.constData()));
     argv.push_back(nullptr);
     const std::vector<QByteArray> env = toBytes(environment);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
         return std::nullopt;
     if (pid == 0) {
+        endWithParent(parent);
         for (const QByteArray& e : env)
             ::putenv(const_cast<char*>(e.constData()));
         const int devnull = ::open("/dev/null", O_RDWR);

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Cases that cannot run where they are run: the full-disk cases need root to mount a small disk. Where
+# every case is required (as ./test requires them) such a run fails and says what is missing; elsewhere
+# the cases are skipped and the run prints the line CTest shows as "Skipped".
+#
+#   tests/e2e/skips-fail.sh path/to/tests_core SKIPPED-LINE-REGEX
+set -uo pipefail
+suite=$1 skipped=$2
+fail() { echo "skips-fail: $*"; echo "$out" | tail -n 40 | sed 's/^/  out: /'; exit 1; }
+
+export QT_QPA_PLATFORM=offscreen
+# Without mount rights: as root, the cases run as nobody; otherwise they already run without them.
+asUser=()
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null || { echo "skips-fail: setpriv is missing (Debian package util-linux)"; exit 1; }
+  asUser=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+chmod 777 "$scratch"
+run() { env HOME="$scratch" TMPDIR="$scratch" XDG_RUNTIME_DIR= "$@" "${asUser[@]}" "$suite" --gtest_filter='FullDiskTest.*' 2>&1; }
+
+out=$(run LUMIVAST_TEST_NO_SKIPS=1)
+status=$?
+[ "$status" -ne 0 ] || fail "a run that could not mount the small disk passed though every case was required"
+grep -q "mounting needs root" <<<"$out" || fail "the failure does not say what is missing"
+grep -Eq "$skipped" <<<"$out" && fail "a failed run printed the skipped line"
+
+out=$(run LUMIVAST_TEST_NO_SKIPS=)
+status=$?
+[ "$status" -eq 0 ] || fail "without the requirement the run did not end with 0"
+grep -Eq "$skipped" <<<"$out" || fail "the skipped cases were not announced"
+echo "skips-fail: without mount rights the full-disk cases fail when required, and are skipped and announced otherwise"
