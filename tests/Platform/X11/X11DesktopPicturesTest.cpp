@@ -180,4 +180,27 @@ TEST_F(X11DesktopPicturesTest, DesktopsWithoutAPictureShowTheUsersOwnAndPictures
     EXPECT_TRUE(pixmapExists(userPixmap));
 }
 
+// A desktop window of the desktop's own (a file manager's desktop) is drawn over the root's picture: the
+// Space editor says so beside its picture control.
+TEST_F(X11DesktopPicturesTest, ADesktopWindowOverTheRootIsTold)
+{
+    const auto screen = Platform::current().screens().mainScreen();
+    ASSERT_TRUE(screen);
+    Workspace& workspace = Platform::current().workspace();
+    EXPECT_FALSE(workspace.desktopPictureCovered(*screen));
+    xcb_connection_t* c = client->get();
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t desktop = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, desktop, root->root, 0, 0, root->width_in_pixels, root->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, root->root_visual, 0, nullptr);
+    const xcb_atom_t type = client->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, desktop, client->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_map_window(c, desktop);
+    xcb_flush(c);
+    EXPECT_TRUE(client->waitUntil([&] { return workspace.desktopPictureCovered(*screen); }));
+    xcb_destroy_window(c, desktop);
+    xcb_flush(c);
+    EXPECT_TRUE(client->waitUntil([&] { return !workspace.desktopPictureCovered(*screen); }));
+}
+
 } // namespace
