@@ -120,7 +120,7 @@ void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
 }
 
 // The X window of a Qt window, once the toolkit's requests so far have reached the server; none off the xcb platform.
-std::optional<xcb_window_t> nativeWindow(QWindow* window)
+static std::optional<xcb_window_t> nativeWindow(QWindow* window)
 {
     if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
         return std::nullopt;
