@@ -76,6 +76,8 @@ AppDelegate::AppDelegate(Scheduler& scheduler, AlertService& alerts, StatusItem&
         if (self)
             self->errorToast(tr("Could not save the Space names: %1").arg(reason));
     };
+    connect(&Settings::defaults(), &UserDefaults::writeFailed, this,
+            [this](const QString& reason) { errorToast(tr("Could not save the settings: %1").arg(reason)); });
 }
 
 AppDelegate::~AppDelegate()
@@ -372,7 +374,7 @@ void AppDelegate::scheduleStateExport()
     QPointer<AppDelegate> self(this);
     m_stateWork = m_scheduler.after(StateExporter::kDebounce, [self] {
         if (self)
-            StateExporter::write(self->m_watcher.snapshot(), self->m_store, self->m_contents, self->m_scheduler);
+            self->m_exportedState = StateExporter::write(self->m_watcher.snapshot(), self->m_store, self->m_contents, self->m_scheduler);
     });
 }
 

@@ -275,6 +275,8 @@ private:
     WorkItem m_degradedWork;
     WorkItem m_overlayWindowWork;
     WorkItem m_stateWork;
+    // What the state export last wrote; GET /spaces answers it without reading the file back.
+    std::optional<QByteArray> m_exportedState;
     WorkItem m_refreshTimer;
     double m_refreshTimerInterval = -1.0; // seconds; 0 while previews are off
     std::vector<WorkItem> m_pending; // delayed work that must not outlive the delegate

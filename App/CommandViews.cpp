@@ -18,6 +18,9 @@ void AppDelegate::wireLocalAPI()
 
 QByteArray AppDelegate::exportedState() const
 {
+    // Until this run has exported, the file an earlier run left is all there is.
+    if (m_exportedState)
+        return *m_exportedState;
     return LocalAPI::stateBody();
 }
 

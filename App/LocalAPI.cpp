@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,25 @@ QHash<QString, QString> readHeaders(const QStringList& lines)
             headers.insert(name, trimmedSpacesAndTabs(lines[i].mid(colon + 1)));
     }
     return headers;
+}
+
+// A head that another reader could take differently is refused: a line ended by a bare LF
+// (this reader would see no headers at all), or a second Host (one reader takes the first,
+// another the last).
+bool headIsUnambiguous(const QString& request, const QStringList& lines)
+{
+    const qsizetype end = request.indexOf(QStringLiteral("\r\n\r\n"));
+    const QStringView head = QStringView(request).left(end < 0 ? request.size() : end);
+    for (qsizetype i = head.indexOf(QLatin1Char('\n')); i >= 0; i = head.indexOf(QLatin1Char('\n'), i + 1)) {
+        if (i == 0 || head[i - 1] != QLatin1Char('\r'))
+            return false;
+    }
+    int hosts = 0;
+    for (qsizetype i = 1; i < lines.size() && !lines[i].isEmpty(); ++i) {
+        if (lines[i].section(QLatin1Char(':'), 0, 0).compare(QLatin1String("host"), Qt::CaseInsensitive) == 0)
+            ++hosts;
+    }
+    return hosts <= 1;
 }
 
 // A page elsewhere can rebind its own name to 127.0.0.1; such requests name
@@ -106,11 +126,23 @@ struct LocalAPI::Connection {
     WorkItem deadline;
 };
 
+bool LocalAPI::isSilent(const Connection& connection)
+{
+    if (connection.delivered || !connection.socket)
+        return false;
+    if (connection.socket->bytesAvailable() > 0)
+        return false;
+    // Data the event loop has not read yet.
+    char byte = 0;
+    const auto fd = int(connection.socket->socketDescriptor());
+    return fd < 0 || ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
 LocalAPI::Response LocalAPI::respond(const QString& request, const SpaceQueries& queries)
 {
     const QStringList lines = request.split(QStringLiteral("\r\n"));
     const QStringList words = lines.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() < 2)
+    if (words.size() < 2 || !headIsUnambiguous(request, lines))
         return answer(kBadRequest, QByteArrayLiteral(R"({"error":"bad request"})"));
     const QString& method = words[0];
     const QString& target = words[1];
@@ -184,15 +216,17 @@ QString LocalAPI::token()
 
 void LocalAPI::keepTokenReady()
 {
+    // Another user's token file (or link) is never taken: token() replaces it with a fresh one.
     token();
-    // A file the user wrote with a wider mode would show the token to every user of the machine.
+    // A file the user wrote with a wider mode would show the token to every user of the machine,
+    // wherever the user keeps it through a link of their own.
     const QByteArray path = QFile::encodeName(AppPaths::file(QStringLiteral("api-token.txt")));
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 077) != 0) {
-        if (::fchmod(fd, 0600) == 0)
+        if (status.st_uid == ::geteuid() && ::fchmod(fd, 0600) == 0)
             qCInfo(lcLocalAPI, "made the token file readable by its owner alone");
         else
             qCWarning(lcLocalAPI, "the token file is readable by others and could not be made private");
@@ -275,22 +309,18 @@ void LocalAPI::stop()
 
 void LocalAPI::accept(QTcpServer* server)
 {
-    while (QTcpSocket* socket = server->nextPendingConnection()) {
-        socket->setParent(this);
+    while (holds(server)) {
         if (m_connections.size() >= kMaxConnections) {
-            // Oldest first, and only one silent for a while: a request accepted
-            // in the same batch has not had its chance to be read yet.
-            const Duration now = m_scheduler.now();
-            const auto idle = std::find_if(m_connections.begin(), m_connections.end(), [now](const auto& c) {
-                return !c->delivered && now - c->acceptedAt >= kSilentBeforeEviction;
-            });
-            if (idle == m_connections.end()) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            drop(idle->get());
+            // A newcomer waits: the oldest connection silent past its chance makes room at once.
+            Connection* idle = evictable();
+            if (!idle)
+                break;
+            drop(idle, false);
         }
+        QTcpSocket* socket = server->nextPendingConnection();
+        if (!socket)
+            break;
+        socket->setParent(this);
         auto connection = std::make_unique<Connection>();
         Connection* raw = connection.get();
         connection->socket = socket;
@@ -303,6 +333,60 @@ void LocalAPI::accept(QTcpServer* server)
         if (socket->bytesAvailable() > 0)
             receive(raw);
     }
+    if (m_connections.size() >= kMaxConnections)
+        makeRoomLater();
+}
+
+bool LocalAPI::holds(const QTcpServer* server) const
+{
+    return server && (server == m_v4.get() || server == m_v6.get());
+}
+
+LocalAPI::Connection* LocalAPI::oldestSilent() const
+{
+    const auto idle = std::find_if(m_connections.begin(), m_connections.end(), [](const auto& c) { return isSilent(*c); });
+    return idle == m_connections.end() ? nullptr : idle->get();
+}
+
+bool LocalAPI::someoneWaits() const
+{
+    // The listeners take a few connections into their own queue while none is taken from it;
+    // the rest wait in the system's listen queue.
+    return (m_v4 && m_v4->hasPendingConnections()) || (m_v6 && m_v6->hasPendingConnections());
+}
+
+LocalAPI::Connection* LocalAPI::evictable() const
+{
+    // Oldest first, and only once it had its chance: a request accepted in the same batch may not have been read yet.
+    Connection* oldest = oldestSilent();
+    if (!oldest || !someoneWaits() || m_scheduler.now() - oldest->acceptedAt < kSilentBeforeEviction)
+        return nullptr;
+    return oldest;
+}
+
+void LocalAPI::makeRoomLater()
+{
+    Connection* oldest = oldestSilent();
+    if (!oldest || !someoneWaits()) {
+        m_eviction.cancel(); // a newcomer, or a slot that answered, brings this back
+        return;
+    }
+    const Duration wait = std::max(Duration::zero(), oldest->acceptedAt + kSilentBeforeEviction - m_scheduler.now());
+    m_eviction = m_scheduler.after(wait, [this] { takeWaiting(); });
+}
+
+void LocalAPI::takeWaiting()
+{
+    if (m_taking)
+        return;
+    m_taking = true;
+    for (QTcpServer* server : {m_v4.get(), m_v6.get()}) {
+        if (server)
+            accept(server);
+    }
+    if (m_connections.size() < kMaxConnections)
+        m_eviction.cancel();
+    m_taking = false;
 }
 
 bool LocalAPI::holds(const Connection* connection) const
@@ -333,7 +417,7 @@ void LocalAPI::receive(Connection* connection)
     socket->disconnectFromHost();
 }
 
-void LocalAPI::drop(Connection* connection)
+void LocalAPI::drop(Connection* connection, bool takeNext)
 {
     const auto it = std::find_if(m_connections.begin(), m_connections.end(),
                                  [connection](const auto& c) { return c.get() == connection; });
@@ -346,6 +430,8 @@ void LocalAPI::drop(Connection* connection)
         socket->abort();
         socket->deleteLater();
     }
+    if (takeNext)
+        takeWaiting();
 }
 
 } // namespace lumivast

@@ -28,11 +28,13 @@ class LocalAPI final : public QObject {
 public:
     static constexpr quint16 kPort = 57301;
     static constexpr qsizetype kMaxRequestBytes = 16384;
-    // An idle flood must not lock out a real client: at the cap the oldest
-    // connection that has sent nothing makes room for a newcomer.
+    // An idle flood must not lock out a real client: at the cap the listeners
+    // stop taking connections, newcomers wait in the listen queue, and the
+    // oldest connection that has sent nothing makes room for the next one.
     static constexpr std::size_t kMaxConnections = 64;
-    // How long a connection may stay silent before a newcomer can take its place.
-    static constexpr Duration kSilentBeforeEviction = 1s;
+    // How long a connection at the cap may stay silent before it makes room: long enough for
+    // a client to send its request once connected (one already on its way is never evicted).
+    static constexpr Duration kSilentBeforeEviction = 25ms;
     static constexpr Duration kRequestTimeout = 5s; // from accepting to the request
     static constexpr Duration kReplyTimeout = 5s;   // from queueing the reply to its last byte
 
@@ -80,8 +82,20 @@ private:
     static void keepTokenReady();
     void accept(QTcpServer* server);
     void receive(Connection* connection);
-    void drop(Connection* connection);
+    // Ends a connection; `takeNext`: and takes one waiting in its place.
+    void drop(Connection* connection, bool takeNext = true);
     bool holds(const Connection* connection) const;
+    bool holds(const QTcpServer* server) const;
+    // Has sent nothing yet, not even what the event loop has still to read.
+    static bool isSilent(const Connection& connection);
+    Connection* oldestSilent() const;
+    bool someoneWaits() const;
+    // At the cap, with a newcomer waiting: the connection to make room for it now, if any may go.
+    Connection* evictable() const;
+    // At the cap, with a newcomer waiting: takes it once the oldest silent connection may go.
+    void makeRoomLater();
+    // Takes the connections waiting, as far as there is room or room may be made.
+    void takeWaiting();
 
     Scheduler& m_scheduler;
     CommandSink& m_sink;
@@ -90,6 +104,8 @@ private:
     std::unique_ptr<QTcpServer> m_v4;
     std::unique_ptr<QTcpServer> m_v6;
     std::vector<std::unique_ptr<Connection>> m_connections; // oldest first
+    WorkItem m_eviction;
+    bool m_taking = false;
 };
 
 } // namespace lumivast

@@ -9,6 +9,8 @@
 #include "App/StatusItemChoice.h"
 #include "App/SwitchMode.h"
 #include "Core/Settings/Settings.h"
+#include "Core/Spaces/AppPaths.h"
+#include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 #include "Foundation/QtScheduler.h"
 #include "Platform/Platform.h"
@@ -144,6 +146,15 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     case lumivast::SingleInstance::Role::primary:
     case lumivast::SingleInstance::Role::failed:
         break;
+    }
+
+    // In a folder others can write, another user could plant a link the program writes through.
+    for (const QString& own : {lumivast::AppPaths::supportDirectory(), lumivast::UserDefaults::configFolder()}) {
+        if (const auto kept = lumivast::DataFile::makePrivateFolder(own); !kept) {
+            std::fprintf(stderr, "lumivast: not starting: %s\n", qPrintable(kept.error()));
+            return 1;
+        }
+        lumivast::DataFile::removeLeftovers(own);
     }
 
     lumivast::PlatformChoice desktop;

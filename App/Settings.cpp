@@ -44,7 +44,7 @@ void AppDelegate::wireSettingsWindow()
             return decided(false);
         Alert alert;
         alert.style = Alert::Style::warning;
-        alert.messageText = QStringLiteral("This file contains shell commands");
+        alert.messageText = QStringLiteral("This file contains commands and programs to open");
         alert.informativeText = QStringLiteral("They would run when you enter or leave a Space:\n\n") + commands.join(QLatin1Char('\n'));
         // The first button is the default: nothing runs unless the user says so.
         alert.buttons = {QStringLiteral("Import Without Commands"), QStringLiteral("Import With Commands")};

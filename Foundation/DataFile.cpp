@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <mutex>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,19 +36,61 @@ SetAsideLog& setAsideLog()
 
 } // namespace
 
+namespace {
+bool plantedOnTheWay(const QString& path);
+} // namespace
+
 ReadResult read(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {ReadStatus::Failed, {}};
-    // Read no further than the cap, whatever size the file claims.
-    QByteArray bytes = file.read(kMaxReadBytes + 1);
-    if (bytes.size() > kMaxReadBytes) {
-        qCWarning(lcFiles) << "not reading" << path << "- it is larger than" << kMaxReadBytes / (1024 * 1024) << "MB";
+    if (plantedOnTheWay(path)) {
+        qCWarning(lcFiles) << "not reading" << path << "- another user put it there";
         return {ReadStatus::Failed, {}};
     }
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult{} : ReadResult{ReadStatus::Failed, {}};
+    const auto tooLarge = [&path] {
+        qCWarning(lcFiles) << "not reading" << path << "- it is larger than" << kMaxReadBytes / (1024 * 1024) << "MB";
+        return ReadResult{ReadStatus::Failed, {}};
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return {ReadStatus::Failed, {}};
+    }
+    if (status.st_size > kMaxReadBytes) {
+        ::close(fd);
+        return tooLarge();
+    }
+    // Room for the size the file claims and one byte more, to see that it
+    // ended there; a file that grows meanwhile (or claims no size at all) is
+    // read on in chunks, never past the cap. Asking for the cap at once would
+    // map that much memory at every read.
+    constexpr qsizetype kChunk = 64 * 1024;
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > kMaxReadBytes)
+                break;
+            bytes.resize(std::min(total + std::max(kChunk, total), kMaxReadBytes + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + total, std::size_t(bytes.size() - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return {ReadStatus::Failed, {}};
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    ::close(fd);
+    if (total > kMaxReadBytes)
+        return tooLarge();
+    bytes.truncate(total);
     return {ReadStatus::Read, std::move(bytes)};
 }
 
@@ -114,15 +159,79 @@ bool makeFolder(const QString& path)
     return QFileInfo(absolute).isDir();
 }
 
+std::expected<void, QString> makePrivateFolder(const QString& path)
+{
+    makeFolder(path);
+    const QByteArray name = QFile::encodeName(path);
+    if (QFileInfo(path).isSymLink() && isPlanted(path))
+        return std::unexpected(QStringLiteral("%1 is a link another user made").arg(path));
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return std::unexpected(QStringLiteral("%1 cannot be made (%2)").arg(path, errorText(errno)));
+    if (!S_ISDIR(info.st_mode))
+        return std::unexpected(QStringLiteral("%1 is not a folder").arg(path));
+    if (info.st_uid != ::geteuid())
+        return std::unexpected(QStringLiteral("%1 belongs to user id %2, not to this user").arg(path).arg(info.st_uid));
+    if ((info.st_mode & 022) != 0) {
+        if (::chmod(name.constData(), 0700) != 0)
+            return std::unexpected(QStringLiteral("other users can change %1, and it cannot be made private (%2)")
+                                       .arg(path, errorText(errno)));
+        qCWarning(lcFiles) << "made" << path << "private: other users could change it";
+    }
+    return {};
+}
+
+int removeLeftovers(const QString& folder, std::chrono::seconds age)
+{
+    static const QRegularExpression shape(QStringLiteral("^.+\\.[A-Za-z0-9]{6}$"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!shape.match(entry.fileName()).hasMatch())
+            continue;
+        struct stat info {};
+        const QByteArray name = QFile::encodeName(entry.absoluteFilePath());
+        if (::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || (info.st_mode & 07777) != 0600 || now - info.st_mtim.tv_sec < age.count())
+            continue;
+        if (::unlink(name.constData()) == 0) {
+            qCInfo(lcFiles) << "removed" << entry.absoluteFilePath() << "- left by a write that was cut short";
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 namespace {
 
-// Where a file reached through links lies; the path itself when it is no link.
+// `entry` being what lstat says of `path`.
+bool isPlanted(const QString& path, const struct stat& entry)
+{
+    if (entry.st_uid == ::geteuid() || entry.st_uid == 0)
+        return false;
+    // Another user's file in another user's folder (a file the user chose to open) is theirs to have.
+    struct stat folder {};
+    return ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0 && folder.st_uid == ::geteuid();
+}
+
+} // namespace
+
+bool isPlanted(const QString& path)
+{
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && isPlanted(path, entry);
+}
+
+namespace {
+
+// Where a file reached through links lies; the path itself when it is no link. A link another
+// user planted is not followed.
 QString linkedFile(const QString& path)
 {
     QString current = path;
     for (int hops = 0; hops < 40; ++hops) {
         const QFileInfo info(current);
-        if (!info.isSymLink())
+        if (!info.isSymLink() || DataFile::isPlanted(current))
             return current;
         current = info.symLinkTarget();
         if (current.isEmpty())
@@ -131,8 +240,69 @@ QString linkedFile(const QString& path)
     return path;
 }
 
+// Whether `path`, or a link on the way to the file it names, was planted by another user.
+bool plantedOnTheWay(const QString& path)
+{
+    QString current = path;
+    for (int hops = 0; hops < 40 && !current.isEmpty(); ++hops) {
+        struct stat entry {};
+        if (::lstat(QFile::encodeName(current).constData(), &entry) != 0)
+            return false;
+        if (isPlanted(current, entry))
+            return true;
+        if (!S_ISLNK(entry.st_mode))
+            return false;
+        current = QFileInfo(current).symLinkTarget();
+    }
+    return false;
+}
+
+// Puts the whole new file `temp` in the place of `target` only while `unchanged(target)` holds. The
+// two change places in one step, so the file replaced is in hand afterwards: if anyone changed
+// it after the last look, the two change back. The new file is gone unless it took the place.
+std::expected<bool, int> swapIn(const QByteArray& temp, const QByteArray& target, ino_t newFile,
+                                const std::function<bool(const QString&)>& unchanged)
+{
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
+        int failure = errno;
+        if (failure == ENOENT) {
+            // No file to exchange with: only take the place while nobody else has.
+            if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+                return true;
+            failure = errno;
+            ::unlink(temp.constData());
+            if (failure == EEXIST)
+                return false;
+            return std::unexpected(failure);
+        }
+        if (failure != EINVAL && failure != ENOSYS && failure != ENOTSUP) {
+            ::unlink(temp.constData());
+            return std::unexpected(failure);
+        }
+        // A file system that cannot exchange: the last look has to do.
+        if (::rename(temp.constData(), target.constData()) == 0)
+            return true;
+        failure = errno;
+        ::unlink(temp.constData());
+        return std::unexpected(failure);
+    }
+    if (unchanged(QFile::decodeName(temp))) {
+        ::unlink(temp.constData());
+        return true;
+    }
+    // Changed in the moment between the look and the exchange: the other writer's file goes back,
+    // unless yet another file took the place meanwhile.
+    struct stat placed {};
+    if (::lstat(target.constData(), &placed) == 0 && placed.st_ino == newFile)
+        ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+    ::unlink(temp.constData());
+    return false;
+}
+
 // Replaces `path` whole through a new file beside it. `created` tells whether the new file could be made at all.
-std::expected<void, QString> replaceWhole(const QString& path, const QByteArray& bytes, Access access, bool* created)
+// False, with nothing written, when `unchanged` (if given) says no right before the replacement.
+std::expected<bool, QString> replaceWhole(const QString& path, const QByteArray& bytes, Access access, bool* created,
+                                          const std::function<bool(const QString&)>* unchanged)
 {
     makeFolder(QFileInfo(path).absolutePath());
     const QByteArray target = QFile::encodeName(path);
@@ -146,6 +316,8 @@ std::expected<void, QString> replaceWhole(const QString& path, const QByteArray&
         return std::unexpected(reason);
     }
     int failure = 0;
+    struct stat madeFile {};
+    ::fstat(fd, &madeFile);
     if (access == Access::Exported && ::fchmod(fd, 0666 & ~currentUmask()) != 0)
         failure = errno;
     // A full disk may only show at the flush or the sync; either leaves the old file in place.
@@ -155,8 +327,19 @@ std::expected<void, QString> replaceWhole(const QString& path, const QByteArray&
         failure = errno;
     if (::close(fd) != 0 && !failure)
         failure = errno;
-    if (!failure && ::rename(temp.constData(), target.constData()) != 0)
+    if (!failure && unchanged) {
+        if (!(*unchanged)(path)) {
+            ::unlink(temp.constData());
+            return false;
+        }
+        const auto swapped = swapIn(temp, target, madeFile.st_ino, *unchanged);
+        if (!swapped)
+            failure = swapped.error();
+        else if (!*swapped)
+            return false;
+    } else if (!failure && ::rename(temp.constData(), target.constData()) != 0) {
         failure = errno;
+    }
     if (failure) {
         ::unlink(temp.constData());
         const QString reason = errorText(failure);
@@ -169,12 +352,11 @@ std::expected<void, QString> replaceWhole(const QString& path, const QByteArray&
         ::fsync(folder);
         ::close(folder);
     }
-    return {};
+    return true;
 }
 
-} // namespace
-
-std::expected<void, QString> writeReportingError(const QString& path, const QByteArray& bytes, Access access)
+std::expected<bool, QString> writeThrough(const QString& path, const QByteArray& bytes, Access access,
+                                          const std::function<bool(const QString&)>* unchanged)
 {
     // A file the user keeps elsewhere through a link (a folder of dotfiles) is
     // written where the link points, so the link stays; where nothing can be
@@ -182,16 +364,41 @@ std::expected<void, QString> writeReportingError(const QString& path, const QByt
     const QString target = linkedFile(path);
     bool created = false;
     if (target != path) {
-        auto written = replaceWhole(target, bytes, access, &created);
+        auto written = replaceWhole(target, bytes, access, &created, unchanged);
         if (written || created)
             return written;
     }
-    return replaceWhole(path, bytes, access, &created);
+    return replaceWhole(path, bytes, access, &created, unchanged);
+}
+
+} // namespace
+
+std::expected<void, QString> writeReportingError(const QString& path, const QByteArray& bytes, Access access)
+{
+    auto written = writeThrough(path, bytes, access, nullptr);
+    if (!written)
+        return std::unexpected(written.error());
+    return {};
 }
 
 bool write(const QString& path, const QByteArray& bytes, Access access)
 {
     return writeReportingError(path, bytes, access).has_value();
+}
+
+Stamp stamp(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+std::expected<bool, QString> writeIfUnchanged(const QString& path, const QByteArray& bytes,
+                                              const std::function<bool(const QString&)>& unchanged)
+{
+    return writeThrough(path, bytes, Access::Private, &unchanged);
 }
 
 std::expected<void, QString> createExclusive(const QString& path, const QByteArray& bytes)

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QString>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -40,9 +41,46 @@ std::expected<void, QString> writeReportingError(const QString& path, const QByt
 // The same where the reason is only logged.
 bool write(const QString& path, const QByteArray& bytes, Access access = Access::Private);
 
+// What a file was when it was read: which file (device and inode), its size and
+// when it last changed, following links; `exists` false for no file.
+struct Stamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // since the epoch
+
+    bool operator==(const Stamp&) const = default;
+};
+Stamp stamp(const QString& path);
+
+// Like writeReportingError, for a file that others may change too. `unchanged(file)` tells whether
+// `file` is still the one the caller read: asked of `path` once the new file is whole, and where
+// the file system can exchange two files in one step, of the file replaced, right after (a change
+// that came in between puts the other writer's file back). True when written; false, with the
+// other writer's file in place, when it was changed.
+std::expected<bool, QString> writeIfUnchanged(const QString& path, const QByteArray& bytes,
+                                              const std::function<bool(const QString&)>& unchanged);
+
 // Creates `path` and any missing folders above it with mode 0700; folders that
 // exist already are left as they are. False when it is not a folder afterwards.
 bool makeFolder(const QString& path);
+
+// Creates `path` like makeFolder and makes sure it is this user's alone: a folder others can
+// write (left so by an older version under umask 0, or by hand) is made 0700. The reason it
+// cannot be used otherwise: another user's folder, or one whose mode cannot be changed.
+// A link of the user's own to a folder elsewhere is followed.
+std::expected<void, QString> makePrivateFolder(const QString& path);
+
+// Removes what a write cut short by a kill left in `folder`: new files of this user's, named
+// as writes name them beside the file they replace (`spaces.json.S3XHB1`), and older than `age`
+// (a write in progress is younger). Returns how many went.
+int removeLeftovers(const QString& folder, std::chrono::seconds age = std::chrono::seconds(60));
+
+// Whether the file or link `path` was put there by another user: it belongs to neither this
+// user nor the system, in a folder of this user's. Such a file is never read, nor written
+// through; writing `path` replaces it.
+bool isPlanted(const QString& path);
 
 // Creates a new file (never following a link, never reusing an existing name)
 // with mode 0600 and writes it whole; a partial file is removed again.

@@ -3,6 +3,7 @@
 #include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,34 +101,56 @@ void UserDefaults::load()
     if (auto doc = DataFile::readJson(m_filePath, isObject))
         m_stored = doc->object();
     m_onDisk = m_stored;
+    m_readBytes = DataFile::read(m_filePath).bytes;
+    m_readStamp = DataFile::stamp(m_filePath);
 }
 
-std::optional<UserDefaults::Seen> UserDefaults::takeUpEdits()
+void UserDefaults::keepOwnValues(const QStringList& keys)
 {
-    Seen seen;
+    m_ownKeys = keys;
+}
+
+UserDefaults::FileState UserDefaults::takeUpEdits(Seen& seen, bool quiet)
+{
     if (m_filePath.isEmpty())
-        return seen;
+        return FileState::Read;
     const DataFile::ReadResult file = DataFile::read(m_filePath);
-    // Gone, or emptied by an editor that is still writing: the next write brings the values back.
-    if (file.status == DataFile::ReadStatus::Missing || (file.status == DataFile::ReadStatus::Read && file.bytes.trimmed().isEmpty()))
-        return seen;
+    m_readStamp = DataFile::stamp(m_filePath);
+    m_readBytes = file.bytes;
+    if (file.status == DataFile::ReadStatus::Missing)
+        return FileState::Read;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
-    if (file.status == DataFile::ReadStatus::Failed || error.error != QJsonParseError::NoError || !doc.isObject()) {
+    const bool empty = file.status == DataFile::ReadStatus::Read && file.bytes.trimmed().isEmpty();
+    if (empty || file.status == DataFile::ReadStatus::Failed || error.error != QJsonParseError::NoError || !doc.isObject()) {
+        // An editor that saves in place empties the file and writes it anew, maybe in parts:
+        // replacing it meanwhile would send the rest of its save into a file nobody reads.
+        const qint64 age = QDateTime::currentMSecsSinceEpoch() - m_readStamp.modifiedNs / 1'000'000;
+        if (!quiet && age < kStillWritingMs)
+            return FileState::BeingWritten;
+        // Emptied: the next write brings the values back.
+        if (empty)
+            return FileState::Read;
         qCWarning(lcApp) << "the settings file" << m_filePath << "was changed but cannot be read; it is kept aside";
         DataFile::setAside(m_filePath);
         m_onDisk = {};
-        return std::nullopt;
+        m_readStamp = DataFile::stamp(m_filePath);
+        m_readBytes = {};
+        return FileState::SetAside;
     }
     const QJsonObject edited = doc.object();
     if (edited == m_onDisk)
-        return seen;
+        return FileState::Read;
     QStringList keys = edited.keys() + m_onDisk.keys();
     keys.removeDuplicates();
     for (const QString& key : keys) {
         const QJsonValue value = edited.value(key);
         if (value == m_onDisk.value(key))
             continue;
+        if (m_ownKeys.contains(key)) {
+            m_ownValuesEdited = m_ownValuesEdited || value != m_stored.value(key);
+            continue;
+        }
         seen.try_emplace(key, object(key));
         if (value.isUndefined())
             m_stored.remove(key);
@@ -135,24 +158,70 @@ std::optional<UserDefaults::Seen> UserDefaults::takeUpEdits()
             m_stored.insert(key, value);
     }
     m_onDisk = edited;
-    return seen;
+    return FileState::Read;
+}
+
+bool UserDefaults::isAsRead(const QString& file) const
+{
+    if (DataFile::stamp(file) != m_readStamp)
+        return false;
+    // Rewritten in place within the clock's tick, to the same size.
+    return !m_readStamp.exists || DataFile::read(file).bytes == m_readBytes;
 }
 
 void UserDefaults::reload()
 {
-    const std::optional<Seen> seen = takeUpEdits();
-    if (!seen)
-        write();
-    emitChanges(seen.value_or(Seen{}));
+    Seen seen;
+    const FileState state = takeUpEdits(seen, true);
+    if (state == FileState::SetAside || m_heldBack || m_ownValuesEdited)
+        write(seen);
+    emitChanges(seen);
 }
 
-void UserDefaults::write()
+void UserDefaults::write(Seen& seen)
 {
     m_unsaved = false;
     if (m_filePath.isEmpty())
         return;
-    if (DataFile::write(m_filePath, QJsonDocument(m_stored).toJson(QJsonDocument::Indented)))
-        m_onDisk = m_stored;
+    // Someone writes the file in this moment (each try took up what it found).
+    constexpr int kTries = 20;
+    for (int attempt = 1;; ++attempt) {
+        const QByteArray bytes = QJsonDocument(m_stored).toJson(QJsonDocument::Indented);
+        const auto written = DataFile::writeIfUnchanged(m_filePath, bytes, [this](const QString& file) { return isAsRead(file); });
+        if (!written) {
+            m_unsaved = true;
+            const bool first = m_writeError.isEmpty();
+            m_writeError = written.error();
+            if (first)
+                emit writeFailed(m_writeError);
+            return;
+        }
+        if (*written) {
+            m_onDisk = m_stored;
+            m_readStamp = DataFile::stamp(m_filePath);
+            m_readBytes = bytes;
+            m_writeError.clear();
+            m_heldBack = false;
+            m_ownValuesEdited = false;
+            return;
+        }
+        if (attempt == kTries || takeUpEdits(seen) == FileState::BeingWritten) {
+            // Written later, once the file is quiet (reload), or with the next change.
+            m_heldBack = true;
+            m_unsaved = true;
+            return;
+        }
+    }
+}
+
+void UserDefaults::writeUnlessBeingWritten(FileState state, Seen& seen)
+{
+    if (state != FileState::BeingWritten) {
+        write(seen);
+        return;
+    }
+    m_heldBack = true;
+    m_unsaved = true;
 }
 
 void UserDefaults::emitChanges(const Seen& seen)
@@ -279,10 +348,11 @@ void UserDefaults::set(const QString& key, const QJsonValue& value)
     if (auto it = m_stored.constFind(key); it != m_stored.constEnd() && *it == value)
         return;
     // An edit of the same key from outside is older than this change.
-    Seen seen = takeUpEdits().value_or(Seen{});
+    Seen seen;
+    const FileState state = takeUpEdits(seen);
     seen.try_emplace(key, object(key));
     m_stored.insert(key, value);
-    write();
+    writeUnlessBeingWritten(state, seen);
     emitChanges(seen);
 }
 
@@ -302,8 +372,8 @@ void UserDefaults::saveUnsaved()
 {
     if (!m_unsaved)
         return;
-    const Seen seen = takeUpEdits().value_or(Seen{});
-    write();
+    Seen seen;
+    writeUnlessBeingWritten(takeUpEdits(seen), seen);
     emitChanges(seen);
 }
 
@@ -311,10 +381,11 @@ void UserDefaults::remove(const QString& key)
 {
     if (!m_stored.contains(key))
         return;
-    Seen seen = takeUpEdits().value_or(Seen{});
+    Seen seen;
+    const FileState state = takeUpEdits(seen);
     seen.try_emplace(key, object(key));
     m_stored.remove(key);
-    write();
+    writeUnlessBeingWritten(state, seen);
     emitChanges(seen);
 }
 

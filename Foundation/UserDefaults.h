@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/DataFile.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -63,21 +65,42 @@ public:
     // Takes up what a person or another process changed in the file since this store last read or
     // wrote it: the keys the edit changed take its values, the others keep this store's. A file
     // that reads back as this store left it changes nothing, so its own writes never come back as
-    // changes. An edit that cannot be read is set aside and the values in use are written again.
-    // Every write takes up such edits first, so none is written over.
+    // changes. Called once the file has been quiet for a while: an edit that still cannot be read
+    // is set aside and the values in use are written again.
+    // Every write takes up such edits first, and replaces the file only while it is still the one
+    // read, so none is written over. A file that cannot be read and changed less than
+    // kStillWriting ago is taken for one being written: writes wait for the next reload().
     void reload();
+    static constexpr qint64 kStillWritingMs = 300;
+
+    // Keys that are the program's own record rather than the user's preferences (which profile
+    // the names on disk belong to, what it has shown): an edit from outside never changes them,
+    // and the values in use are written back over it.
+    void keepOwnValues(const QStringList& keys);
+
+    // Why the last write of the file failed ("No space left on device"); empty after a success.
+    const QString& writeError() const { return m_writeError; }
 
 signals:
     void changed(const QString& key);
+    // A write of the file failed where the last one had not: the values in use stay in memory
+    // only, and go with the next write that works.
+    void writeFailed(const QString& reason);
 
 private:
     // Keys that an edit from outside changed, with what readers saw of each before.
     using Seen = std::map<QString, std::optional<QJsonValue>>;
+    enum class FileState { Read, SetAside, BeingWritten };
 
     void load();
-    // Takes up the file's edits from outside; nothing when it had to be set aside.
-    std::optional<Seen> takeUpEdits();
-    void write();
+    // Takes up the file's edits from outside into `seen`. `quiet`: the file has not changed for a
+    // while, so one that cannot be read is set aside whatever its age.
+    FileState takeUpEdits(Seen& seen, bool quiet = false);
+    // Whether `file` is still the one last read or written here.
+    bool isAsRead(const QString& file) const;
+    // Writes the values in use, taking up into `seen` what changes the file meanwhile.
+    void write(Seen& seen);
+    void writeUnlessBeingWritten(FileState state, Seen& seen);
     void emitIfChanged(const QString& key, const std::optional<QJsonValue>& before);
     void emitChanges(const Seen& seen);
 
@@ -86,7 +109,13 @@ private:
     QJsonObject m_registered;
     QJsonObject m_stored;
     QJsonObject m_onDisk; // what the file held when this store last read or wrote it
+    DataFile::Stamp m_readStamp; // and which file that was
+    QByteArray m_readBytes;
+    QStringList m_ownKeys;
+    QString m_writeError;
     bool m_unsaved = false;
+    bool m_heldBack = false; // a write waits while someone else writes the file
+    bool m_ownValuesEdited = false;
 };
 
 } // namespace lumivast

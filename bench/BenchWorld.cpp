@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lumivast::bench {
@@ -25,6 +26,29 @@ bool quickRun()
 int sized(int full, int quick)
 {
     return quickRun() ? quick : full;
+}
+
+void ratio(benchmark::State& state, const std::string& name, double figure, double anchor, double goal, Better better)
+{
+    const bool higher = better == Better::higher;
+    const double value = anchor > 0 ? figure / anchor : 0;
+    std::fprintf(stderr, "ratio %s: %.4g / %.4g = %.3f (goal %s %.3g)\n", name.c_str(), figure, anchor, value,
+                 higher ? ">=" : "<=", goal);
+    state.counters[name] = value;
+    const bool failed = higher ? value < goal / 3 : value > goal * 3;
+    if (failed) {
+        const std::string why = name + " is " + std::to_string(value) + ", worse than a third of its goal";
+        state.SkipWithError(why.c_str());
+    }
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::shared_ptr<SimWorld> spreadWorld(const WorldShape& shape)

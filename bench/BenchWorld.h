@@ -9,7 +9,11 @@
 
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 // The simulated desktops and the surroundings the benchmarks run in.
 namespace lumivast::bench {
@@ -51,6 +55,15 @@ std::shared_ptr<SimWorld> reportWorld(int spaces, int perSpace);
 bool quickRun();
 // `full` in a measuring run, `quick` in the quick one.
 int sized(int full, int quick = 1);
+
+// A figure as a ratio against its anchor measured in the same run (so a slow
+// machine moves both), printed as `name` with both figures and its goal. A
+// ratio worse than a third of its goal fails the benchmark, the quick run of
+// ./test included.
+enum class Better { higher, lower };
+void ratio(benchmark::State& state, const std::string& name, double figure, double anchor, double goal, Better better);
+// The median of `values` (0 for none).
+double median(std::vector<double> values);
 
 // `world` installed as the platform, the settings in a scratch folder as the
 // standard ones (defaults registered), a virtual clock, and the watcher and

@@ -172,63 +172,83 @@ void serveUntil(const std::function<bool()>& done)
 }
 
 const QByteArray kRequest = "GET /spaces HTTP/1.1\r\nHost: 127.0.0.1:57301\r\n\r\n";
-const int kRequestsPerRun = bench::sized(3000, 8);
 
-void throughput(benchmark::State& state, bool baseline)
+struct Round {
+    double requestsPerSecond = 0;
+    std::vector<double> latencies; // µs
+    int failed = 0;
+};
+
+// `requests` requests from `clients` threads, one connection each, while the loop serves.
+Round run(quint16 port, qsizetype expected, int clients, int requests)
+{
+    Round round;
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+    std::atomic<int> finished = 0;
+    std::atomic<int> failed = 0;
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < requests / clients; ++i) {
+                const auto t0 = Clock::now();
+                if (exchange(port, kRequest) != expected)
+                    ++failed;
+                latencies[std::size_t(c)].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+            ++finished;
+        });
+    }
+    serveUntil([&] { return finished == clients; });
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (auto& t : threads)
+        t.join();
+    for (const auto& l : latencies)
+        round.latencies.insert(round.latencies.end(), l.begin(), l.end());
+    round.requestsPerSecond = double(round.latencies.size()) / seconds;
+    round.failed = failed;
+    return round;
+}
+
+// GET /spaces as the program serves it against a bare QTcpServer answering
+// the same bytes, in alternating rounds of the same run.
+void BM_SpacesAgainstBareServer(benchmark::State& state)
 {
     Environment& env = environment();
     const int clients = int(state.range(0));
     QtScheduler scheduler;
-    test::RecordingFront front; // the token and state files, as the program reads them
-    front.token = &LocalAPI::token;
-    front.state = &LocalAPI::stateBody;
+    test::RecordingFront front;
+    front.token = &LocalAPI::token; // read at every command, as the program does
+    front.state = [&env] { return env.state; }; // the bytes last exported, held as the program holds them
     LocalAPI api(scheduler, front, front, 0);
     Baseline bare(LocalAPI::reply({"200 OK", env.state, std::nullopt}));
     api.refresh();
-    const quint16 port = baseline ? bare.port() : api.serverPort();
     const qsizetype expected = LocalAPI::reply({"200 OK", env.state, std::nullopt}).size();
+    const int rounds = bench::sized(5, 3);
+    const int perRound = bench::sized(600, 40);
 
     for (auto _ : state) {
-        std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
-        std::atomic<int> finished = 0;
-        std::atomic<int> failed = 0;
-        std::vector<std::thread> threads;
-        const auto start = Clock::now();
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&, c] {
-                for (int i = 0; i < kRequestsPerRun / clients; ++i) {
-                    const auto t0 = Clock::now();
-                    if (exchange(port, kRequest) != expected)
-                        ++failed;
-                    latencies[std::size_t(c)].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-                }
-                ++finished;
-            });
+        std::vector<double> ours, theirs, latencies, bareLatencies;
+        int failed = 0;
+        for (int r = 0; r < rounds; ++r) {
+            Round a = run(api.serverPort(), expected, clients, perRound);
+            Round b = run(bare.port(), expected, clients, perRound);
+            ours.push_back(a.requestsPerSecond);
+            theirs.push_back(b.requestsPerSecond);
+            latencies.insert(latencies.end(), a.latencies.begin(), a.latencies.end());
+            bareLatencies.insert(bareLatencies.end(), b.latencies.begin(), b.latencies.end());
+            failed += a.failed + b.failed;
         }
-        serveUntil([&] { return finished == clients; });
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        for (auto& t : threads)
-            t.join();
-        std::vector<double> all;
-        for (const auto& l : latencies)
-            all.insert(all.end(), l.begin(), l.end());
-        state.counters["req_per_s"] = double(all.size()) / seconds;
-        state.counters["p50_us"] = percentile(all, 0.50);
-        state.counters["p99_us"] = percentile(all, 0.99);
-        state.counters["failed"] = double(failed.load());
+        state.counters["req_per_s"] = bench::median(ours);
+        state.counters["bare_req_per_s"] = bench::median(theirs);
+        state.counters["p50_us"] = percentile(latencies, 0.50);
+        state.counters["p99_us"] = percentile(latencies, 0.99);
+        state.counters["bare_p50_us"] = percentile(bareLatencies, 0.50);
+        state.counters["failed"] = failed;
+        bench::ratio(state, "spaces_vs_bare_server", bench::median(ours), bench::median(theirs), 0.5, bench::Better::higher);
     }
 }
-
-void BM_LocalAPIThroughput(benchmark::State& state)
-{
-    throughput(state, false);
-}
-void BM_BaselineThroughput(benchmark::State& state)
-{
-    throughput(state, true);
-}
-BENCHMARK(BM_LocalAPIThroughput)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpacesAgainstBareServer)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // At least 1,000 idle connections held and more opened all the time, 50
 // clients that send one byte and stall, and meanwhile one good client.
@@ -243,7 +263,7 @@ void BM_LocalAPIUnderFlood(benchmark::State& state)
     QtScheduler scheduler;
     test::RecordingFront front; // the token and state files, as the program reads them
     front.token = &LocalAPI::token;
-    front.state = &LocalAPI::stateBody;
+    front.state = [&env] { return env.state; }; // the bytes last exported, held as the program holds them
     LocalAPI api(scheduler, front, front, 0);
     api.refresh();
     const quint16 port = api.serverPort();

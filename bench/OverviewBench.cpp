@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -209,6 +210,88 @@ struct OverviewSetup {
     QImage frame;
 };
 
+// The anchor: a bare Qt grid of the same pictures in a window of the same
+// size, drawn straight from images held (scaled in the painter), with each
+// tile's name under it. A narrowing halves its tiles and enlarges them, as
+// the overview's does.
+class BareGrid final : public QWidget {
+public:
+    explicit BareGrid(const QString& folder, QSize size)
+    {
+        resize(size);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // Decoded at about the size they are drawn, as any viewer would.
+        for (int s = 1; s <= 16; ++s) {
+            QImageReader reader(folder + QStringLiteral("/S%1.jpg").arg(s));
+            reader.setScaledSize(QSize(640, 416));
+            pictures.push_back(reader.read());
+        }
+    }
+    void narrow(bool narrowed)
+    {
+        count = narrowed ? 8 : 16;
+        update();
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(20, 20, 24));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setPen(Qt::white);
+        const int columns = count > 8 ? 4 : 3;
+        const double tileWidth = (width() - 144.0 - 28.0 * (columns - 1)) / columns;
+        const double tileHeight = tileWidth * 0.65;
+        for (int i = 0; i < count; ++i) {
+            const QRectF card(72 + (i % columns) * (tileWidth + 28), 120 + (i / columns) * (tileHeight + 60), tileWidth,
+                              tileHeight);
+            p.drawImage(card, pictures[std::size_t(i)]);
+            p.drawText(QRectF(card.left(), card.bottom() + 8, card.width(), 24), Qt::AlignLeft, QStringLiteral("Desktop %1").arg(i + 1));
+        }
+        ++paints;
+    }
+
+private:
+    std::vector<QImage> pictures;
+    int count = 16;
+};
+
+// From showing the grid (its pictures decoded ahead, as the overview's are) to the end of its first paint.
+double bareFirstTiles(const QString& folder, QSize size)
+{
+    BareGrid grid(folder, size);
+    QElapsedTimer timer;
+    timer.start();
+    grid.show();
+    while (grid.paints == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return millisecondsSince(timer);
+}
+
+// Narrowing keystrokes on the bare grid, each undone before the next: the median.
+double bareNarrowing(const QString& folder, QSize size, int times)
+{
+    BareGrid grid(folder, size);
+    grid.show();
+    while (grid.paints == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::vector<double> all;
+    for (int i = 0; i < times; ++i) {
+        const int before = grid.paints;
+        QElapsedTimer timer;
+        timer.start();
+        grid.narrow(true);
+        while (grid.paints == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        all.push_back(millisecondsSince(timer));
+        grid.narrow(false);
+        pump(50);
+    }
+    return bench::median(all);
+}
+
 // Cold: the first opening after start; warm: a later one. Each figure is one opening.
 void OverviewOpen(benchmark::State& state)
 {
@@ -216,7 +299,14 @@ void OverviewOpen(benchmark::State& state)
     OverviewSetup::Opening cold, warm;
     double coldFull = 0, warmFull = 0, search = 0;
     std::pair<double, double> narrowing{0, 0};
+    const QString folder = AppPaths::thumbnailsDirectory();
+    const QSize screen = setup.world->displays.front().frame.size().toSize(); // the overview's window covers it
+    double bareTiles = 0, bareNarrow = 0;
     for (auto _ : state) {
+        // The anchors first: a window of theirs while the overview shows would close it.
+        bareFirstTiles(folder, screen); // the process's first window of its own is not what is compared
+        bareTiles = bareFirstTiles(folder, screen);
+        bareNarrow = bareNarrowing(folder, screen, 9);
         cold = setup.open(); // and the column settles
         coldFull = setup.fullFrame();
         search = setup.typeCharacter();
@@ -240,6 +330,12 @@ void OverviewOpen(benchmark::State& state)
     state.counters["search_char_ms"] = search;
     state.counters["narrowing_char_median_ms"] = narrowing.first;
     state.counters["narrowing_char_worst_ms"] = narrowing.second;
+    state.counters["bare_first_tiles_ms"] = bareTiles;
+    state.counters["bare_narrowing_ms"] = bareNarrow;
+    // Goals: one frame (16 ms) for a keystroke and 100 ms for the first tiles,
+    // against a bare grid's 3.5 ms and 32 ms when they were set.
+    bench::ratio(state, "narrowing_vs_bare_grid", narrowing.first, bareNarrow, 16.0 / 3.5, bench::Better::lower);
+    bench::ratio(state, "cold_tiles_vs_bare_grid", cold.tilesShown, bareTiles, 100.0 / 32.0, bench::Better::lower);
 }
 BENCHMARK(OverviewOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 

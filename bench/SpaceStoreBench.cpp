@@ -2,8 +2,13 @@
 #include "Core/Spaces/SpaceStore.h"
 #include "Foundation/DataFile.h"
 #include "Foundation/VirtualScheduler.h"
+#include "BenchWorld.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -59,6 +64,40 @@ void BM_SpaceStoreLoad1000(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(f.path).size());
 }
 BENCHMARK(BM_SpaceStoreLoad1000)->Unit(benchmark::kMillisecond);
+
+// Loading the store against the least any reader does with the same file
+// (QFile::readAll and QJsonDocument), in alternating rounds of one run.
+void BM_SpaceStoreLoadAgainstReadAll(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    VirtualScheduler scheduler;
+    const auto time = [](const auto& work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return double(timer.nsecsElapsed());
+    };
+    for (auto _ : state) {
+        std::vector<double> store, anchor;
+        for (int round = 0; round < bench::sized(15, 5); ++round) {
+            store.push_back(time([&] {
+                SpaceStore loaded(scheduler, f.path);
+                if (loaded.metas().size() != 1000)
+                    state.SkipWithError("spaces.json did not load");
+            }));
+            anchor.push_back(time([&] {
+                QFile file(f.path);
+                if (!file.open(QIODevice::ReadOnly) || QJsonDocument::fromJson(file.readAll()).object().size() != 1000)
+                    state.SkipWithError("spaces.json did not parse");
+            }));
+        }
+        state.counters["store_ms"] = bench::median(store) / 1e6;
+        state.counters["readall_json_ms"] = bench::median(anchor) / 1e6;
+        bench::ratio(state, "store_load_vs_readall_json", bench::median(store) / 1e6, bench::median(anchor) / 1e6, 2.0,
+                     bench::Better::lower);
+    }
+}
+BENCHMARK(BM_SpaceStoreLoadAgainstReadAll)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The debounced save as it runs: encode the whole mapping and replace the file atomically.
 void BM_SpaceStoreSave1000(benchmark::State& state)

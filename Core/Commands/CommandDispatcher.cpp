@@ -220,8 +220,10 @@ void CommandDispatcher::perform(const SpaceCommand& command)
                 toast(tr("Diagnostics copied"));
             },
             [&](const C::SaveLayout&) {
-                const WindowLayout layout = m_parts.layouts().save(LayoutManager::kManual, snapshot);
-                toast(tr("Saved the position of %1 windows").arg(layout.entries.size()), QStringLiteral("rectangle.3.group"));
+                const auto layout = m_parts.layouts().save(LayoutManager::kManual, snapshot);
+                if (!layout)
+                    return errorToast(tr("Could not save the window layout: %1").arg(layout.error()));
+                toast(tr("Saved the position of %1 windows").arg(layout->entries.size()), QStringLiteral("rectangle.3.group"));
             },
             [&](const C::RestoreLayout&) {
                 const QString setup = LayoutManager::displaySetup(snapshot);

@@ -67,12 +67,14 @@ QJsonObject document(const SpaceSnapshot& snapshot, const SpaceStore& store, con
     return root;
 }
 
-void write(const SpaceSnapshot& snapshot, const SpaceStore& store, const SpaceContents& contents, const Scheduler& clock)
+QByteArray write(const SpaceSnapshot& snapshot, const SpaceStore& store, const SpaceContents& contents, const Scheduler& clock)
 {
     const QJsonObject root = document(snapshot, store, contents.appsBySpace(), clock.wallNow());
     // Members come out sorted (QJsonObject keeps its keys in order); DataFile
     // replaces the file whole, so a reader never sees half of it.
-    DataFile::write(AppPaths::file(QStringLiteral("state.json")), QJsonDocument(root).toJson(QJsonDocument::Indented));
+    QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    DataFile::write(AppPaths::file(QStringLiteral("state.json")), bytes);
+    return bytes;
 }
 
 } // namespace lumivast::StateExporter

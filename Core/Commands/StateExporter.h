@@ -24,9 +24,10 @@ inline constexpr Duration kDebounce = 400ms;
 QJsonObject document(const SpaceSnapshot& snapshot, const SpaceStore& store, const SpaceContents::AppsBySpace& appsBySpace,
                      const QDateTime& updatedAt);
 
-// Rebuilds the whole file and replaces it atomically. A failure is dropped:
-// the previous file stays until the next write succeeds. Main thread.
-void write(const SpaceSnapshot& snapshot, const SpaceStore& store, const SpaceContents& contents, const Scheduler& clock);
+// Rebuilds the whole file and replaces it atomically; returns the bytes it
+// wrote, which the program serves as they are. A failure to write is
+// dropped: the previous file stays until the next write succeeds. Main thread.
+QByteArray write(const SpaceSnapshot& snapshot, const SpaceStore& store, const SpaceContents& contents, const Scheduler& clock);
 
 } // namespace StateExporter
 

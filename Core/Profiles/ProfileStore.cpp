@@ -103,7 +103,7 @@ std::expected<void, ProfileStore::Failure> ProfileStore::activate(const QString&
     return {};
 }
 
-bool ProfileStore::saveCurrent(const QString& name)
+std::expected<void, QString> ProfileStore::saveCurrent(const QString& name)
 {
     std::vector<SpaceProfile> list = all();
     std::erase_if(list, [&](const SpaceProfile& p) { return p.name == name; });
@@ -119,24 +119,26 @@ bool ProfileStore::saveCurrent(const QString& name)
     list.clear();
     for (auto& [key, p] : keyed)
         list.push_back(std::move(p));
-    if (!write(list))
-        return false;
+    if (auto written = write(list); !written)
+        return written;
     setActiveProfile(name);
-    return true;
+    return {};
 }
 
-void ProfileStore::remove(const QString& name)
+std::expected<void, QString> ProfileStore::remove(const QString& name)
 {
     std::vector<SpaceProfile> list = all();
     std::erase_if(list, [&](const SpaceProfile& p) { return p.name == name; });
-    write(list);
+    if (auto written = write(list); !written)
+        return written;
     if (activeProfile() == name)
         setActiveProfile(QString());
+    return {};
 }
 
-bool ProfileStore::write(const std::vector<SpaceProfile>& profiles) const
+std::expected<void, QString> ProfileStore::write(const std::vector<SpaceProfile>& profiles) const
 {
-    return DataFile::write(m_filePath, encode(profiles));
+    return DataFile::writeReportingError(m_filePath, encode(profiles));
 }
 
 QSet<QString> ProfileStore::iconFilesInUse(const QString& filePath)

@@ -44,10 +44,10 @@ public:
     // has that name, or when a file cannot be written.
     std::expected<void, Failure> activate(const QString& name);
     // Saves the store's set under `name` (replacing that exact name) and makes
-    // it active. False, with the file whole, when it could not be written.
-    bool saveCurrent(const QString& name);
+    // it active. The system's reason, with the file whole, when it could not be written.
+    std::expected<void, QString> saveCurrent(const QString& name);
     // Removes every profile of exactly that name; clears "activeProfile" when it named it.
-    void remove(const QString& name);
+    std::expected<void, QString> remove(const QString& name);
 
     // The profiles in the file at `filePath`, in file order (what all() reads).
     static std::vector<SpaceProfile> read(const QString& filePath);
@@ -60,7 +60,7 @@ public:
     static std::optional<std::vector<SpaceProfile>> decode(const QByteArray& bytes);
 
 private:
-    bool write(const std::vector<SpaceProfile>& profiles) const;
+    std::expected<void, QString> write(const std::vector<SpaceProfile>& profiles) const;
 
     SpaceStore& m_store;
     Scheduler& m_scheduler;

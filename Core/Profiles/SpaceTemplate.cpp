@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace lumivast {
 
@@ -173,26 +174,36 @@ std::vector<SpaceTemplate> SpaceTemplate::imported(const QString& templatesPath)
     return list;
 }
 
-std::expected<SpaceTemplate, SpaceTemplate::ImportFailure> SpaceTemplate::importFile(const QString& path,
+std::expected<SpaceTemplate, SpaceTemplate::ImportError> SpaceTemplate::importFile(const QString& path,
                                                                                       const QString& templatesPath)
 {
     const DataFile::ReadResult result = DataFile::read(path);
     if (result.status != DataFile::ReadStatus::Read)
-        return std::unexpected(ImportFailure::unreadable);
+        return std::unexpected(ImportError{ImportFailure::unreadable, {}});
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(result.bytes, &error);
     const auto decoded = error.error == QJsonParseError::NoError && doc.isObject() ? decode(doc.object()) : std::nullopt;
     if (!decoded)
-        return std::unexpected(ImportFailure::undecodable);
+        return std::unexpected(ImportError{ImportFailure::undecodable, {}});
+    // A template can come from anyone, and nobody is asked: of what it would open, web addresses
+    // only, never a file or a program (its applications are installed ones, by id, when applied).
+    SpaceTemplate template_ = *decoded;
+    for (Slot& s : template_.slotList) {
+        s.urls.removeIf([](const QString& url) {
+            const QString scheme = QUrl(url.trimmed()).scheme().toLower();
+            return !url.contains(QLatin1String("://")) || (scheme != QLatin1String("http") && scheme != QLatin1String("https"));
+        });
+    }
 
     std::vector<SpaceTemplate> list = imported(templatesPath);
-    std::erase_if(list, [&](const SpaceTemplate& t) { return t.name == decoded->name; });
-    list.push_back(*decoded);
+    std::erase_if(list, [&](const SpaceTemplate& t) { return t.name == template_.name; });
+    list.push_back(template_);
     QJsonArray array;
     for (const SpaceTemplate& t : list)
         array.append(encode(t));
-    DataFile::write(templatesPath, QJsonDocument(array).toJson(QJsonDocument::Compact));
-    return *decoded;
+    if (const auto written = DataFile::writeReportingError(templatesPath, QJsonDocument(array).toJson(QJsonDocument::Compact)); !written)
+        return std::unexpected(ImportError{ImportFailure::notWritten, written.error()});
+    return template_;
 }
 
 QJsonObject SpaceTemplate::encode(const SpaceTemplate& value)

@@ -32,7 +32,12 @@ struct SpaceTemplate {
         int missing = 0; // slots that found no desktop
         bool operator==(const Result&) const = default;
     };
-    enum class ImportFailure { unreadable, undecodable };
+    enum class ImportFailure { unreadable, undecodable, notWritten };
+    struct ImportError {
+        ImportFailure failure;
+        QString reason; // the system's, when the templates file could not be written
+        bool operator==(ImportFailure other) const { return failure == other; }
+    };
 
     QString name;
     QString summary;
@@ -53,7 +58,7 @@ struct SpaceTemplate {
     // Reads one template from `path` and adds it to the templates file
     // (replacing one of exactly the same name, which moves to the end).
     // Fails before the templates file is touched.
-    static std::expected<SpaceTemplate, ImportFailure> importFile(const QString& path, const QString& templatesPath);
+    static std::expected<SpaceTemplate, ImportError> importFile(const QString& path, const QString& templatesPath);
     // The imported templates in file order; an unreadable file gives none and is set aside.
     static std::vector<SpaceTemplate> imported(const QString& templatesPath);
 

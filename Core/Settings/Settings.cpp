@@ -147,6 +147,10 @@ void registerDefaults()
     if (!Platform::current().parts().has(SystemParts::Part::altTabIsFree))
         values.insert(Key::overlayHotKey, rawValue(OverlayHotKeyPreset::controlOptionSpace));
     defaults().registerDefaults(values);
+    // The program's record of its own state, not preferences: a stale copy of the file put back
+    // by an editor, a sync tool or a restored backup must not say whose names are on disk.
+    defaults().keepOwnValues({Key::activeProfile, Key::recentSpaceNames, Key::profileByDisplaySetup,
+                              Key::overviewOrder, Key::didShowOnboarding});
 }
 
 SwitchMode switchMode() { return enumSetting<SwitchMode>(Key::switchMode); }

@@ -156,21 +156,55 @@ QByteArray exportData(const SpaceStore& store, const Scheduler& clock)
 
 std::expected<void, QString> exportTo(const QString& path, const SpaceStore& store, const Scheduler& clock)
 {
-    return DataFile::writeReportingError(path, exportData(store, clock), DataFile::Access::Exported);
+    // A backup holds notes and commands: the user's alone, wherever it goes.
+    return DataFile::writeReportingError(path, exportData(store, clock));
 }
 
-QStringList shellCommands(const SpaceMetaMap& spaces)
+namespace {
+
+// Leaves of an automation only what neither starts a program nor opens a path.
+SpaceAutomation withoutStarting(SpaceAutomation automation)
 {
-    QStringList commands;
+    automation.scriptOnEnter.reset();
+    automation.scriptOnLeave.reset();
+    // An application named by path may be a desktop entry, whose Exec line is a shell command.
+    automation.launchApps.clear();
+    automation.openURLs.clear();
+    automation.shortcutOnEnter.reset();
+    automation.shortcutOnLeave.reset();
+    // Keys typed into whatever has the focus, a terminal as well.
+    automation.keystrokeOnEnter.reset();
+    automation.browserApp.reset();
+    automation.browserProfile.reset();
+    return automation;
+}
+
+} // namespace
+
+QStringList startedOnSwitch(const SpaceMetaMap& spaces)
+{
+    QStringList lines;
+    const auto add = [&lines](const QString& what, const std::optional<QString>& value) {
+        if (value && !value->trimmed().isEmpty())
+            lines << what.arg(*value);
+    };
     for (const auto& [key, meta] : spaces) {
         if (!meta.automation)
             continue;
-        for (const auto& command : {meta.automation->scriptOnEnter, meta.automation->scriptOnLeave}) {
-            if (command && !command->trimmed().isEmpty())
-                commands << *command;
-        }
+        const SpaceAutomation& a = *meta.automation;
+        add(QStringLiteral("%1"), a.scriptOnEnter);
+        add(QStringLiteral("%1"), a.scriptOnLeave);
+        for (const QString& app : a.launchApps)
+            add(QStringLiteral("open %1"), app);
+        for (const QString& url : a.openURLs)
+            add(QStringLiteral("open %1"), url);
+        add(QStringLiteral("shortcut %1"), a.shortcutOnEnter);
+        add(QStringLiteral("shortcut %1"), a.shortcutOnLeave);
+        add(QStringLiteral("keys %1"), a.keystrokeOnEnter);
+        if (a.browserApp && a.browserProfile)
+            lines << QStringLiteral("open ") + *a.browserApp + QStringLiteral(" with profile ") + *a.browserProfile;
     }
-    return commands;
+    return lines;
 }
 
 std::expected<ImportReport, BackupFailure> importData(const QByteArray& data, SpaceStore& store, const CommandConsent& consent)
@@ -179,14 +213,13 @@ std::expected<ImportReport, BackupFailure> importData(const QByteArray& data, Sp
     if (!bundle)
         return std::unexpected(bundle.error());
 
-    // A backup can come from anyone; the commands in it run at the next switch.
-    const QStringList commands = shellCommands(bundle->spaces);
-    if (!commands.isEmpty() && !(consent && consent(commands))) {
+    // A backup can come from anyone; what it starts or opens would run at the next switch.
+    const QStringList started = startedOnSwitch(bundle->spaces);
+    if (!started.isEmpty() && !(consent && consent(started))) {
         for (auto& [key, meta] : bundle->spaces) {
             if (!meta.automation)
                 continue;
-            meta.automation->scriptOnEnter.reset();
-            meta.automation->scriptOnLeave.reset();
+            meta.automation = withoutStarting(*meta.automation);
             if (*meta.automation == SpaceAutomation{})
                 meta.automation.reset();
         }

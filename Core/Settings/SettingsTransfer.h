@@ -60,11 +60,13 @@ QByteArray exportData(const SpaceStore& store, const Scheduler& clock);
 // earlier backup there whole; the system's reason when it fails.
 std::expected<void, QString> exportTo(const QString& path, const SpaceStore& store, const Scheduler& clock);
 
-// The shell commands the Spaces would run on entering and leaving, in key order.
-QStringList shellCommands(const SpaceMetaMap& spaces);
+// What the Spaces would start or open on entering and leaving, one line each, in key order:
+// shell commands, applications, addresses and files, shortcuts, keystrokes, a browser profile.
+QStringList startedOnSwitch(const SpaceMetaMap& spaces);
 
-// Asked, with the commands, before a file that came from elsewhere may bring
-// shell commands in; without a yes (or without anyone to ask) none are kept.
+// Asked, with those lines, before a file that came from elsewhere may bring in
+// anything that starts a program or opens a path; without a yes (or without
+// anyone to ask) none of it is kept.
 using CommandConsent = std::function<bool(const QStringList& commands)>;
 
 // Applies a backup: each usable settings entry is written into the program's

@@ -24,7 +24,7 @@ public:
     void spaceChanged(const QString& name);
 
 private:
-    std::unique_ptr<SpeechSynthesizer> m_speech;
+    std::unique_ptr<SpeechSynthesizer> m_speech; // made on the first name spoken
 };
 
 } // namespace lumivast

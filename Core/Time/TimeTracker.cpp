@@ -141,7 +141,8 @@ QString TimeTracker::csv(const std::function<QString(const QString&)>& names)
 std::expected<void, QString> TimeTracker::exportCSV(const QString& path, const std::function<QString(const QString&)>& names)
 {
     // Atomic, so a failed write leaves an existing file of that name whole.
-    auto written = DataFile::writeReportingError(path, csv(names).toUtf8(), DataFile::Access::Exported);
+    // What the user did when, Space by Space: the user's alone, wherever it goes.
+    auto written = DataFile::writeReportingError(path, csv(names).toUtf8());
     if (!written)
         qCWarning(lcFiles) << "could not export the time record to" << path;
     return written;

@@ -268,7 +268,7 @@ WindowLayout LayoutManager::capture(const QString& name, const SpaceSnapshot& sn
     return layout;
 }
 
-WindowLayout LayoutManager::save(const QString& name, const SpaceSnapshot& snapshot)
+std::expected<WindowLayout, QString> LayoutManager::save(const QString& name, const SpaceSnapshot& snapshot)
 {
     const WindowLayout layout = capture(name, snapshot);
     if (layout.entries.empty())
@@ -280,9 +280,10 @@ WindowLayout LayoutManager::save(const QString& name, const SpaceSnapshot& snaps
     for (const QString& path : paths) {
         if (!clearForWriting(path)) {
             qCWarning(lcWindowMover) << "layout not saved: cannot move the unreadable" << path << "aside";
-            continue;
+            return std::unexpected(QStringLiteral("%1 cannot be read, and cannot be moved aside").arg(path));
         }
-        (void)DataFile::write(path, data); // logged there; the caller reports the capture either way
+        if (const auto written = DataFile::writeReportingError(path, data); !written)
+            return std::unexpected(written.error());
     }
     return layout;
 }

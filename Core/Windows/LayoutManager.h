@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -66,7 +67,7 @@ public:
     WindowLayout capture(const QString& name, const SpaceSnapshot& snapshot) const;
     // Captures and writes the layout (and, for "auto", its "auto-setup" twin).
     // A layout without entries is not written; the capture is returned either way.
-    WindowLayout save(const QString& name, const SpaceSnapshot& snapshot);
+    std::expected<WindowLayout, QString> save(const QString& name, const SpaceSnapshot& snapshot);
     // Nothing when the file is missing or does not decode (an undecodable one is set aside).
     std::optional<WindowLayout> load(const QString& name, const QString& setup) const;
     // Moves the matching windows to their recorded Spaces and gives them their

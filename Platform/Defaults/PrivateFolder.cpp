@@ -1,9 +1,11 @@
 #include "Platform/Defaults/PrivateFolder.h"
 
+#include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -58,7 +60,18 @@ Folder find()
     const QString problem = claim(own);
     if (problem.isEmpty())
         return {own, {}};
-    return {{}, QStringLiteral("refusing to use %1 for the running instance's socket: %2").arg(own, problem)};
+    // Another user may have made that name first: then a folder in the user's own cache, where
+    // nobody else can, and where every later launch finds it again.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lumivast");
+    const QString inCache = cache + QStringLiteral("/run");
+    DataFile::makeFolder(cache);
+    const QString cacheProblem = claim(inCache);
+    if (cacheProblem.isEmpty()) {
+        qCWarning(lcFiles) << "not using" << own << "because" << problem << "- using" << inCache;
+        return {inCache, {}};
+    }
+    return {{}, QStringLiteral("refusing to use %1 for the running instance's socket: %2; nor %3: %4")
+                    .arg(own, problem, inCache, cacheProblem)};
 }
 
 } // namespace lumivast::PrivateFolder

@@ -10,7 +10,8 @@ struct Folder {
 };
 
 // The runtime folder, or else a folder made for this user under the temporary
-// folder; either only when it is this user's alone. The running instance's
+// folder, or else (another user took that name) one in the user's cache folder;
+// each only when it is this user's alone. The running instance's
 // socket and the real desktop's own files live there, never under a fixed
 // name in a shared folder.
 Folder find();

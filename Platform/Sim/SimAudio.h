@@ -36,6 +36,7 @@ public:
     const QStringList& played() const { return m_record->played; }
     const std::vector<Utterance>& utterances() const { return m_record->utterances; }
     int stops() const { return m_record->stops; }
+    int synthesizersMade() const { return m_record->synthesizers; }
     // Every utterance still being spoken is heard to its end.
     void finishSpeaking();
 

@@ -18,6 +18,9 @@ X11HotKeys::X11HotKeys(std::shared_ptr<Session> session)
 
 X11HotKeys::~X11HotKeys()
 {
+    // The session calls the handlers after letting go of its lock: a press or keymap change in
+    // progress on the event thread finishes before the registry goes, and none starts after.
+    m_lifetime.end();
     m_session->setKeyHandlers({}, {});
 }
 
@@ -44,7 +47,8 @@ std::expected<HotKeyRef, HotKeyError> X11HotKeys::registerHotKey(quint32 keyCode
     std::lock_guard lock(m_mutex);
     m_ignored = std::uint16_t(XCB_MOD_MASK_LOCK | map.numLock);
     if (m_registrations.empty()) {
-        m_session->setKeyHandlers([this](xcb_keycode_t k, std::uint16_t state) { pressed(k, state); }, [this] { regrab(); });
+        m_session->setKeyHandlers(m_lifetime.guard([this](xcb_keycode_t k, std::uint16_t state) { pressed(k, state); }),
+                                  m_lifetime.guard([this] { regrab(); }));
     }
     bool taken = false;
     if (!grab(*events, r, &taken))

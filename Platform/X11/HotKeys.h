@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Lifetime.h"
 #include "Platform/HotKeys.h"
 #include "Platform/X11/Session.h"
 
@@ -45,6 +46,7 @@ private:
     HotKeyRef m_nextRef = 1;
     std::uint16_t m_ignored = XCB_MOD_MASK_LOCK; // Lock and NumLock
     std::shared_ptr<std::vector<Handler>> m_handlers; // main thread; newest last
+    Lifetime m_lifetime; // what the event thread calls
 };
 
 } // namespace lumivast::x11

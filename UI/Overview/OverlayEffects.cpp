@@ -157,20 +157,4 @@ QImage cutToCard(QImage image, QSize cardSize, qreal dpr, double radius)
     return card;
 }
 
-QImage scaledCard(const QImage& held, QSize heldSize, QSize cardSize, qreal dpr, double radius)
-{
-    QImage card = cardCanvas(cardSize, dpr);
-    QPainter p(&card);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF area(QPointF(0, 0), QSizeF(cardSize));
-    const QSizeF from = QSizeF(heldSize);
-    const double k = std::max(area.width() / std::max(1.0, from.width()), area.height() / std::max(1.0, from.height()));
-    const double over = std::max(0.0, (k - 1) * radius);
-    p.setClipPath(rounded(area, radius));
-    p.drawImage(area.adjusted(-over, -over, over, over), held);
-    p.end();
-    return card;
-}
-
 } // namespace lumivast::OverlayEffects

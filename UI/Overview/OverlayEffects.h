@@ -33,10 +33,6 @@ QImage border(QSize cardSize, qreal dpr, double radius, double lineWidth, const 
 // to its rounded outline.
 QImage cutToCard(QImage image, QSize cardSize, qreal dpr, double radius);
 
-// A card cut at `heldSize`, scaled to `cardSize`: enlarged, its rounded corners
-// grow too, so it is drawn that much larger and cut to the card's outline again.
-QImage scaledCard(const QImage& held, QSize heldSize, QSize cardSize, qreal dpr, double radius);
-
 } // namespace OverlayEffects
 
 } // namespace lumivast

@@ -55,7 +55,7 @@ OverlayPictureCache::Held* OverlayPictureCache::find(const QString& id, const So
         return nullptr;
     std::vector<Held>& sizes = tile->second;
     const auto it = std::find_if(sizes.begin(), sizes.end(), [&](const Held& c) {
-        return !c.standIn && c.cardSize == cardSize && c.dpr == dpr && c.radius == radius && c.madeFrom(source);
+        return c.cardSize == cardSize && c.dpr == dpr && c.radius == radius && c.madeFrom(source);
     });
     if (it == sizes.end())
         return nullptr;
@@ -96,35 +96,24 @@ QImage OverlayPictureCache::make(const QString& id, const Source& source, QSize 
 }
 
 OverlayPictureCache::Card OverlayPictureCache::card(const QString& id, const Source& source, QSize cardSize, qreal dpr,
-                                                    double radius, bool exact)
+                                                    double radius, Need need)
 {
     if (source.isNull())
         return {};
     if (const Held* held = find(id, source, cardSize, dpr, radius))
         return Card{held->card};
-    if (!exact) {
-        // The same picture at the grid's other size (or standing in at this one) stands in.
+    if (need != Need::exact) {
+        // The same picture held at another size stands in, scaled by the
+        // painter: scaling it here would hold up the frame for every tile.
         const auto tile = m_cards.find(id);
-        const Held* other = nullptr;
         if (tile != m_cards.end()) {
             for (const Held& c : tile->second) {
-                if (c.dpr != dpr || c.radius != radius || !c.madeFrom(source))
-                    continue;
-                if (c.standIn && c.cardSize == cardSize)
+                if (c.dpr == dpr && c.radius == radius && c.madeFrom(source))
                     return Card{c.card, true};
-                if (!c.standIn && !other)
-                    other = &c;
             }
         }
-        if (other) {
-            Held from = *other; // the entries change below
-            from.card = OverlayEffects::scaledCard(other->card, other->cardSize, cardSize, dpr, radius);
-            from.cardSize = cardSize;
-            from.standIn = true;
-            QImage standIn = from.card;
-            keep(id, std::move(from));
-            return Card{standIn, true};
-        }
+        if (need == Need::quick)
+            return Card{QImage(), true};
     }
     return Card{make(id, source, cardSize, dpr, radius)};
 }

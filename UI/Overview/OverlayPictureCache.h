@@ -44,12 +44,18 @@ public:
 
     // A tile's card at `cardSize` points: the preview cut to the card's rounded outline, in device pixels.
     struct Card {
-        QImage image;         // null when the source no longer decodes: the placeholder is drawn
-        bool standIn = false; // scaled from another size until the picture is made at this one
+        QImage image;         // null when there is none to draw yet or the source no longer decodes: the placeholder is drawn
+        bool standIn = false; // another size (or none) until the picture is made at this one
     };
-    // The card held at that size; else, unless `exact`, the same picture at
-    // another size scaled to stand in (the caller has it made later); else made now.
-    Card card(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius, bool exact);
+    // What a frame may draw when the card is not held at its size.
+    enum class Need {
+        exact,   // made now
+        standIn, // the same picture held at another size, for the painter to scale; else made now
+        quick,   // that stand-in, or none (the placeholder): nothing is decoded or scaled before the frame
+    };
+    // The card held at that size; else as `need` says. A stand-in (or none) is
+    // marked: the caller has the picture made at its size later.
+    Card card(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius, Need need);
     // Whether the picture is held at that size, made from that source.
     bool holds(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius);
     // Decodes the picture straight at the card's size and keeps it in place of any stand-in.
@@ -81,7 +87,6 @@ private:
         qreal dpr = 0;
         double radius = 0;
         QImage card;
-        bool standIn = false;
         bool madeFrom(const Source& source) const;
     };
     Held* find(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius);

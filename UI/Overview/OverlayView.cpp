@@ -156,6 +156,7 @@ void OverlayView::modelChanged()
     }
     if (m_model.query() != m_lastQuery) {
         m_lastQuery = m_model.query();
+        m_quickPictures = true;
         m_pillFrom = pillNow();
         m_pillTo = OverlayPainter::pillAtRest(m_lastQuery, width());
         if (m_pillFrom.width <= 0)
@@ -242,11 +243,15 @@ void OverlayView::animate()
         // Once the rest of its way cannot be seen, the spring stops: frames that change nothing are not drawn.
         const bool springDone = now - m_presentStart >= kSpringSettled
             || (now > m_presentStart && std::abs(m_presentTo - sprung) < kSpringUnseen);
+        const double drawnAt = m_presentation;
         m_presentation = springDone ? m_presentTo : sprung;
         const auto settled = [now](const Tween& t) { return now - t.start >= kTileAnimation; };
-        // At rest, only what moves is drawn again: the pill and the tiles with a running tween.
+        // At rest, only what moves is drawn again: the pill and the tiles with
+        // a running tween. The tick on which the spring comes to rest draws
+        // everything once more: the frames before it showed the column on its
+        // way (faint, when frames were slow), and nothing else repaints it.
         QRegion dirty;
-        const bool whole = !springDone || !isAtRest();
+        const bool whole = !springDone || !isAtRest() || m_presentation != drawnAt;
         if (!whole) {
             const Frames f = frames();
             if (now - m_pillStart < kTileAnimation + kFrame)
@@ -440,14 +445,20 @@ OverlayPainter::Moment OverlayView::moment()
 void OverlayView::paintContent(QPainter& p, const QRect& repainted, bool unscaled)
 {
     m_painter.paintContent(p, frames(), moment(), repainted, unscaled);
+    // A keystroke whose frame found every picture held leaves nothing to make.
+    if (m_unrefined.empty())
+        m_quickPictures = false;
 }
 
 QImage OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
 {
     // Unless the drawing is kept, the same picture at the grid's other size
     // stands in, scaled, for this frame; the right size is made after it.
+    // After a keystroke of the search nothing is made before the frame.
+    using Need = OverlayPictureCache::Need;
+    const Need need = m_exactPictures ? Need::exact : m_quickPictures ? Need::quick : Need::standIn;
     const OverlayPictureCache::Card card = m_pictures.card(tile.id, OverlayPictureCache::Source::of(tile, m_model.thumbnails()),
-                                                           cardSize, devicePixelRatioF(), m_radius, m_exactPictures);
+                                                           cardSize, devicePixelRatioF(), m_radius, need);
     if (card.standIn)
         refineLater(tile, cardSize);
     return card.image;
@@ -486,6 +497,8 @@ void OverlayView::refineNext()
     }
     if (!m_unrefined.empty())
         m_refining = m_scheduler.after(Duration::zero(), [this] { refineNext(); });
+    else
+        m_quickPictures = false;
 }
 
 // ---- pointer ----

@@ -176,6 +176,9 @@ private:
     std::map<QString, std::pair<OverlayTile, QSize>> m_unrefined;
     WorkItem m_refining;
     bool m_exactPictures = false; // no stand-ins: the drawing is kept
+    // From a change of the search until every picture is made at its size:
+    // frames draw only pictures held, so a keystroke is never held up.
+    bool m_quickPictures = false;
     // While the column scales in or out, the content at rest drawn once.
     struct LayerLook {
         GridLook grid;

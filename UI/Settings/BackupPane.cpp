@@ -80,7 +80,7 @@ void BackupPane::importFile(const QString& path)
         else
             setOutcome(tr("Imported %1.").arg(name));
     };
-    const QStringList commands = SettingsTransfer::shellCommands(bundle->spaces);
+    const QStringList commands = SettingsTransfer::startedOnSwitch(bundle->spaces);
     if (commands.isEmpty())
         return import(false);
     m_services.allowImportedCommands(commands, ownedAnswer(this, import));

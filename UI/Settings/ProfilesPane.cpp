@@ -243,15 +243,16 @@ void ProfilesPane::bindToCurrentDisplays(const QString& name)
 
 void ProfilesPane::update(const QString& name)
 {
-    if (!makeStore().saveCurrent(name))
-        setOutcome(tr("Could not save %1: the file could not be written.").arg(name));
+    if (const auto saved = makeStore().saveCurrent(name); !saved)
+        setOutcome(tr("Could not save %1: %2").arg(name, saved.error()));
     reloadProfiles();
 }
 
 void ProfilesPane::remove(const QString& name)
 {
     // The profile's display-setup bindings stay: they name it, and a later profile of that name takes them over.
-    makeStore().remove(name);
+    if (const auto removed = makeStore().remove(name); !removed)
+        setOutcome(tr("Could not delete %1: %2").arg(name, removed.error()));
     reloadProfiles();
 }
 
@@ -260,8 +261,8 @@ void ProfilesPane::saveCurrentSpaces()
     const QString name = trimmedName(m_newName->text());
     if (name.isEmpty())
         return;
-    if (!makeStore().saveCurrent(name)) {
-        setOutcome(tr("Could not save %1: the file could not be written.").arg(name));
+    if (const auto saved = makeStore().saveCurrent(name); !saved) {
+        setOutcome(tr("Could not save %1: %2").arg(name, saved.error()));
         return;
     }
     m_newName->clear();
@@ -290,6 +291,8 @@ void ProfilesPane::importTemplate()
         const auto imported = SpaceTemplate::importFile(chosen->front(), templatesPath());
         if (imported)
             setOutcome(tr("Imported %1.").arg(imported->name));
+        else if (imported.error() == SpaceTemplate::ImportFailure::notWritten)
+            setOutcome(tr("Could not import the template: %1").arg(imported.error().reason));
         else
             setOutcome(tr("That file is not a Lumivast template."));
         showTemplates();

@@ -3,6 +3,7 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Settings/SettingsTab.h"
 #include "Core/Spaces/AppPaths.h"
+#include "Foundation/DataFile.h"
 #include "Platform/HotKeys.h"
 #include "Platform/Sim/SimHotKeys.h"
 #include "tests/App/DelegateWiringTest.h"
@@ -457,6 +458,22 @@ TEST_F(AppDelegateTest, StateExportIsWrittenOnceAfterABurst)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Name 4"));
+}
+
+TEST_F(AppDelegateTest, TheStateIsAnsweredAsLastExportedWithoutReadingTheFileBack)
+{
+    const QString path = AppPaths::file(QStringLiteral("state.json"));
+    launch();
+    delegate->commands().perform(SpaceCommand::rename(SpaceCommand::SpaceRef::number(1), QStringLiteral("Exported")));
+    settle(1s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray exported = file.readAll();
+    ASSERT_TRUE(exported.contains("Exported"));
+
+    // What another program does to the file is not what the program holds.
+    ASSERT_TRUE(DataFile::write(path, "{}"));
+    EXPECT_EQ(delegate->queries().stateJSON(), exported);
 }
 
 TEST_F(AppDelegateTest, TheLaunchGoesOnOnceTheBridgeWarningIsDismissed)

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumivast;
 using Ref = SpaceCommand::SpaceRef;
@@ -66,7 +68,12 @@ TEST(LocalAPIRespond, ReadsRequestsAsTheContractSays)
         {"GET    /spaces   HTTP/1.1\r\n\r\n", "200 OK", state},
         {"GET /spaces?x=1 HTTP/1.1\r\n\r\n", "200 OK", state},
         {"GET /%73paces HTTP/1.1\r\n\r\n", "200 OK", state},
-        {"GET /spaces HTTP/1.1\nHost: evil.example\n\n", "200 OK", state}, // a lone LF splits nothing
+        // A head other readers could take differently: lines ended by a bare LF, two Hosts.
+        {"GET /spaces HTTP/1.1\nHost: evil.example\n\n", "400 Bad Request", R"({"error":"bad request"})"},
+        {"GET /spaces HTTP/1.1\r\nHost: localhost\nX: y\r\n\r\n", "400 Bad Request", R"({"error":"bad request"})"},
+        {"GET /spaces HTTP/1.1\r\nHost: localhost\r\nhost: evil.example\r\n\r\n", "400 Bad Request", R"({"error":"bad request"})"},
+        {"GET /spaces HTTP/1.1\r\nHost: localhost\r\nHOST: 127.0.0.1\r\n\r\n", "400 Bad Request", R"({"error":"bad request"})"},
+        {"GET /spaces HTTP/1.1\r\nHost: localhost\r\n\r\nHost: x\nline\n", "200 OK", state}, // the body is not read
         // Method and path match exactly.
         {"get /spaces HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
         {"GET /Spaces HTTP/1.1\r\n\r\n", "404 Not Found", notFound},
@@ -315,6 +322,30 @@ TEST_F(LocalAPITest, TheTokenFileIsThereAndPrivateWhileTheAPIListens)
     restart();
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(mode(), 0600u);
+
+    // Kept elsewhere through the user's own link: the file there is made private.
+    QTemporaryDir dotfiles;
+    const QString kept = dotfiles.filePath("token");
+    ASSERT_TRUE(DataFile::write(kept, " linked-token\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(kept, path));
+    restart();
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(LocalAPI::token(), QStringLiteral("linked-token"));
+
+    // Another user's token file is never taken: its token would run commands.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(DataFile::write(path, "their-token"));
+    if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "needs root to give the file to another user";
+    restart();
+    EXPECT_EQ(QFileInfo(path).ownerId(), ::geteuid());
+    EXPECT_EQ(mode(), 0600u);
+    const QString fresh = LocalAPI::token();
+    EXPECT_EQ(fresh.size(), 32);
+    EXPECT_EQ(DataFile::read(path).bytes, fresh.toUtf8());
 }
 
 TEST_F(LocalAPITest, UnusableDataFolderRefusesEveryCommand)
@@ -370,8 +401,51 @@ TEST_F(LocalAPITest, AtTheCapANewcomerReplacesTheOldestIdleConnection)
     for (std::size_t i = 0; i < 10; ++i)
         EXPECT_EQ(idle[i]->state(), QAbstractSocket::UnconnectedState) << i;
     EXPECT_EQ(idle[10]->state(), QAbstractSocket::ConnectedState);
+    scheduler.advance(25ms); // the newest had their chance too
     EXPECT_EQ(exchange({"GET /spaces HTTP/1.1\r\n\r\n"}), wire("200 OK", "{}"));
     EXPECT_LE(api.connectionCount(), LocalAPI::kMaxConnections);
+}
+
+// Connections that send nothing, hundreds at once or two hundred a second on and on: a real
+// request waits in the listen queue meanwhile and is answered within two seconds.
+TEST_F(LocalAPITest, ARealRequestIsAnsweredWithinTwoSecondsUnderAFloodOfIdleConnections)
+{
+    for (const bool onAndOn : {false, true}) {
+        SCOPED_TRACE(onAndOn ? "200 a second" : "300 at once");
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        const auto open = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                flood.push_back(std::make_unique<QTcpSocket>());
+                flood.back()->connectToHost(QHostAddress::LocalHost, api.serverPort());
+            }
+        };
+        open(300);
+        ASSERT_TRUE(waitFor([&] { return flood.back()->state() == QAbstractSocket::ConnectedState; }));
+        QTcpSocket client;
+        QByteArray received;
+        QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+        client.connectToHost(QHostAddress::LocalHost, api.serverPort());
+        ASSERT_TRUE(client.waitForConnected(5000));
+        client.write("GET /spaces HTTP/1.1\r\n\r\n");
+        client.flush();
+        Duration waited{};
+        while (client.state() != QAbstractSocket::UnconnectedState && waited < 5s) {
+            QTest::qWait(2);
+            scheduler.advance(10ms);
+            waited += 10ms;
+            if (onAndOn)
+                open(2);
+        }
+        received += client.readAll();
+        EXPECT_EQ(received, wire("200 OK", "{}"));
+        EXPECT_LE(waited, 2s);
+        EXPECT_LE(api.connectionCount(), LocalAPI::kMaxConnections);
+        flood.clear();
+        EXPECT_TRUE(waitFor([&] {
+            scheduler.advance(10ms);
+            return api.connectionCount() == 0;
+        }));
+    }
 }
 
 TEST_F(LocalAPITest, AFloodOfFreshIdleConnectionsDoesNotEvictRequestsAcceptedWithThem)

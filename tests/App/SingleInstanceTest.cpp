@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -304,16 +305,20 @@ TEST_F(SingleInstanceTest, OnlyAFolderOfThisUsersAloneHoldsTheSocket)
         EXPECT_TRUE(SingleInstance::claimPrivateFolder(foreign).contains(QStringLiteral("belongs to user id 65534")));
     }
 
-    // Without a runtime folder, one another user made first at the fallback place is refused.
+    // Without a runtime folder, one another user made first at the fallback place is refused, and
+    // the program does not stay away for it: it takes a folder in the user's own cache.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray temp = qgetenv("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", home.path().toUtf8());
     const QString fallback = home.path(QStringLiteral("lumivast-%1").arg(::geteuid()));
     folder(QStringLiteral("lumivast-%1").arg(::geteuid()), 0777);
-    const SingleInstance::Folder refused = SingleInstance::privateFolder();
-    EXPECT_EQ(refused.path, QString());
-    EXPECT_TRUE(refused.error.contains(fallback)) << refused.error.toStdString();
+    const QString inCache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lumivast/run");
+    const SingleInstance::Folder taken = SingleInstance::privateFolder();
+    EXPECT_EQ(taken.path, inCache);
+    EXPECT_EQ(taken.error, QString());
+    EXPECT_EQ(SingleInstance::claimPrivateFolder(inCache), QString());
+    EXPECT_EQ(SingleInstance::privateFolder().path, inCache); // found again by the next launch
     ASSERT_TRUE(QDir(fallback).removeRecursively());
     EXPECT_EQ(SingleInstance::privateFolder().path, fallback);
     // A runtime folder that is not private counts as none.

@@ -218,7 +218,7 @@ TEST_F(RestartOfferTest, OnlySoonAfterBootAndOnlyWithASavedLayout)
         scheduler.advance(200ms);
         contents.waitForReading();
         scheduler.advance(10ms);
-        ASSERT_FALSE(LayoutManager(mover, contents, scheduler).save(LayoutManager::kAuto, snapshot()).entries.empty());
+        ASSERT_FALSE(LayoutManager(mover, contents, scheduler).save(LayoutManager::kAuto, snapshot())->entries.empty());
     }
     for (const double uptime : {600.0, 1200.0}) {
         SCOPED_TRACE(uptime);

@@ -21,9 +21,15 @@
 #include "Platform/RunningApplications.h"
 #include "tests/support/SimWorldTest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 using namespace lumivast;
 using Ref = SpaceCommand::SpaceRef;
@@ -334,19 +340,19 @@ TEST_F(CommandDispatcherTest, ABounceBackReturnsAsItsOwnSwitchThenActivatesTheAp
 TEST_F(CommandDispatcherTest, AfterARestartTheSavedLayoutIsOfferedAndAYesPutsTheWindowsBack)
 {
     readWindows();
-    const WindowLayout saved = m_layouts.save(LayoutManager::kAuto, watcher.snapshot());
+    const WindowLayout saved = m_layouts.save(LayoutManager::kAuto, watcher.snapshot()).value();
     ASSERT_FALSE(saved.entries.empty());
     auto window = std::find_if(world->windows.begin(), world->windows.end(),
                                [&](const SimWorld::Window& w) { return w.title == saved.entries.front().title; });
     ASSERT_NE(window, world->windows.end());
     const std::vector<std::uint64_t> before = window->spaces;
-    const Space* elsewhere = nullptr;
+    std::optional<std::uint64_t> elsewhere;
     for (const Space& space : watcher.snapshot().allSpaces()) {
         if (std::find(before.begin(), before.end(), space.managedID) == before.end())
-            elsewhere = &space;
+            elsewhere = space.managedID;
     }
     ASSERT_TRUE(elsewhere);
-    window->spaces = {std::uint64_t(elsewhere->managedID)};
+    window->spaces = {*elsewhere};
     readWindows();
 
     world->systemUptime = 600;
@@ -366,7 +372,7 @@ TEST_F(CommandDispatcherTest, AfterARestartTheSavedLayoutIsOfferedAndAYesPutsThe
 TEST_F(CommandDispatcherTest, LongAfterTheSystemStartedNoRestoreIsOffered)
 {
     readWindows();
-    ASSERT_FALSE(m_layouts.save(LayoutManager::kAuto, watcher.snapshot()).entries.empty());
+    ASSERT_FALSE(m_layouts.save(LayoutManager::kAuto, watcher.snapshot())->entries.empty());
     world->systemUptime = 1200;
     dispatcher.offerLayoutRestoreAfterRestart();
     scheduler.advance(60s);
@@ -415,4 +421,37 @@ TEST_F(CommandDispatcherTest, ACallerThatWaitsHearsWhatFailed)
     EXPECT_EQ(moved.times, 1);
     EXPECT_EQ(moved.failure, std::nullopt) << views.calls.join(" | ").toStdString();
     EXPECT_TRUE(views.calls.last().startsWith("toast: Moved ")) << views.calls.join(" | ").toStdString();
+}
+
+// A layout that could not be written is not reported as saved: the toast says why.
+TEST_F(CommandDispatcherTest, SavingALayoutThatCannotBeWrittenSaysWhy)
+{
+    readWindows();
+    const QString folder = LayoutManager::folder();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder); // where the folder should be, a file: root writes through modes, not through this
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dispatcher.perform(SpaceCommand::saveLayout());
+    EXPECT_EQ(views.calls, QStringList{QStringLiteral("error: Could not save the window layout: ") + QString::fromLocal8Bit(::strerror(ENOTDIR))});
+
+    ASSERT_TRUE(QFile::remove(folder));
+    views.calls.clear();
+    dispatcher.perform(SpaceCommand::saveLayout());
+    ASSERT_EQ(views.calls.size(), 1);
+    EXPECT_TRUE(views.calls.front().startsWith("toast: Saved the position of ")) << views.calls.front().toStdString();
+}
+
+// A switch that cannot be written says so once: the profile exists, so no second toast denies it.
+TEST_F(CommandDispatcherTest, AProfileSwitchThatCannotBeWrittenSaysSoOnce)
+{
+    const QDateTime saved(QDate(2025, 3, 1), QTime(8, 0), QTimeZone::utc());
+    ASSERT_TRUE(DataFile::write(AppPaths::file(QStringLiteral("profiles.json")),
+                                ProfileStore::encode({{QStringLiteral("Beta"), {{idOf(1), SpaceMeta{.name = QStringLiteral("Code")}}}, saved}})));
+    const QString spacesPath = AppPaths::file(QStringLiteral("spaces.json"));
+    QFile::remove(spacesPath);
+    ASSERT_TRUE(QDir().mkdir(spacesPath)); // the names cannot be put in place, for root too
+    dispatcher.perform(SpaceCommand::profile("Beta"));
+    EXPECT_EQ(views.calls, QStringList{QStringLiteral("error: Could not switch to profile Beta: the files could not be written")});
+    ASSERT_TRUE(QDir().rmdir(spacesPath));
 }

@@ -28,6 +28,7 @@ TEST_F(FeedbackTest, NothingWhenBothAreOff)
     EXPECT_TRUE(audio().played().isEmpty());
     EXPECT_TRUE(audio().utterances().empty());
     EXPECT_EQ(audio().stops(), 0);
+    EXPECT_EQ(audio().synthesizersMade(), 0); // no speech engine loaded for nothing
 }
 
 TEST_F(FeedbackTest, PlaysTheChosenSoundAndSpeaksTheName)
@@ -72,6 +73,8 @@ TEST_F(FeedbackTest, ANewNameCutsOffThePreviousOne)
     EXPECT_FALSE(audio().utterances()[0].finished);
     EXPECT_FALSE(audio().utterances()[1].cutOff);
     EXPECT_TRUE(audio().utterances()[1].finished);
+
+    EXPECT_EQ(audio().synthesizersMade(), 1); // made for the first name, kept for the next
 
     // Another instance (the settings window's) speaks with a synthesizer of its own.
     Feedback other;

@@ -53,7 +53,7 @@ TEST_P(FileModesTest, TheProgramsFoldersAndFilesAreTheUsersAloneWhateverTheUmask
     const Space space = *SpaceProvider::snapshot(scheduler)->currentSpace();
     const QString note = NoteFiles::open(space, store);
     ASSERT_TRUE(QFileInfo::exists(note));
-    // What the user exports to a place of their choosing keeps the umask's mode.
+    // What the user exports to a place of their choosing holds notes, commands and times: the user's alone too.
     const QString backup = home.path(QStringLiteral("Exports/Lumivast Settings.json"));
     ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("Exports"))));
     ASSERT_TRUE(SettingsTransfer::exportTo(backup, store, scheduler));
@@ -75,7 +75,7 @@ TEST_P(FileModesTest, TheProgramsFoldersAndFilesAreTheUsersAloneWhateverTheUmask
     }
     EXPECT_GE(files, 5);
     for (const QString& exported : {backup, csv})
-        EXPECT_EQ(modeOf(exported), 0666u & ~GetParam()) << exported.toStdString();
+        EXPECT_EQ(modeOf(exported), 0600u) << exported.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Umasks, FileModesTest, ::testing::Values(mode_t(0), mode_t(022), mode_t(077)));

@@ -1,4 +1,5 @@
 #include "Core/Profiles/ProfileStore.h"
+#include "Core/Profiles/SpaceTemplate.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/AppPaths.h"
@@ -13,9 +14,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -207,4 +212,123 @@ TEST_F(FullDiskTest, OnAFullDiskEveryOldFileStaysWholeAndEveryFailureSaysWhy)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->at(QStringLiteral("A")).name, QStringLiteral("Post"));
     EXPECT_EQ(saved->at(QStringLiteral("B")).name, QStringLiteral("Desk"));
+}
+
+// What the user starts in the settings window says why it was not written, never that it was.
+TEST_F(FullDiskTest, EveryWriteTheUserStartsReportsItsFailure)
+{
+    LUMIVAST_ON_SMALL_DISK();
+    Settings::registerDefaults();
+    VirtualScheduler scheduler;
+    SpaceStore store(scheduler, AppPaths::file(QStringLiteral("spaces.json")));
+    ProfileStore profiles(store, scheduler, AppPaths::file(QStringLiteral("profiles.json")));
+    ASSERT_TRUE(profiles.saveCurrent(QStringLiteral("Alpha")));
+    const QString templates = AppPaths::file(QStringLiteral("templates.json"));
+    const QString mine = home.path(QStringLiteral("Mine.json"));
+    ASSERT_TRUE(DataFile::write(mine, R"({"name":"Mine","summary":"","slots":[]})"));
+    Settings::defaults().set(Settings::Key::hudDuration, 1.0);
+    QSignalSpy failures(&Settings::defaults(), &UserDefaults::writeFailed);
+    test::fillDisk(home.path());
+    const QString full = QString::fromLocal8Bit(::strerror(ENOSPC));
+
+    const auto imported = SpaceTemplate::importFile(mine, templates);
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error(), SpaceTemplate::ImportFailure::notWritten);
+    EXPECT_EQ(imported.error().reason, full);
+
+    const auto removed = profiles.remove(QStringLiteral("Alpha"));
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), full);
+    EXPECT_EQ(profiles.all().size(), 1u);
+
+    // Said once, not at every later change, until a write works again.
+    Settings::defaults().set(Settings::Key::hudDuration, 2.0);
+    Settings::defaults().set(Settings::Key::hudDuration, 3.0);
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.front().front().toString(), full);
+    EXPECT_EQ(Settings::defaults().writeError(), full);
+
+    ASSERT_TRUE(QFile::remove(home.path(QStringLiteral("filler"))));
+    Settings::defaults().set(Settings::Key::hudDuration, 4.0);
+    EXPECT_TRUE(Settings::defaults().writeError().isEmpty());
+    Settings::defaults().set(Settings::Key::hudDuration, 5.0);
+    EXPECT_EQ(failures.count(), 1);
+}
+
+// A profile switch writes two files: the profiles (the names in use go back to their own profile first)
+// and the names of the one switched to. When either alone cannot be written, every profile keeps its
+// own names, and the names in use stay those of the profile on record.
+TEST_F(FullDiskTest, AProfileSwitchThatCannotWriteOneOfItsFilesLeavesEachProfileItsOwnNames)
+{
+    Settings::registerDefaults();
+    const QString spacesPath = AppPaths::file(QStringLiteral("spaces.json"));
+    const auto names = [](const QString& name) { return SpaceMetaMap{{QStringLiteral("A"), SpaceMeta{.name = name}}}; };
+    const QDateTime saved(QDate(2025, 3, 1), QTime(8, 0), QTimeZone::utc());
+    // Gamma carries a long note, so the profiles file is far larger than the names in use.
+    SpaceMetaMap gamma = names(QStringLiteral("Gamma-1"));
+    gamma[QStringLiteral("A")].note = QString(64 * 1024, QLatin1Char('n'));
+    const std::vector<SpaceProfile> seeded{{QStringLiteral("Alpha"), names(QStringLiteral("Alpha-1")), saved},
+                                           {QStringLiteral("Beta"), names(QStringLiteral("Beta-1")), saved},
+                                           {QStringLiteral("Gamma"), gamma, saved}};
+    QByteArray kept;
+    const struct {
+        const char* unwritable;
+        std::function<void()> block, unblock;
+    } cases[] = {
+        {"profiles.json", [] {}, [] {}}, // blocked by the size limit below, which the names in use fit
+        {"spaces.json",
+         [&] {
+             // A folder where the file goes: renaming the new file over it fails, for root too.
+             kept = contentOf(spacesPath);
+             ASSERT_TRUE(QFile::remove(spacesPath));
+             ASSERT_TRUE(QDir().mkdir(spacesPath));
+         },
+         [&] {
+             // And the file as it was, as a failed write leaves it.
+             ASSERT_TRUE(QDir().rmdir(spacesPath));
+             ASSERT_TRUE(DataFile::write(spacesPath, kept));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unwritable);
+        const bool bySize = std::strcmp(c.unwritable, "profiles.json") == 0;
+        // Each case starts afresh: no names, no profile on record.
+        QFile::remove(spacesPath);
+        Settings::defaults().set(Settings::Key::activeProfile, QString());
+        ASSERT_TRUE(DataFile::write(AppPaths::file(QStringLiteral("profiles.json")), ProfileStore::encode(seeded)));
+        VirtualScheduler scheduler;
+        SpaceStore store(scheduler, spacesPath);
+        ProfileStore profiles(store, scheduler, AppPaths::file(QStringLiteral("profiles.json")));
+        ASSERT_TRUE(profiles.activate(QStringLiteral("Alpha")));
+        store.setName(QStringLiteral("Alpha-edited"), QStringLiteral("A")); // an edit under Alpha
+        ASSERT_TRUE(store.saveNow());
+
+        c.block();
+        std::expected<void, ProfileStore::Failure> switched;
+        {
+            std::optional<DiskLimit> limit;
+            if (bySize)
+                limit.emplace(16 * 1024);
+            switched = profiles.activate(QStringLiteral("Beta"));
+        }
+        ASSERT_FALSE(switched);
+        EXPECT_EQ(switched.error(), ProfileStore::Failure::notWritten);
+        EXPECT_EQ(Settings::defaults().string(Settings::Key::activeProfile), QStringLiteral("Alpha"));
+        EXPECT_EQ(store.meta(QStringLiteral("A")).name, QStringLiteral("Alpha-edited"));
+        c.unblock();
+        scheduler.advance(SpaceStore::saveMaxWait);
+        const auto onDisk = SpaceMetaCoding::fromFileBytes(contentOf(spacesPath));
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(onDisk->at(QStringLiteral("A")).name, QStringLiteral("Alpha-edited"));
+
+        // With room again the switch goes through, and Alpha keeps its edit.
+        ASSERT_TRUE(profiles.activate(QStringLiteral("Beta")));
+        EXPECT_EQ(store.meta(QStringLiteral("A")).name, QStringLiteral("Beta-1"));
+        std::map<QString, QString> filed;
+        for (const SpaceProfile& p : profiles.all())
+            filed[p.name] = p.metas.at(QStringLiteral("A")).name.value_or(QString());
+        EXPECT_EQ(filed, (std::map<QString, QString>{{QStringLiteral("Alpha"), QStringLiteral("Alpha-edited")},
+                                                     {QStringLiteral("Beta"), QStringLiteral("Beta-1")},
+                                                     {QStringLiteral("Gamma"), QStringLiteral("Gamma-1")}}));
+    }
 }

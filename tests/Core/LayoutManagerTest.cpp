@@ -131,7 +131,7 @@ TEST_F(LayoutManagerTest, CaptureRecordsListedWindowsOfAppsOnOrdinarySpaces)
 
 TEST_F(LayoutManagerTest, SaveWritesOneCompactFileAndAutoAlsoWritesItsSetupTwin)
 {
-    const WindowLayout manual = layouts.save("manual", snapshot());
+    const WindowLayout manual = layouts.save("manual", snapshot()).value();
     EXPECT_EQ(layoutFiles(), QStringList{"manual--" + kBothDisplays + ".json"});
     const QByteArray written = bytes(path("manual", kBothDisplays));
     EXPECT_FALSE(written.contains('\n'));
@@ -139,7 +139,7 @@ TEST_F(LayoutManagerTest, SaveWritesOneCompactFileAndAutoAlsoWritesItsSetupTwin)
     EXPECT_TRUE(written.contains(R"("frame":[[100,50],[600,400]])"));
     expectSame(layouts.load("manual", kBothDisplays), manual);
 
-    const WindowLayout automatic = layouts.save("auto", snapshot());
+    const WindowLayout automatic = layouts.save("auto", snapshot()).value();
     EXPECT_EQ(layoutFiles().size(), 3u);
     EXPECT_EQ(bytes(path("auto", kBothDisplays)), bytes(path("auto-setup", kBothDisplays)));
     EXPECT_EQ(layouts.load("auto-setup", kBothDisplays)->name, "auto");
@@ -149,10 +149,10 @@ TEST_F(LayoutManagerTest, SaveWritesOneCompactFileAndAutoAlsoWritesItsSetupTwin)
 
 TEST_F(LayoutManagerTest, AnEmptyLayoutIsReturnedButNeverWritten)
 {
-    ASSERT_EQ(layouts.save("manual", snapshot()).entries.size(), 5u);
+    ASSERT_EQ(layouts.save("manual", snapshot())->entries.size(), 5u);
     world->windows.clear();
     readContents();
-    const WindowLayout empty = layouts.save("manual", snapshot());
+    const WindowLayout empty = layouts.save("manual", snapshot()).value();
     EXPECT_TRUE(empty.entries.empty());
     EXPECT_EQ(empty.name, "manual");
     EXPECT_EQ(layouts.load("manual", kBothDisplays)->entries.size(), 5u); // the older file stands
@@ -220,7 +220,7 @@ TEST_F(LayoutManagerTest, SavingOverAnUndecodableFileMovesItAsideFirst)
 
 TEST_F(LayoutManagerTest, RestorePutsWindowsBackOnTheirSpacesAndFrames)
 {
-    const WindowLayout layout = layouts.save("manual", snapshot());
+    const WindowLayout layout = layouts.save("manual", snapshot()).value();
     // The user rearranges: an editor window goes to the external display and is resized; the shell is moved.
     window(12).spaces = {5};
     window(12).frame = QRectF(1600, 40, 500, 300);

@@ -219,3 +219,35 @@ TEST_F(ProfileStoreTest, ATimeInADaylightSavingGapLoadsInEveryZone)
     zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
     ::tzset();
 }
+
+// A stale copy of the settings file (an editor's older buffer, a sync tool, a restored backup) saved
+// while the program runs says nothing about whose names are on disk.
+TEST_F(ProfileStoreTest, AStaleSettingsFileNeverFilesOneProfilesNamesUnderAnother)
+{
+    seed({{"Alpha", named("Alpha-1"), at(8)}, {"Beta", named("Beta-1"), at(8)}, {"Gamma", named("Gamma-1"), at(8)}});
+    ASSERT_TRUE(profiles.activate("Alpha"));
+    UserDefaults& defaults = Settings::defaults();
+    defaults.set(K::hudDuration, 1.5);
+    QFile settings(defaults.filePath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray editorBuffer = settings.readAll();
+    settings.close();
+    ASSERT_TRUE(editorBuffer.contains("\"activeProfile\": \"Alpha\""));
+
+    ASSERT_TRUE(profiles.activate("Beta"));
+    store.setName(QStringLiteral("Beta-1-edited"), "A");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(QByteArray(editorBuffer).replace("\"hudDuration\": 1.5", "\"hudDuration\": 3"));
+    settings.close();
+    defaults.reload();
+    EXPECT_EQ(defaults.doubleValue(K::hudDuration), 3); // the preference is taken up
+
+    ASSERT_TRUE(profiles.activate("Gamma"));
+    std::map<QString, QString> names;
+    for (const SpaceProfile& p : profiles.all())
+        names[p.name] = p.metas.at("A").name.value_or(QString());
+    EXPECT_EQ(names, (std::map<QString, QString>{{"Alpha", "Alpha-1"}, {"Beta", "Beta-1-edited"}, {"Gamma", "Gamma-1"}}));
+    EXPECT_EQ(active(), "Gamma");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(settings.readAll()).object().value(K::activeProfile), "Gamma");
+}

@@ -194,3 +194,17 @@ TEST_F(SpaceTemplateTest, UnreadableTemplatesFileIsSetAsideBeforeAnImportWrites)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), broken);
 }
+
+// Nobody is asked before a template comes in: of what it opens at a switch, it keeps web addresses
+// only, never a file, a program's own scheme, or this program's commands.
+TEST_F(SpaceTemplateTest, AnImportedTemplateOpensWebAddressesOnly)
+{
+    const QByteArray file = R"({"name":"Web","summary":"","slots":[{"name":"A","apps":[],"urls":[
+        "https://example.org/a", "~/Downloads/run-me.sh", "/tmp/evil.desktop", "file:///etc/passwd",
+        "lumivast://switch/2", "HTTP://example.org/b", "javascript://x"]}]})";
+    const auto imported = SpaceTemplate::importFile(importFile(file), templatesPath());
+    ASSERT_TRUE(imported);
+    const QStringList kept{"https://example.org/a", "HTTP://example.org/b"};
+    EXPECT_EQ(imported->slotList.at(0).urls, kept);
+    EXPECT_EQ(SpaceTemplate::imported(templatesPath()).at(0).slotList.at(0).urls, kept);
+}

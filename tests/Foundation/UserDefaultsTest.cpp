@@ -7,7 +7,13 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -254,4 +260,86 @@ TEST_F(UserDefaultsTest, AnEditThatCannotBeReadIsKeptAsideAndTheValuesInUseWritt
     EXPECT_EQ(kept.readAll(), QByteArray(R"({"count": 5,)"));
     EXPECT_EQ(onDisk(d.filePath()), (QJsonObject{{"count", 1}}));
     EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(UserDefaultsTest, AStaleCopyOfTheFileNeverChangesTheProgramsOwnValues)
+{
+    auto& d = home.defaults();
+    d.keepOwnValues({"activeProfile"});
+    d.set("activeProfile", QStringLiteral("Alpha"));
+    d.set("hudDuration", 1);
+    QFile file(d.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stale = file.readAll();
+    d.set("activeProfile", QStringLiteral("Beta"));
+
+    editByHand(d.filePath(), QByteArray(stale).replace("\"hudDuration\": 1", "\"hudDuration\": 2"));
+    d.reload();
+    EXPECT_EQ(d.integerValue("hudDuration"), 2);
+    EXPECT_EQ(d.string("activeProfile"), "Beta");
+    // Written back at once, so the file says it too should the program end now.
+    EXPECT_EQ(onDisk(d.filePath()), (QJsonObject{{"activeProfile", "Beta"}, {"hudDuration", 2}}));
+}
+
+namespace {
+
+enum class Save { Replace, InPlace, InPlaceInTwoParts };
+
+// Another program's save of `file` with "hand" set to `value`, made the way editors make them.
+void saveAsAnEditorDoes(const QString& file, int value, Save how)
+{
+    QJsonObject object = onDisk(file);
+    object.insert("hand", value);
+    const QByteArray bytes = QJsonDocument(object).toJson();
+    const QByteArray name = QFile::encodeName(file);
+    if (how == Save::Replace) {
+        const QByteArray temp = name + ".edit";
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), bytes.size());
+        ::close(fd);
+        ASSERT_EQ(::rename(temp.constData(), name.constData()), 0);
+        return;
+    }
+    const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    const qsizetype half = how == Save::InPlaceInTwoParts ? bytes.size() / 2 : bytes.size();
+    ASSERT_EQ(::write(fd, bytes.constData(), std::size_t(half)), half);
+    if (how == Save::InPlaceInTwoParts) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(::write(fd, bytes.constData() + half, std::size_t(bytes.size() - half)), bytes.size() - half);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+// Another program saves the file while this store writes it again and again: every save is taken up,
+// and one written in parts is waited for, not set aside.
+TEST_F(UserDefaultsTest, NoEditIsLostWhileTheStoreWritesTheFile)
+{
+    auto& d = home.defaults();
+    d.set("writes", 0);
+    const QDir folder = QFileInfo(d.filePath()).absoluteDir();
+    for (const auto& [how, rounds] : {std::pair{Save::Replace, 100}, {Save::InPlace, 100}, {Save::InPlaceInTwoParts, 20}}) {
+        SCOPED_TRACE(int(how));
+        int lost = 0;
+        for (int round = 1; round <= rounds; ++round) {
+            std::atomic<bool> saved = false;
+            std::thread editor([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(round * 37 % 400));
+                saveAsAnEditorDoes(d.filePath(), round, how);
+                saved = true;
+            });
+            for (int write = 1; !saved; ++write)
+                d.set("writes", write);
+            editor.join();
+            d.reload(); // the file went quiet
+            d.set("writes", 0);
+            if (d.integerValue("hand") != round || onDisk(d.filePath()).value("hand") != round)
+                ++lost;
+        }
+        EXPECT_EQ(lost, 0);
+    }
+    EXPECT_EQ(folder.entryList({"defaults.json.*"}, QDir::Files | QDir::Hidden), QStringList{});
 }

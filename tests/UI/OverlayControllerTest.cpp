@@ -1096,3 +1096,39 @@ TEST_F(OverlayControllerTest, WhatChangesWhileTheOverviewOpensShowsInTheNextFram
     scheduler.advance(1s);
     EXPECT_NEAR(hue(), after, 4);
 }
+
+TEST_F(OverlayControllerTest, TheOverviewAtRestIsPaintedWholeHoweverSlowItsFrames)
+{
+    // Twenty openings; frames drawn after every 1 to 5 ticks of the
+    // animation, as on a busy machine, with the first frame falling at each
+    // point of that stride. Whatever frame was drawn last, the window at
+    // rest shows what a whole repaint draws.
+    int openings = 0;
+    for (int stride = 1; stride <= 5; ++stride) {
+        for (int phase = 0; phase < 4; ++phase, ++openings) {
+            controller->show();
+            for (int i = 0; i < 50 && !controller->isOpen(); ++i)
+                scheduler.advance(10ms);
+            ASSERT_TRUE(controller->isOpen());
+            OverlayView* view = controller->view();
+            for (int i = 0; i < phase; ++i)
+                scheduler.advance(16ms);
+            for (int tick = 0; tick < 120; ++tick) {
+                scheduler.advance(16ms);
+                if (tick % stride == 0)
+                    QCoreApplication::processEvents();
+            }
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view->presentation(), 1.0);
+            const QImage shown =
+                view->screen()->grabWindow(controller->window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), whole.size());
+            EXPECT_TRUE(shown == whole) << "frames every " << stride << " ticks, from tick " << phase;
+            controller->hide(false);
+            scheduler.advance(300ms);
+            QCoreApplication::processEvents();
+        }
+    }
+    EXPECT_EQ(openings, 20);
+}

@@ -169,7 +169,7 @@ TEST(OverlayPictureCache, APictureHandedOutOutlivesEveryLaterMiss)
     OverlayPictureCache pictures;
     static_assert(!std::is_reference_v<decltype(pictures.shadow({}, 0, 0, 1, 0))>);
     static_assert(!std::is_reference_v<decltype(pictures.border({}, 0, {}, 1, 0))>);
-    static_assert(!std::is_reference_v<decltype(pictures.card({}, {}, {}, 1, 0, true).image)>);
+    static_assert(!std::is_reference_v<decltype(pictures.card({}, {}, {}, 1, 0, OverlayPictureCache::Need::exact).image)>);
 
     QImage preview(320, 200, QImage::Format_RGB32);
     preview.fill(QColor(40, 160, 90));
@@ -178,7 +178,7 @@ TEST(OverlayPictureCache, APictureHandedOutOutlivesEveryLaterMiss)
     source.size = preview.size();
     OverlayTile t = tile("1");
 
-    const QImage& card = pictures.card(t.id, source, QSize(300, 188), 1, 14, true).image;
+    const QImage& card = pictures.card(t.id, source, QSize(300, 188), 1, 14, OverlayPictureCache::Need::exact).image;
     const QImage& shadow = pictures.shadow(QSize(300, 188), 10, 0.3, 1, 14);
     const QImage& border = pictures.border(QSize(300, 188), 1, Qt::white, 1, 14);
     const QImage cardBefore = card.copy();
@@ -189,8 +189,8 @@ TEST(OverlayPictureCache, APictureHandedOutOutlivesEveryLaterMiss)
 
     // Misses enough to drop every entry: the card at two other sizes, and
     // more shadows and borders than are kept.
-    pictures.card(t.id, source, QSize(200, 125), 1, 14, true);
-    pictures.card(t.id, source, QSize(100, 63), 1, 14, true);
+    pictures.card(t.id, source, QSize(200, 125), 1, 14, OverlayPictureCache::Need::exact);
+    pictures.card(t.id, source, QSize(100, 63), 1, 14, OverlayPictureCache::Need::exact);
     EXPECT_FALSE(pictures.holds(t.id, source, QSize(300, 188), 1, 14)) << "dropped by the later misses";
     for (int i = 1; i <= 300; ++i) {
         pictures.shadow(QSize(10 + i, 10), 10, 0.3, 1, 14);
@@ -200,9 +200,17 @@ TEST(OverlayPictureCache, APictureHandedOutOutlivesEveryLaterMiss)
     EXPECT_EQ(shadow, shadowBefore);
     EXPECT_EQ(border, borderBefore);
 
-    // A stand-in is scaled from the size held, and is not taken for the picture made at that size.
-    const OverlayPictureCache::Card standIn = pictures.card(t.id, source, QSize(300, 188), 1, 14, false);
+    // A stand-in is the picture held at another size, handed out as it is
+    // (the painter scales it): nothing is decoded or scaled for it, and it is
+    // not taken for the picture made at that size.
+    const OverlayPictureCache::Card standIn = pictures.card(t.id, source, QSize(300, 188), 1, 14, OverlayPictureCache::Need::standIn);
     EXPECT_TRUE(standIn.standIn);
+    EXPECT_EQ(standIn.image.cacheKey(), pictures.card(t.id, source, QSize(100, 63), 1, 14, OverlayPictureCache::Need::exact).image.cacheKey());
+    EXPECT_EQ(pictures.made(), 3);
+    // After a keystroke a picture held at no size is not made before the frame: the placeholder is drawn.
+    const OverlayPictureCache::Card none = pictures.card(QStringLiteral("2"), source, QSize(300, 188), 1, 14, OverlayPictureCache::Need::quick);
+    EXPECT_TRUE(none.standIn);
+    EXPECT_TRUE(none.image.isNull());
     EXPECT_EQ(pictures.made(), 3);
     EXPECT_FALSE(pictures.holds(t.id, source, QSize(300, 188), 1, 14));
     pictures.make(t.id, source, QSize(300, 188), 1, 14);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a virtual display: `--settings spaces` opens one window
 # titled "Lumivast Settings" shortly after launch; the settings URL and a
-# second plain launch bring the same window forward; `--settings Time` opens none.
+# second plain launch bring the same window forward; `--settings Time` is refused.
 #
 #   tests/e2e/settings-window.sh path/to/lumivast path/to/world.json
 set -uo pipefail
@@ -37,16 +37,12 @@ inVirtualDisplay '
   kill "$app"
   wait "$app" 2>/dev/null
 
-  # Judged only once the launch is known to be over: the state is written and a
-  # second launch is answered, both after the moment a settings tab would open.
-  state=$XDG_DATA_HOME/Lumivast/state.json
-  rm -f "$state"
-  "$exe" --settings Time >>"$HOME/lumivast.log" 2>&1 &
-  app=$!
-  waitFor "[ -f \"$state\" ]" || fail "the launch with --settings Time never finished"
-  "$exe" "lumivast://switch/1" || fail "the launch with --settings Time answered no second launch"
-  waitFor "[ \$(windows) -ge 1 ]" 20 && fail "--settings Time opened a window"
-  kill "$app" "$wm"
-  wait "$app" 2>/dev/null
-  echo "settings-window: opened ${elapsed} ms after launch; the URL and a second launch brought it back; Time opened nothing"
+  # A tab that does not exist (tab names are lower case) is refused with the usage: nothing starts.
+  "$exe" --settings Time >"$HOME/refused.log" 2>&1
+  status=$?
+  [ "$status" -eq 2 ] || fail "--settings Time ended with $status, not 2"
+  grep -q "no settings tab .Time." "$HOME/refused.log" || fail "--settings Time did not say what was wrong: $(cat "$HOME/refused.log")"
+  [ "$(windows)" -eq 0 ] || fail "--settings Time opened a window"
+  kill "$wm"
+  echo "settings-window: opened ${elapsed} ms after launch; the URL and a second launch brought it back; Time was refused"
 ' "$exe"

@@ -1,9 +1,11 @@
 // Global hot keys as key grabs on the real desktop.
+#include "Platform/X11/HotKeys.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
@@ -169,6 +171,32 @@ TEST_F(X11HotKeysTest, NumLockMovedToAnotherModifierStillLeavesKeysWorking)
         scheduler.advance(0ms);
         return !pressed.empty();
     })) << "no press with Num Lock on Mod3";
+}
+
+
+// A keymap change heard while a registry of keys ends: a call in progress on the event thread
+// finishes before the registry goes, and none reaches it after (the address sanitizer sees it).
+TEST_F(X11HotKeysTest, AKeymapChangeDuringTheEndNeverReachesAnEndedRegistry)
+{
+    xcb_connection_t* c = client->get();
+    xcb_get_modifier_mapping_reply_t* map = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    ASSERT_TRUE(map);
+    const std::vector<xcb_keycode_t> same(xcb_get_modifier_mapping_keycodes(map),
+                                          xcb_get_modifier_mapping_keycodes(map) + 8 * map->keycodes_per_modifier);
+    const std::uint8_t perModifier = map->keycodes_per_modifier;
+    std::free(map);
+    auto session = lumivast::x11::Session::create(sharedDesktop().server->display(), scheduler);
+    ASSERT_TRUE(session->connection());
+    constexpr quint32 keys[] = {kKeyK, kKeyF6, 38, 39, 41, 42, 43, 44, 45, 46};
+    for (int round = 0; round < 60; ++round) {
+        auto registry = std::make_unique<lumivast::x11::X11HotKeys>(session);
+        for (const quint32 key : keys)
+            ASSERT_TRUE(registry->registerHotKey(key, HotKeyModifier::control | HotKeyModifier::option, HotKeyID{fourCharCode("LVTE"), key}));
+        // Setting the map as it is tells every client that it changed.
+        std::free(xcb_set_modifier_mapping_reply(c, xcb_set_modifier_mapping(c, perModifier, same.data()), nullptr));
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 50 % 1500));
+        registry.reset();
+    }
 }
 
 } // namespace
