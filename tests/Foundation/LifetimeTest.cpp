@@ -6,7 +6,8 @@
 
 #include <QString>
 
-#include <future>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -93,26 +94,30 @@ TEST(LifetimeTest, TheOwnersEndWaitsForAGuardedCallInProgressElsewhere)
 {
     VirtualScheduler scheduler;
     Lifetime owner(scheduler);
-    std::promise<void> entered, release;
-    std::shared_future<void> released = release.get_future().share();
+    // Plain atomics, which the thread sanitizer follows exactly, rather than futures.
+    std::atomic<bool> entered{false}, released{false}, ended{false};
+    const auto until = [](const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!flag && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        return flag.load();
+    };
     bool finished = false; // written by the call, read after end(): ordered by the end's wait
     const auto handler = owner.guard([&] {
-        entered.set_value();
-        released.wait(); // the call goes on until the end has been asked for
+        entered = true;
+        until(released, std::chrono::seconds(10)); // the call goes on until the end has been asked for
         finished = true;
     });
     std::thread worker(handler);
-    entered.get_future().wait();
-    std::promise<void> endReturned;
-    std::future<void> ended = endReturned.get_future();
+    ASSERT_TRUE(until(entered, std::chrono::seconds(10)));
     std::thread ender([&] {
         owner.end();
-        endReturned.set_value();
+        ended = true;
     });
     // The end cannot come back while the call runs; an end that did not wait is back at once.
-    EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-    release.set_value();
-    ended.wait();
+    EXPECT_FALSE(until(ended, std::chrono::milliseconds(200)));
+    released = true;
+    EXPECT_TRUE(until(ended, std::chrono::seconds(10)));
     EXPECT_TRUE(finished);
     ender.join();
     worker.join();
