@@ -172,9 +172,9 @@ void NotifierStatusItem::scheduleRedraw()
 void NotifierStatusItem::redraw()
 {
     m_redrawPending = false;
-    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
-    // Only the image goes into the slot; the title is the label beside it.
-    const QImage icon = TrayStatusItem::compose(QString(), m_image, ImagePosition::imageOnly, textColor,
+    // Only the image goes into the slot; the title is the label beside it. Hosts
+    // do not tell their panel's colours: the glyphs come on a plate of their own.
+    const QImage icon = TrayStatusItem::compose(QString(), m_image, ImagePosition::imageOnly, std::nullopt,
                                                 devicePixelRatio());
     const QString label = m_position == ImagePosition::imageOnly ? QString() : m_title;
     bool changed = false;
@@ -256,7 +256,8 @@ void NotifierStatusItem::showMenu(std::vector<MenuItem> items)
 {
     if (m_menu)
         m_menu->close();
-    m_menu = MenuAdapter::popUp(items, m_scheduler, m_menuPoint.value_or(QCursor::pos()));
+    // The host's point is where the item was clicked.
+    m_menu = MenuAdapter::popUpBeside(items, m_scheduler, QRect(m_menuPoint.value_or(QCursor::pos()), QSize(0, 0)));
 }
 
 QMenu* NotifierStatusItem::openMenu() const

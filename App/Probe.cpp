@@ -4,6 +4,7 @@
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Platform/Platform.h"
+#include "Platform/SystemParts.h"
 
 namespace lumivast {
 
@@ -43,9 +44,12 @@ QStringList probeReport(const Scheduler& clock)
         }
     }
 
-    Trust& trust = Platform::current().trust();
-    lines << QStringLiteral("accessibility=%1 screenRecording=%2")
-                 .arg(boolText(trust.isAccessibilityTrusted(false)), boolText(trust.preflightScreenCaptureAccess()));
+    // A system that never asks for these permissions has nothing to report of them.
+    if (Platform::current().parts().has(SystemParts::Part::permissionPrompts)) {
+        Trust& trust = Platform::current().trust();
+        lines << QStringLiteral("accessibility=%1 screenRecording=%2")
+                     .arg(boolText(trust.isAccessibilityTrusted(false)), boolText(trust.preflightScreenCaptureAccess()));
+    }
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 class QWindow;
 
@@ -31,6 +32,9 @@ public:
     // it is mapped (what the window manager knows of a window is dropped when
     // it is hidden).
     virtual void preparePanel(QWindow* window, const PanelTraits& traits) = 0;
+    // The colour (0xRRGGBB) the desktop's status area asks its items' glyphs
+    // to take; none when it does not say.
+    virtual std::optional<std::uint32_t> statusAreaForeground() const { return std::nullopt; }
 };
 
 } // namespace lumivast

@@ -43,6 +43,9 @@ public:
         altTabIsFree,          // Alt+Tab is left to programs (no window switcher of the desktop holds it)
         desktopNames,          // a pager and switcher of the system's own that show the names the program hands over
         wallpaperPerDesktop,   // the system keeps a desktop picture for each desktop (elsewhere the program does)
+        fullscreenSpaces,      // an app in full screen gets a Space of its own
+        commandKeyGlyph,       // the key programs use for their commands carries the \u2318 glyph
+        firstSystemApps,       // the mail, browser, office and music apps the first system comes with
     };
 
     virtual ~SystemParts() = default;

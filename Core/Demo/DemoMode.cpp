@@ -3,6 +3,7 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/HexColor.h"
 #include "Platform/Platform.h"
+#include "Platform/SystemParts.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -162,7 +163,7 @@ bool isOn()
 const std::vector<Sample>& samples()
 {
     const auto s = [](const char* text) { return QString::fromUtf8(text); };
-    static const std::vector<Sample> list{
+    static const std::vector<Sample> firstSystem{
         {s("Mail & Calendar"), s("envelope"), s("#5B8DEF"), {s("com.apple.mail"), s("com.apple.iCal")},
          {{s("Inbox (3 unread)"), s("Mail")}, {s("Week of October 27"), s("Calendar")}},
          {s("#20325E"), s("#141A33")},
@@ -197,7 +198,42 @@ const std::vector<Sample>& samples()
          {s("#2B2560"), s("#141130")},
          {{{0.15, 0.12, 0.70, 0.74}, false}}},
     };
-    return list;
+    // The same Spaces with programs a Linux desktop has.
+    static const std::vector<Sample> otherSystems{
+        {s("Mail & Calendar"), s("envelope"), s("#5B8DEF"), {s("thunderbird"), s("org.gnome.Calendar")},
+         {{s("Inbox (3 unread)"), s("Thunderbird")}, {s("Week of October 27"), s("Calendar")}},
+         {s("#20325E"), s("#141A33")},
+         {{{0.06, 0.12, 0.60, 0.72}, false}, {{0.55, 0.30, 0.38, 0.56}, true}}},
+        {s("Lumivast \u00B7 Builder"), s("hammer"), s("#7C6CFF"), {s("org.gnome.Builder"), s("org.gnome.Terminal")},
+         {{s("Lumivast \u2014 OverlayView"), s("Builder")}, {s("~/lumivast \u2014 bash"), s("Terminal")}},
+         {s("#2A1F55"), s("#120F2A")},
+         {{{0.04, 0.10, 0.92, 0.80}, true}}},
+        {s("Client: Northbrook Studio"), s("briefcase"), s("#FF8A5B"), {s("firefox-esr"), s("libreoffice-writer")},
+         {{s("northbrook.example \u2014 Pricing"), s("Firefox")}, {s("Northbrook Studio \u2014 Q4 proposal"), s("LibreOffice Writer")}},
+         {s("#5A2A2A"), s("#22131A")},
+         {{{0.08, 0.12, 0.56, 0.74}, false}, {{0.52, 0.20, 0.40, 0.40}, false}}},
+        {s("Design \u00B7 Inkscape"), s("paintbrush"), s("#46D39A"), {s("org.inkscape.Inkscape"), s("org.gnome.eog")},
+         {{s("Onboarding v3 \u2014 Inkscape"), s("Inkscape")}, {s("moodboard.png"), s("Image Viewer")}},
+         {s("#173F36"), s("#0E1F1D")},
+         {{{0.05, 0.10, 0.90, 0.78}, false}}},
+        {s("Music"), s("music.note"), s("#2FB7A8"), {s("org.gnome.Rhythmbox3")},
+         {{s("Focus Mix"), s("Rhythmbox")}},
+         {s("#16424A"), s("#0D1D24")},
+         {{{0.20, 0.16, 0.60, 0.62}, true}}},
+        {s("Planning"), s("calendar"), s("#E0B341"), {s("org.gnome.TextEditor"), s("org.gnome.Calendar")},
+         {{s("Launch checklist"), s("Text Editor")}, {s("This week"), s("Calendar")}},
+         {s("#4A3A12"), s("#1D170B")},
+         {{{0.10, 0.12, 0.38, 0.70}, false}, {{0.53, 0.12, 0.37, 0.70}, false}}},
+        {s("Research"), s("books.vertical"), s("#D96BB0"), {s("firefox-esr"), s("org.gnome.Evince")},
+         {{s("Papers \u2014 Reading list"), s("Firefox")}, {s("spaces-study.pdf"), s("Document Viewer")}},
+         {s("#4A1D3D"), s("#1C0F19")},
+         {{{0.07, 0.10, 0.50, 0.76}, false}, {{0.50, 0.24, 0.44, 0.60}, false}}},
+        {s("Chat"), s("bubble.left.and.bubble.right"), s("#8B7CFF"), {s("pidgin")},
+         {{s("Buddy List"), s("Pidgin")}},
+         {s("#2B2560"), s("#141130")},
+         {{{0.15, 0.12, 0.70, 0.74}, false}}},
+    };
+    return Platform::current().parts().has(SystemParts::Part::firstSystemApps) ? firstSystem : otherSystems;
 }
 
 const Sample* sample(const Space& space)

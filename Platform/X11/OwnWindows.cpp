@@ -29,6 +29,26 @@ X11PanelWindows::X11PanelWindows(std::shared_ptr<Session> session) : m_session(s
     }));
 }
 
+std::optional<std::uint32_t> X11PanelWindows::statusAreaForeground() const
+{
+    auto x = m_session->connection();
+    if (!x)
+        return std::nullopt;
+    const xcb_atom_t selection = x->atom("_NET_SYSTEM_TRAY_S" + QByteArray::number(x->defaultScreen()));
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(x->get(), xcb_get_selection_owner(x->get(), selection), &error));
+    std::free(error);
+    if (!owner || owner->owner == XCB_NONE)
+        return std::nullopt;
+    // Four colours (normal, error, warning, success), each red, green and blue from 0 to 65535.
+    const auto colors = x->readCardinals(x->requestProperty(owner->owner, x->atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 12));
+    if (!colors || colors->size() < 3)
+        return std::nullopt;
+    const auto channel = [&](std::size_t i) { return std::min<std::uint32_t>((*colors)[i], 0xffff) >> 8; };
+    return channel(0) << 16 | channel(1) << 8 | channel(2);
+}
+
 void X11PanelWindows::askAgain()
 {
     const std::map<xcb_window_t, PanelTraits> panels = m_managed;

@@ -25,6 +25,8 @@ public:
     void preparePanel(QWindow* window, const PanelTraits& traits) override;
     // The same for an X window on this backend's display.
     void prepare(xcb_window_t window, const PanelTraits& traits);
+    // The foreground colour the tray's owner publishes (_NET_SYSTEM_TRAY_COLORS), asked each time.
+    std::optional<std::uint32_t> statusAreaForeground() const override;
 
 private:
     void askAgain();

@@ -14,7 +14,9 @@
 #include <QtMath>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -117,28 +119,22 @@ void StatusBarController::update(const SpaceSnapshot& snapshot)
     m_lastSnapshot = snapshot;
     const DisplaySpaces* display = snapshot.menuBarDisplay();
     const Space* active = display ? display->activeSpace() : nullptr;
+    // A square slot shrinks the item's whole look into it; hosts that draw the
+    // title as a label beside the slot shrink only the image.
+    const std::optional<qreal> slot = m_item.squareSlot();
     if (!active) {
-        // The tooltip and the rest stay as they were.
-        m_item.setTitle(QStringLiteral("Spaces"));
-        m_item.setImage(std::nullopt);
+        // The tooltip and the rest stay as they were. In a slot the word would shrink to a smear: a mark instead.
+        m_item.setTitle(slot && !m_item.titleBesideSlot() ? QString() : QStringLiteral("Spaces"));
+        m_item.setImage(slot ? std::optional(StatusItem::Image{BrandIcon::menuBarImage(-1, m_item.devicePixelRatio()), true})
+                             : std::nullopt);
         m_hasImage = false;
         return;
     }
     MenuBarStyle style = menuBarStyle();
-    // A square slot shrinks a title to a few pixels: the icon shows, the name
-    // stays in the tooltip. Hosts that draw the title as a label beside the
-    // slot shrink only the image.
-    const std::optional<qreal> slot = m_item.squareSlot();
-    const bool titleShrinks = slot && !m_item.titleBesideSlot();
-    if ((m_compactFallback || titleShrinks) && !showsAllSpaces(style))
+    if (m_compactFallback && !showsAllSpaces(style))
         style = MenuBarStyle::iconOnly;
-    if (slot && showsAllSpaces(style)
-        && !stripFitsSquareSlot(visibleSpaces(*display).size(), style == MenuBarStyle::dots, *slot)) {
-        style = MenuBarStyle::iconOnly;
-        m_stripHits.clear(); // a click on the icon opens the menu
-    }
     const QString name = m_store.displayName(*active);
-    auto titleOf = [this, style](const Space& space) {
+    auto titleOf = [this](MenuBarStyle style, const Space& space) {
         const QString number = space.desktopNumber ? QString::number(*space.desktopNumber) : QStringLiteral("F");
         switch (style) {
         case MenuBarStyle::number:
@@ -152,7 +148,27 @@ void StatusBarController::update(const SpaceSnapshot& snapshot)
         }
     };
 
-    if (showsAllSpaces(style)) {
+    if (slot) {
+        showInSquareSlot(style, *display, *active, *slot);
+        if (!m_item.titleBesideSlot()) {
+            m_item.setTitle(QString());
+        } else {
+            // The label beside the slot carries the name; the widest one any shown Space
+            // would give is the host's guide, so that it keeps room and does not jump.
+            const MenuBarStyle labelStyle = style == MenuBarStyle::name || style == MenuBarStyle::numberAndName
+                ? MenuBarStyle::name
+                : MenuBarStyle::iconOnly;
+            m_item.setTitle(titleOf(labelStyle, *active));
+            const QFontMetricsF metrics{QFont()};
+            QString guide;
+            for (const Space& space : visibleSpaces(*display)) {
+                const QString title = titleOf(labelStyle, space);
+                if (metrics.horizontalAdvance(title) > metrics.horizontalAdvance(guide))
+                    guide = title;
+            }
+            m_item.setTitleGuide(guide);
+        }
+    } else if (showsAllSpaces(style)) {
         m_item.setImagePosition(StatusItem::ImagePosition::imageOnly);
         m_item.setTitle(QString());
         const QImage strip = stripImage(visibleSpaces(*display), style == MenuBarStyle::dots, m_item.devicePixelRatio(),
@@ -161,28 +177,131 @@ void StatusBarController::update(const SpaceSnapshot& snapshot)
         m_hasImage = true;
     } else {
         m_item.setImagePosition(StatusItem::ImagePosition::imageLeading);
-        m_item.setTitle(titleOf(*active));
+        m_item.setTitle(titleOf(style, *active));
         std::optional<StatusItem::Image> image;
         if (style == MenuBarStyle::iconOnly || Settings::defaults().boolValue(K::menuBarShowsIcon))
             image = iconImage(*active, name);
         m_item.setImage(image);
         m_hasImage = image.has_value();
     }
-    if (m_item.titleBesideSlot()) {
-        // The widest title any shown Space would give, so the host keeps room and does not jump.
-        const QFontMetricsF metrics{QFont()};
-        QString guide;
-        for (const Space& space : visibleSpaces(*display)) {
-            const QString title = titleOf(space);
-            if (metrics.horizontalAdvance(title) > metrics.horizontalAdvance(guide))
-                guide = title;
-        }
-        m_item.setTitleGuide(guide);
-    }
 
     const auto note = m_store.meta(active->id).note;
     m_item.setToolTip(note ? name + QStringLiteral(": ") + *note : name + QStringLiteral(" \u00B7 Lumivast"));
     scheduleNotchCheck();
+}
+
+void StatusBarController::showInSquareSlot(MenuBarStyle style, const DisplaySpaces& display, const Space& active, qreal slot)
+{
+    const qreal dpr = m_item.devicePixelRatio();
+    const QString number = active.desktopNumber ? QString::number(*active.desktopNumber) : QStringLiteral("F");
+    std::optional<StatusItem::Image> image;
+    bool strip = false;
+    switch (style) {
+    case MenuBarStyle::strip:
+    case MenuBarStyle::dots: {
+        const std::vector<Space> spaces = visibleSpaces(display);
+        const bool dots = style == MenuBarStyle::dots;
+        if (stripFitsSquareSlot(spaces.size(), dots, slot)) {
+            image = StatusItem::Image{stripImage(spaces, dots, dpr, &m_stripHits), true};
+            strip = true;
+        } else {
+            image = StatusItem::Image{badgeImage(number, dpr), true};
+        }
+        break;
+    }
+    case MenuBarStyle::number:
+    case MenuBarStyle::numberAndName:
+        image = StatusItem::Image{badgeImage(number, dpr), true};
+        break;
+    case MenuBarStyle::name: {
+        const QString letters = initials(m_store.displayName(active));
+        image = StatusItem::Image{badgeImage(letters.isEmpty() ? number : letters, dpr), true};
+        break;
+    }
+    case MenuBarStyle::iconOnly:
+        image = iconImage(active, m_store.displayName(active));
+        break;
+    }
+    if (!strip)
+        m_stripHits.clear(); // a click on the item opens the menu
+    m_item.setImagePosition(strip ? StatusItem::ImagePosition::imageOnly : StatusItem::ImagePosition::imageLeading);
+    m_item.setImage(image);
+    m_hasImage = image.has_value();
+}
+
+namespace {
+
+// The font a badge's text is drawn in: bold, `pixels` high.
+QFont badgeFont(qreal pixels)
+{
+    return pixelFont(pixels, QFont::Bold);
+}
+
+bool fitsBadge(const QString& text, qreal pixels)
+{
+    return QFontMetricsF(badgeFont(pixels)).horizontalAdvance(text) <= StatusBarController::kBadgeTextWidth;
+}
+
+// The largest of the badge's sizes at which `text` fits, or none.
+std::optional<qreal> badgePixels(const QString& text)
+{
+    for (const qreal pixels : {16.0, 14.0, 12.0, 10.0, 9.0}) {
+        if (fitsBadge(text, pixels))
+            return pixels;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString StatusBarController::initials(const QString& name)
+{
+    // Each word gives its first letter, a number all its digits; one word gives its first letters.
+    QStringList words;
+    for (const QString& word : name.split(QRegularExpression(QStringLiteral("[\\s\\p{P}\\p{S}]+")), Qt::SkipEmptyParts)) {
+        QString kept;
+        for (const QChar c : word) {
+            if (c.isLetterOrNumber())
+                kept += c;
+        }
+        if (!kept.isEmpty())
+            words << kept;
+    }
+    QString wanted;
+    if (words.size() == 1) {
+        wanted = words.first().left(2);
+    } else {
+        for (const QString& word : words) {
+            const bool isNumber = std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+            wanted += isNumber ? word : word.left(1);
+        }
+    }
+    // The longest start that fits; surrogate pairs stay whole. A number is never cut or
+    // left out: without it the letters could be taken for another Space's.
+    for (qsizetype length = std::min<qsizetype>(wanted.size(), 3); length > 0; --length) {
+        const QString part = wanted.left(length);
+        if (part.back().isHighSurrogate())
+            continue;
+        if (std::any_of(wanted.begin() + length, wanted.end(), [](QChar c) { return c.isDigit(); }))
+            continue;
+        if (badgePixels(part))
+            return part;
+    }
+    return {};
+}
+
+QImage StatusBarController::badgeImage(const QString& text, qreal devicePixelRatio)
+{
+    QImage image = blankImage(kBadgeWidth, kBadgeHeight, devicePixelRatio);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(badgeFont(badgePixels(text).value_or(10.0)));
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, 0, kBadgeWidth, kBadgeHeight), Qt::AlignCenter | Qt::TextSingleLine, text);
+    return image;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "Core/Commands/SpaceCommand.h"
 #include "Core/Commands/SpaceQueries.h"
 #include "Core/Menus/MenuItem.h"
+#include "Core/Settings/SettingsEnums.h"
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceModel.h"
 #include "Core/Windows/SavedSpaces.h"
@@ -51,6 +52,9 @@ public:
     // can still be seen and clicked; the host shrinks wider strips below it.
     static constexpr qreal kSlotReference = 22;
     static constexpr qreal kNarrowestPitch = 8;
+    // A badge (a number or letters in a square slot) and how wide its text may be.
+    static constexpr qreal kBadgeWidth = 20, kBadgeHeight = 18;
+    static constexpr qreal kBadgeTextWidth = 19;
 
     // Whether a strip of `count` cells (or dots) stays readable once the host
     // shrinks the item into a square slot of side `slot`.
@@ -80,8 +84,15 @@ public:
     // Drawn at the item's pixel density, in black: the desktop tints template images.
     static QImage stripImage(const std::vector<Space>& spaces, bool dots, qreal devicePixelRatio,
                              std::vector<StripHit>* hits = nullptr);
+    // What of a name fits a square slot: the first letters of its words (a
+    // number whole), or of its one word; empty when nothing readable fits.
+    static QString initials(const QString& name);
+    // A square slot's look for a number or a few letters, in black: large, bold, centred.
+    static QImage badgeImage(const QString& text, qreal devicePixelRatio);
 
 private:
+    // The image in a square slot: what the style shows, as far as it fits.
+    void showInSquareSlot(MenuBarStyle style, const DisplaySpaces& display, const Space& active, qreal slot);
     void clicked(const StatusItem::Click& click);
     bool scrolled(const StatusItem::Scroll& scroll);
     void openMenu();

@@ -1,6 +1,8 @@
 #include "UI/MenuBar/TrayStatusItem.h"
 
 #include "Foundation/Log.h"
+#include "Platform/PanelWindows.h"
+#include "Platform/Platform.h"
 #include "UI/Menus/MenuAdapter.h"
 
 #include <QApplication>
@@ -70,7 +72,7 @@ void TrayStatusItem::setToolTip(const QString& toolTip)
 }
 
 QImage TrayStatusItem::compose(const QString& title, const std::optional<Image>& image, ImagePosition position,
-                               const QColor& textColor, qreal devicePixelRatio, qreal* imageLeft)
+                               const std::optional<QColor>& hostColor, qreal devicePixelRatio, qreal* imageLeft)
 {
     const QFont font = titleFont();
     const QFontMetricsF metrics(font);
@@ -81,14 +83,20 @@ QImage TrayStatusItem::compose(const QString& title, const std::optional<Image>&
     qreal content = imageSize.width();
     if (showTitle)
         content += (content > 0 ? kImageTitleGap : 0) + metrics.horizontalAdvance(title);
+    const bool plated = !hostColor && content > 0;
+    // The glyphs keep off the plate's edge (and off the slot's, where there is none).
+    const qreal margin = 1;
     // Never empty (Qt hides a tray item without an icon), never narrower than the slot.
-    const qreal width = qMax(content, kSlotHeight);
+    const qreal width = qMax(content + 2 * margin, kSlotHeight);
     const qreal height = qMax(kSlotHeight, imageSize.height());
+    const QColor ink = hostColor.value_or(QColor::fromRgba(kGlyph));
 
     QImage result(qCeil(width * devicePixelRatio), qCeil(height * devicePixelRatio), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     result.setDevicePixelRatio(devicePixelRatio);
-    QPainter painter(&result);
+    // The glyphs are drawn apart, so that tinting them leaves the plate alone.
+    QImage glyphs = result;
+    QPainter painter(&glyphs);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     qreal x = (width - content) / 2;
@@ -98,18 +106,29 @@ QImage TrayStatusItem::compose(const QString& title, const std::optional<Image>&
         const QRectF place(QPointF(x, (height - imageSize.height()) / 2), imageSize);
         painter.drawImage(place, image->image);
         if (image->isTemplate) {
-            // Only the alpha counts: what was drawn takes the text colour.
+            // Only the alpha counts: what was drawn takes the ink.
             painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-            painter.fillRect(place, textColor);
+            painter.fillRect(place, ink);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         x += imageSize.width() + kImageTitleGap;
     }
     if (showTitle) {
         painter.setFont(font);
-        painter.setPen(textColor);
+        painter.setPen(ink);
         painter.drawText(QRectF(x, 0, width - x, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     }
+    painter.end();
+
+    QPainter out(&result);
+    if (plated) {
+        out.setRenderHint(QPainter::Antialiasing);
+        out.setPen(Qt::NoPen);
+        out.setBrush(QColor::fromRgba(kPlate));
+        // Edge to edge, so that the pixels beside the glyphs are the plate's whole colour.
+        out.drawRoundedRect(QRectF(0, 0, width, height), 3, 3);
+    }
+    out.drawImage(QPointF(0, 0), glyphs);
     return result;
 }
 
@@ -135,12 +154,18 @@ void TrayStatusItem::scheduleRedraw()
 void TrayStatusItem::redraw()
 {
     m_redrawPending = false;
-    const QColor text = QGuiApplication::palette().color(QPalette::WindowText);
-    QImage image = compose(m_title, m_image, m_position, text, devicePixelRatio(), &m_imageLeft);
+    QImage image = compose(m_title, m_image, m_position, hostColor(), devicePixelRatio(), &m_imageLeft);
     if (image == m_shown && !m_shown.isNull())
         return;
     m_shown = image;
     m_icon.setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+std::optional<QColor> TrayStatusItem::hostColor()
+{
+    if (const auto rgb = Platform::current().panelWindows().statusAreaForeground())
+        return QColor::fromRgb(QRgb(*rgb));
+    return std::nullopt;
 }
 
 std::optional<QRectF> TrayStatusItem::frame() const
@@ -192,8 +217,7 @@ void TrayStatusItem::showMenu(std::vector<MenuItem> items)
     if (m_menu)
         m_menu->close();
     const auto place = frame();
-    const QPoint at = place ? QPoint(qRound(place->left()), qRound(place->bottom()) + 1) : QCursor::pos();
-    m_menu = MenuAdapter::popUp(items, m_scheduler, at);
+    m_menu = MenuAdapter::popUpBeside(items, m_scheduler, place ? place->toAlignedRect() : QRect(QCursor::pos(), QSize(0, 0)));
 }
 
 bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event)

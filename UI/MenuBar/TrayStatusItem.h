@@ -38,13 +38,22 @@ public:
     qreal devicePixelRatio() const override;
     std::optional<qreal> squareSlot() const override;
 
-    // The item's look as one image: the image (template images in
-    // `textColor`), then the title; an empty item is a transparent image.
+    // Where the host does not tell its colours: light glyphs on a dark plate.
+    static constexpr QRgb kPlate = 0xff202226;
+    static constexpr QRgb kGlyph = 0xfff4f4f4;
+
+    // The item's look as one image: the image, then the title. Template
+    // images and the title take the host's colour where the host tells it;
+    // elsewhere they are light on a dark plate, which reads on dark and light
+    // panels alike. An empty item is a transparent image.
     static QImage compose(const QString& title, const std::optional<Image>& image, ImagePosition position,
-                          const QColor& textColor, qreal devicePixelRatio, qreal* imageLeft = nullptr);
+                          const std::optional<QColor>& hostColor, qreal devicePixelRatio, qreal* imageLeft = nullptr);
     // A pointer x over a host slot, back in the coordinates of a composed
     // image of `imageSize` that the host centred and shrank to fit.
     static qreal imageX(qreal pointerX, const QRectF& slot, const QSizeF& imageSize);
+
+    // The colour the desktop's tray asks its icons' glyphs to take; none when it does not say.
+    static std::optional<QColor> hostColor();
 
     QSystemTrayIcon& trayIcon() { return m_icon; }
     // The image the host was last given; redrawn once after a batch of changes.

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -370,6 +372,31 @@ QMenu* popUp(const std::vector<MenuItem>& items, Scheduler& scheduler, QPoint at
 {
     QMenu* menu = build(items, scheduler, nullptr, true);
     menu->popup(at);
+    return menu;
+}
+
+QPoint placeBeside(const QRect& anchor, const QSize& size, const QRect& screen)
+{
+    const bool lowerHalf = anchor.center().y() > screen.center().y();
+    int y = lowerHalf ? anchor.top() - size.height() : anchor.bottom() + 1;
+    // Kept on the screen; a menu taller than it starts at its top.
+    y = std::max(screen.top(), std::min(y, screen.bottom() + 1 - size.height()));
+    const int x = std::max(screen.left(), std::min(anchor.left(), screen.right() + 1 - size.width()));
+    return {x, y};
+}
+
+QMenu* popUpBeside(const std::vector<MenuItem>& items, Scheduler& scheduler, const QRect& anchor)
+{
+    QMenu* menu = build(items, scheduler, nullptr, true);
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        menu->popup(anchor.bottomLeft());
+        return menu;
+    }
+    menu->ensurePolished();
+    menu->popup(placeBeside(anchor, menu->sizeHint(), screen->geometry()));
     return menu;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Core/Settings/Settings.h"
 #include "Platform/Platform.h"
+#include "Platform/SystemParts.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -18,7 +19,9 @@ OverviewPane::OverviewPane(SettingsServices& services, QWidget* parent)
     content->addRow(new SettingToggle(tr("Show Spaces from all displays"), K::overlayShowsAllDisplays));
     content->addRow(new SettingToggle(tr("Show app icons on each Space"), K::showAppIcons));
     content->addRow(new SettingToggle(tr("Hide empty Spaces"), K::hideEmptySpaces));
-    content->addRow(new SettingToggle(tr("Hide full screen app Spaces"), K::hideFullscreenSpaces));
+    // Where full-screen apps stay on their desktop there is nothing to hide.
+    if (Platform::current().parts().has(SystemParts::Part::fullscreenSpaces))
+        content->addRow(new SettingToggle(tr("Hide full screen app Spaces"), K::hideFullscreenSpaces));
     content->addRow(new SettingToggle(tr("Group Spaces by category"), K::groupOverview));
     content->addCaption(tr("Hidden Spaces are also left out of the menu and the %1. The current Space is always shown.")
                             .arg(Platform::current().parts().words().statusArea));

@@ -1,6 +1,8 @@
 #include "UI/Settings/SettingsWindow.h"
 
 #include "Core/Settings/Settings.h"
+#include "Platform/Platform.h"
+#include "Platform/SystemParts.h"
 #include "UI/Settings/SettingsPanes.h"
 #include "UI/Settings/SettingsServices.h"
 #include "UI/Symbols/SymbolCatalogue.h"
@@ -57,12 +59,15 @@ SettingsWindow::SettingsWindow(SettingsServices& services, SettingsNavigation& n
     }
     const QColor iconColor = palette().color(QPalette::WindowText);
     const QColor selectedColor = m_sidebar->palette().color(QPalette::HighlightedText);
+    // Where the command key has no \u2318 on it, the Shortcuts entry shows a keyboard.
+    const bool commandGlyph = Platform::current().parts().has(SystemParts::Part::commandKeyGlyph);
     for (SettingsTab tab : allSettingsTabs()) {
         auto* item = new QListWidgetItem(translatedTitle(tab), m_sidebar);
         item->setData(kTabRole, int(tab));
+        const QString name = tab == SettingsTab::shortcuts && !commandGlyph ? QStringLiteral("keyboard") : symbol(tab);
         // On the selection's colour the symbol takes the selected text's colour, as the title does.
-        QIcon icon(SymbolCatalogue::image(symbol(tab), kSidebarIconSize, iconColor, devicePixelRatioF()));
-        icon.addPixmap(SymbolCatalogue::image(symbol(tab), kSidebarIconSize, selectedColor, devicePixelRatioF()), QIcon::Selected);
+        QIcon icon(SymbolCatalogue::image(name, kSidebarIconSize, iconColor, devicePixelRatioF()));
+        icon.addPixmap(SymbolCatalogue::image(name, kSidebarIconSize, selectedColor, devicePixelRatioF()), QIcon::Selected);
         item->setIcon(icon);
         item->setSizeHint(QSize(kSidebarWidth - 8, 30));
     }

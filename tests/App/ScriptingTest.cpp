@@ -601,7 +601,8 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     for (const auto& failure : failures) {
         const ProgramRun run = runLumivast(failure.arguments, environment);
         EXPECT_EQ(run.code, 1) << failure.message;
-        EXPECT_EQ(run.err, QLatin1String(failure.message));
+        // The program's own line first; a loaded machine may add Qt's warnings after it.
+        EXPECT_TRUE(run.err.startsWith(QLatin1String(failure.message))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
     }
     PropertiesListener listener(QDBusConnection::sessionBus());

@@ -285,14 +285,14 @@ TEST_F(StatusNotifierTest, TheItemRegistersAndCarriesTheSpaceNameAsItsLabel)
     settle();
     EXPECT_EQ(property("XAyatanaLabelGuide").toString(), QStringLiteral("Mail and Calendar"));
 
-    // The label is the title each style gives; the picture styles have none.
+    // The label carries the name where the style shows one; the number is in the slot.
     const struct {
         const char* style;
         const char* label;
         const char* guide;
     } cases[] = {
-        {"number", "1", "1"},
-        {"numberAndName", "1  Desktop 1", "2  Mail and Calendar"},
+        {"number", "", ""},
+        {"numberAndName", "Desktop 1", "Mail and Calendar"},
         {"iconOnly", "", ""},
         {"dots", "", ""},
         {"strip", "", ""},

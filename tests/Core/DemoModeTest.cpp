@@ -1,6 +1,10 @@
 #include "Core/Demo/DemoMode.h"
 #include "Core/Settings/Settings.h"
+#include "tests/support/OtherSystemParts.h"
+#include "tests/support/SimWorldTest.h"
 #include "tests/support/TestEnv.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -77,4 +81,37 @@ TEST_F(DemoModeTest, SamplesCycleOverNumberedDesktops)
     EXPECT_EQ(s[6].symbol, "books.vertical");
     EXPECT_EQ(s[7].symbol, "bubble.left.and.bubble.right");
     EXPECT_EQ(s[7].colorHex, "#8B7CFF");
+}
+
+namespace {
+
+class DemoSamplesPerSystem : public test::SimWorldTest {};
+
+} // namespace
+
+// The simulated first system keeps its apps; elsewhere the samples name programs that system has.
+TEST_F(DemoSamplesPerSystem, NameTheProgramsOfTheSystemTheyRunOn)
+{
+    const QRegularExpression firstSystemApps(QStringLiteral("Xcode|Safari|Pages|Figma|Preview|Messages|FaceTime|com\\.apple|"
+                                                            "\\bMail\\b(?! &)|Reminders|\\bNotes\\b|\\bMusic\\b(?!$)|zsh"));
+    const auto texts = [] {
+        QStringList all;
+        for (const DemoMode::Sample& sample : DemoMode::samples()) {
+            all << sample.name << sample.bundleIDs;
+            for (const DemoMode::SampleWindow& window : sample.windows)
+                all << window.title << window.app;
+        }
+        return all;
+    };
+    const QStringList first = texts();
+    EXPECT_TRUE(first.contains("Safari") && first.contains("Xcode") && first.contains("Pages"));
+    world->systemParts = std::make_shared<test::OtherSystemParts>();
+    const QStringList other = texts();
+    ASSERT_EQ(DemoMode::samples().size(), 8u);
+    for (const QString& text : other)
+        EXPECT_FALSE(firstSystemApps.match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(other.contains("firefox-esr") && other.contains("Thunderbird"));
+    // The same Spaces otherwise: the tour's search for "north" still finds the client.
+    EXPECT_EQ(DemoMode::samples()[2].name, "Client: Northbrook Studio");
+    EXPECT_TRUE(DemoMode::samples()[2].windows[0].title.startsWith("northbrook"));
 }

@@ -237,3 +237,29 @@ TEST(TrayStatusItem, WheelsOverTheIconScrollAndOthersPassThrough)
     QApplication::sendEvent(&other, &elsewhere);
     EXPECT_EQ(scrolls.size(), 2u);
 }
+
+// A status item's menu opens above an item in the lower half of the screen and
+// below one in the upper half, whole on the screen; only a menu taller than the
+// screen starts at its top (and scrolls).
+TEST(MenuAdapter, AStatusMenuOpensTowardsTheRoomThereIs)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize menu(240, 500);
+    const struct {
+        const char* where;
+        QRect item;
+        QSize size;
+        QPoint expected;
+    } rows[] = {
+        {"panel at the top", QRect(1200, 0, 22, 22), menu, QPoint(1040, 22)},
+        {"panel at the bottom", QRect(600, 778, 22, 22), menu, QPoint(600, 278)},
+        {"just below the middle", QRect(100, 401, 22, 22), menu, QPoint(100, 0)}, // above it, kept on the screen
+        {"just above the middle", QRect(100, 370, 22, 22), QSize(240, 300), QPoint(100, 392)},
+        {"taller than the screen", QRect(600, 778, 22, 22), QSize(240, 900), QPoint(600, 0)},
+        {"second screen", QRect(1900, 1850, 22, 22), menu, QPoint(1900, 1350)},
+    };
+    for (const auto& row : rows) {
+        const QRect on = row.item.left() > 1280 ? QRect(1280, 1080, 1920, 800) : screen;
+        EXPECT_EQ(MenuAdapter::placeBeside(row.item, row.size, on), row.expected) << row.where;
+    }
+}

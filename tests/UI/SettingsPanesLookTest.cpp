@@ -100,3 +100,32 @@ TEST_F(SettingsPanesLookTest, LongCommandsTakeTheRestOfTheirRow)
 }
 
 } // namespace
+
+// A window narrower than its first size wraps its rows onto more lines; no row
+// is cut off below its first line.
+TEST_F(SettingsPanesLookTest, NarrowWindowsWrapTheirRowsWhole)
+{
+    for (const int width : {740, 680, 620}) {
+        for (SettingsTab tab : allSettingsTabs()) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 px").arg(rawValue(tab)).arg(width).toStdString());
+            controller->show(tab, tab == SettingsTab::spaces ? std::optional(space(3).id) : std::nullopt);
+            window().resize(width, 600);
+            settle();
+            auto* pane = qobject_cast<PaneForm*>(window().pane());
+            if (!pane)
+                continue;
+            for (WrappingCheckBox* box : pane->findChildren<WrappingCheckBox*>()) {
+                if (box->isVisibleTo(pane)) {
+                    EXPECT_GE(box->height(), box->heightForWidth(box->width())) << box->text().toStdString();
+                }
+            }
+            for (QLabel* label : pane->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(pane) && label->wordWrap() && !label->text().isEmpty()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+                }
+            }
+            if (tab == SettingsTab::windows && width == 680)
+                keep(window().grab().toImage(), QStringLiteral("settings-windows-680"));
+        }
+    }
+}

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace lumivast;
 namespace K = Settings::Key;
 
@@ -211,74 +213,199 @@ TEST_F(StatusBarTest, TheItemsLookPerStyle)
     EXPECT_EQ(item.toolTip, QStringLiteral("Mail: answer Bob"));
 }
 
-namespace {
-
-// The item as a tray host shows it: drawn whole into one image, then shrunk
-// (never enlarged) to fit the square slot.
-QImage shownInSlot(const test::FakeStatusItem& item, int slot)
-{
-    const QImage drawn = TrayStatusItem::compose(item.title, item.image, item.position, Qt::black, 1.0);
-    if (drawn.width() <= slot && drawn.height() <= slot)
-        return drawn;
-    return drawn.scaled(slot, slot, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-bool inked(QRgb pixel) { return qAlpha(pixel) > 60; }
-
-// How tall the drawn part is, in pixels.
-int inkHeight(const QImage& image)
-{
-    int top = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (inked(image.pixel(x, y))) {
-                top = top < 0 ? y : top;
-                bottom = y;
-                break;
-            }
-        }
-    }
-    return top < 0 ? 0 : bottom - top + 1;
-}
-
-} // namespace
-
-TEST_F(StatusBarTest, InASquareSlotEveryStyleStaysReadable)
+// In a square slot each style shows what it promises, as far as it fits: the
+// number, the name's first letters, the strip, or the icon; the name is in the tooltip.
+TEST_F(StatusBarTest, InASquareSlotEachStyleShowsWhatItPicks)
 {
     constexpr int kSlot = 22; // trayer's
     item.slot = kSlot;
+    const auto badge = [](const char* text) { return StatusBarController::badgeImage(QString::fromUtf8(text), 1.0); };
     for (const int count : {2, 7, 16}) {
         std::vector<Space> spaces;
         for (int i = 0; i < count; ++i)
-            spaces.push_back(makeSpace(QStringLiteral("S%1").arg(i + 1), i + 1, i + 1, i, i == 0));
+            spaces.push_back(makeSpace(QStringLiteral("S%1").arg(i + 1), i + 1, i + 1, i, i == count - 1));
         const SpaceSnapshot snapshot = snapshotOf(spaces);
-        for (const char* style : {"name", "number", "numberAndName", "iconOnly", "strip", "dots"}) {
-            SCOPED_TRACE(QStringLiteral("%1 Spaces, %2").arg(count).arg(QLatin1String(style)).toStdString());
-            Settings::defaults().set(K::menuBarStyle, QString::fromLatin1(style));
+        const QByteArray number = QByteArray::number(count);
+        const struct {
+            const char* style;
+            QImage expected; // null: the strip
+        } rows[] = {
+            {"number", badge(number)},
+            {"numberAndName", badge(number)},
+            {"name", badge(count < 10 ? "D" + number : number)}, // "Desktop 7"; "Desktop 16" does not fit
+            {"iconOnly", BrandIcon::menuBarImage((count - 1) % 4, 1.0)},
+            {"strip", count == 2 ? QImage() : badge(number)},
+            {"dots", count == 2 ? QImage() : badge(number)},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(QStringLiteral("%1 Spaces, %2").arg(count).arg(QLatin1String(row.style)).toStdString());
+            Settings::defaults().set(K::menuBarStyle, QString::fromLatin1(row.style));
             bar->update(snapshot);
-            const QImage shown = shownInSlot(item, kSlot);
-            if (item.position == StatusItem::ImagePosition::imageOnly) {
-                // Still a strip: each cell's share of the shrunk image wide enough to see and to hit.
-                const qreal drawnWidth = TrayStatusItem::compose(item.title, item.image, item.position, Qt::black, 1.0).width();
-                const qreal pitch = (QLatin1String(style) == QLatin1String("dots") ? 14.0 : 20.0) * shown.width() / drawnWidth;
-                EXPECT_GE(pitch, StatusBarController::kNarrowestPitch);
-                EXPECT_GE(inkHeight(shown), 6);
+            EXPECT_EQ(item.title, QString()) << "a title would shrink to a smear";
+            ASSERT_TRUE(item.image);
+            EXPECT_TRUE(item.image->isTemplate);
+            if (row.expected.isNull()) {
+                EXPECT_EQ(item.position, StatusItem::ImagePosition::imageOnly);
+                const bool dots = QLatin1String(row.style) == QLatin1String("dots");
+                EXPECT_EQ(item.image->image.width(), dots ? count * 9 + (count - 1) * 5 : count * 17 + (count - 1) * 3);
             } else {
-                // Otherwise the icon, drawn at its size; the name is in the tooltip.
-                EXPECT_EQ(item.title, QString());
-                EXPECT_GE(inkHeight(shown), 12);
-                EXPECT_EQ(item.toolTip, QStringLiteral("Desktop 1 \u00B7 Lumivast"));
+                EXPECT_EQ(item.image->image, row.expected);
             }
+            EXPECT_EQ(item.toolTip, QStringLiteral("Desktop %1 \u00B7 Lumivast").arg(count));
         }
     }
+
+    // What of a name fits: the words' first letters with numbers whole, or one word's first letters.
+    const struct {
+        const char* name;
+        const char* shown;
+    } names[] = {
+        {"Mail", "Ma"}, {"Web Dev", "WD"}, {"Desktop 3", "D3"}, {"Desktop 12", ""}, {"Mail & Calendar", "MC"},
+        {"Lumivast \u00B7 Xcode", "LX"}, {"  code  ", "co"}, {"\U0001F600 \u2014 !", ""}, {"\u00E9t\u00E9", "\u00E9t"},
+        {"Client: Northbrook Studio", "CN"},
+    };
+    for (const auto& row : names)
+        EXPECT_EQ(StatusBarController::initials(QString::fromUtf8(row.name)), QString::fromUtf8(row.shown)) << row.name;
+
+    // A name without a readable letter shows the number.
+    const SpaceSnapshot three = snapshotOf({makeSpace("a", 1, 1, 0, false), makeSpace("b", 2, 3, 1, true)});
+    Settings::defaults().set(K::menuBarStyle, QStringLiteral("name"));
+    store->setName(QString::fromUtf8("\U0001F600"), "b");
+    bar->update(three);
+    EXPECT_EQ(item.image->image, badge("3"));
+    store->setName(QStringLiteral("Mail"), "b");
+    bar->update(three);
+    EXPECT_EQ(item.image->image, badge("Ma"));
+    EXPECT_EQ(item.toolTip, QString::fromUtf8("Mail \u00B7 Lumivast"));
+
+    // A host that draws a label beside the slot is given the name there, and the widest as its guide.
+    item.beside = true;
+    bar->update(three);
+    EXPECT_EQ(item.title, QStringLiteral("Mail"));
+    EXPECT_EQ(item.guide, QStringLiteral("Desktop 1"));
+    Settings::defaults().set(K::menuBarStyle, QStringLiteral("number"));
+    bar->update(three);
+    EXPECT_EQ(item.title, QString()) << "the number is in the slot already";
+    EXPECT_EQ(item.image->image, badge("3"));
+
+    // No desktops: a mark that reads, not a word shrunk to a few pixels.
+    item.beside = false;
+    bar->update(SpaceSnapshot::empty());
+    EXPECT_EQ(item.title, QString());
+    ASSERT_TRUE(item.image);
+    EXPECT_EQ(item.image->image, BrandIcon::menuBarImage(-1, 1.0));
+    item.beside = true;
+    bar->update(SpaceSnapshot::empty());
+    EXPECT_EQ(item.title, QStringLiteral("Spaces"));
+
     // Two cells fit as a strip, three dots.
-    Settings::defaults().set(K::menuBarStyle, QStringLiteral("strip"));
-    bar->update(snapshotOf({makeSpace("a", 1, 1, 0, true), makeSpace("b", 2, 2, 1, false)}));
-    EXPECT_EQ(item.position, StatusItem::ImagePosition::imageOnly);
     EXPECT_TRUE(StatusBarController::stripFitsSquareSlot(2, false, kSlot));
     EXPECT_FALSE(StatusBarController::stripFitsSquareSlot(3, false, kSlot));
     EXPECT_TRUE(StatusBarController::stripFitsSquareSlot(3, true, kSlot));
     EXPECT_FALSE(StatusBarController::stripFitsSquareSlot(4, true, kSlot));
+}
+
+namespace {
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The item as a tray shows it over a panel of `background`.
+QImage onPanel(QImage item, QColor background)
+{
+    item.setDevicePixelRatio(1); // pixel for pixel
+    QImage panel(item.size(), QImage::Format_RGB32);
+    panel.fill(background);
+    QPainter painter(&panel);
+    painter.drawImage(QPoint(0, 0), item);
+    return panel;
+}
+
+// The worst contrast between a pixel the glyph covers fully and a pixel next
+// to it that the glyph leaves bare; 21 when there is no such pair.
+double worstGlyphContrast(const QImage& glyph, const QImage& shown)
+{
+    double worst = 21;
+    for (int y = 0; y < glyph.height(); ++y) {
+        for (int x = 0; x < glyph.width(); ++x) {
+            if (qAlpha(glyph.pixel(x, y)) < 250)
+                continue;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QPoint around(x + dx, y + dy);
+                    if (!glyph.rect().contains(around) || qAlpha(glyph.pixel(around)) > 5)
+                        continue;
+                    worst = std::min(worst, contrast(shown.pixel(x, y), shown.pixel(around)));
+                }
+            }
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+// Where the tray does not say its colours, every glyph of the item reads on a
+// black, a mid-grey and a white panel: a contrast of at least 4.5:1 (WCAG AA).
+TEST_F(StatusBarTest, TheItemReadsOnDarkGreyAndLightPanels)
+{
+    item.slot = 22;
+    std::vector<Space> spaces;
+    for (int i = 0; i < 2; ++i)
+        spaces.push_back(makeSpace(QStringLiteral("S%1").arg(i + 1), i + 1, i + 1, i, i == 1));
+    const SpaceSnapshot snapshot = snapshotOf(spaces);
+    store->setName(QStringLiteral("Mail"), "S2");
+    for (const qreal ratio : {1.0, 2.0}) {
+        item.ratio = ratio;
+        for (const char* style : {"number", "name", "iconOnly", "strip", "dots", ""}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2x").arg(QLatin1String(style)).arg(ratio).toStdString());
+            Settings::defaults().set(K::menuBarStyle, QString::fromLatin1(style));
+            bar->update(*style ? snapshot : SpaceSnapshot::empty());
+            ASSERT_TRUE(item.image);
+            // The glyph alone (its shape), and the item as drawn for a tray that does not tell its colours.
+            const QImage glyph = TrayStatusItem::compose(item.title, item.image, item.position, QColor(Qt::black), ratio);
+            const QImage drawn = TrayStatusItem::compose(item.title, item.image, item.position, std::nullopt, ratio);
+            ASSERT_EQ(glyph.size(), drawn.size());
+            int covered = 0;
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x)
+                    covered += qAlpha(glyph.pixel(x, y)) >= 250;
+            EXPECT_GT(covered, 20 * ratio * ratio);
+            for (const QColor panel : {QColor(Qt::black), QColor(0x80, 0x80, 0x80), QColor(Qt::white)}) {
+                SCOPED_TRACE(panel.name().toStdString());
+                EXPECT_GE(worstGlyphContrast(glyph, onPanel(drawn, panel)), 4.5);
+            }
+        }
+    }
+}
+
+// A tray that tells its colours gets the glyphs in its foreground, on nothing of the item's own.
+TEST_F(StatusBarTest, ATraysOwnColourIsTakenAsItIs)
+{
+    item.slot = 22;
+    Settings::defaults().set(K::menuBarStyle, QStringLiteral("number"));
+    bar->update(snapshotOf({makeSpace("a", 1, 1, 0, true)}));
+    const QColor host(0xee, 0xdd, 0x11);
+    const QImage drawn = TrayStatusItem::compose(item.title, item.image, item.position, host, 1.0);
+    EXPECT_EQ(qAlpha(drawn.pixel(1, 1)), 0) << "no plate";
+    bool inHostColour = false;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            inHostColour |= qAlpha(drawn.pixel(x, y)) == 255 && QColor(drawn.pixel(x, y)) == host;
+    EXPECT_TRUE(inHostColour);
 }
 
 TEST_F(StatusBarTest, StripCellsAndTheirClickEdges)

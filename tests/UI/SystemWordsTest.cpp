@@ -2,6 +2,7 @@
 #include "UI/Settings/ShortcutsPane.h"
 #include "UI/Settings/SpaceEditor.h"
 #include "UI/Settings/SpacesPane.h"
+#include "UI/Symbols/SymbolCatalogue.h"
 #include "tests/UI/PaneTesting.h"
 #include "tests/UI/SettingsWorld.h"
 #include "tests/support/OtherSystemParts.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
 
 using namespace lumivast;
@@ -87,6 +89,7 @@ const Pair kPanes[] = {
     {"Desktop shortcuts", "Shortcuts"},
     {"AppleScript", "Session bus"},
     {"Shortcut name, exactly as in the Shortcuts app", ""},
+    {"Hide full screen app Spaces", ""},
     {"e.g. cmd+shift+1", "e.g. ctrl+shift+1"},
 };
 
@@ -104,10 +107,44 @@ TEST_F(SystemWordsTest, PanesSpeakOfTheSystemTheyRunOn)
         EXPECT_TRUE(first.contains(QString::fromUtf8(pair.first)));
         if (*pair.other) {
             EXPECT_TRUE(other.contains(QString::fromUtf8(pair.other)));
+        } else {
+            EXPECT_FALSE(other.contains(QString::fromUtf8(pair.first)));
         }
     }
     for (const QString& text : other)
         EXPECT_FALSE(kFirstSystemWords.match(text).hasMatch()) << text.toStdString();
+}
+
+// The Shortcuts entry shows the command key's glyph only where that key carries it.
+TEST_F(SystemWordsTest, TheShortcutsEntryShowsTheCommandGlyphOnlyWhereTheKeyHasIt)
+{
+    const auto shortcutsIcon = [this] {
+        controller->show(SettingsTab::general, std::nullopt);
+        auto* sidebar = window().findChild<QListWidget*>();
+        EXPECT_NE(sidebar, nullptr);
+        const QListWidgetItem* item = sidebar ? sidebar->item(int(SettingsTab::shortcuts)) : nullptr;
+        return item ? item->icon().pixmap(QSize(18, 18)).toImage() : QImage();
+    };
+    const auto drawn = [](const char* symbol) {
+        return SymbolCatalogue::image(QString::fromLatin1(symbol), 18, Qt::black, 1.0).toImage();
+    };
+    // Compared by shape: the icon's colour is the palette's.
+    const auto sameShape = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size() || a.isNull())
+            return false;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (qAbs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 8)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(sameShape(shortcutsIcon(), drawn("command")));
+    controller.reset();
+    world->systemParts = std::make_shared<test::OtherSystemParts>();
+    controller = std::make_unique<SettingsWindowController>(*services);
+    const QImage other = shortcutsIcon();
+    EXPECT_FALSE(sameShape(other, drawn("command")));
+    EXPECT_TRUE(sameShape(other, drawn("keyboard")));
 }
 
 TEST_F(SystemWordsTest, TheOverviewNamesTheKeyThatErasesTheSearchOnThisKeyboard)

@@ -21,6 +21,8 @@ public:
     std::optional<QRectF> frame() const override { return itemFrame; }
     qreal devicePixelRatio() const override { return ratio; }
     std::optional<qreal> squareSlot() const override { return slot; }
+    bool titleBesideSlot() const override { return beside; }
+    void setTitleGuide(const QString& g) override { guide = g; }
 
     void click(std::optional<qreal> x = std::nullopt, bool right = false, bool control = false, bool option = false)
     {
@@ -41,6 +43,8 @@ public:
     std::optional<QRectF> itemFrame;
     qreal ratio = 1.0;
     std::optional<qreal> slot; // none: as wide as what it shows
+    bool beside = false;       // the host draws the title as a label beside the slot
+    QString guide;
 };
 
 } // namespace lumivast::test

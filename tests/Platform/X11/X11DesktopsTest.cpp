@@ -60,7 +60,6 @@ TEST_F(X11DesktopsTest, TheProbeListsTheWindowManagersDesktops)
                                           "    [1] desktop 2 managed=2 id=managed-2",
                                           "    [2] desktop 3 managed=3 id=managed-3",
                                           "    [3] desktop 4 managed=4 id=managed-4",
-                                          "accessibility=true screenRecording=true",
                                       }));
 }
 
@@ -107,7 +106,6 @@ TEST(X11WithoutDisplay, AnswersAsAnUnhealthyWindowServer)
     EXPECT_EQ(probeReport(scheduler), (QStringList{
                                           "bridge health: 0b111110 healthy=false",
                                           "snapshot unavailable",
-                                          "accessibility=true screenRecording=true",
                                       }));
     EXPECT_TRUE(Platform::current().screens().screens().empty());
     Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
@@ -129,7 +127,6 @@ TEST_F(X11WithoutWindowManagerTest, ReportsUnhealthyThenPicksUpAWindowManagerTha
     EXPECT_EQ(probeReport(scheduler), (QStringList{
                                           "bridge health: 0b111111 healthy=false",
                                           "snapshot unavailable",
-                                          "accessibility=true screenRecording=true",
                                       }));
     NotificationCounter counter;
     ASSERT_TRUE(CGSBridgeRegisterSpaceNotifications(&NotificationCounter::callback, &counter));

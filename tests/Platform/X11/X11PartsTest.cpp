@@ -4,6 +4,7 @@
 #include "Core/Spaces/SpaceModel.h"
 #include "Core/Switching/GlobalHotKey.h"
 #include "Core/Switching/ShortcutManager.h"
+#include "Platform/PanelWindows.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <QRegularExpression>
@@ -32,9 +33,43 @@ TEST_F(X11PartsTest, TheDesktopNamesItsOwnPartsAndHasOnlyItsPagersNames)
     EXPECT_FALSE(words.system.contains(QRegularExpression("\\d"))) << "the name, not the version";
     using P = SystemParts::Part;
     for (P part : {P::dock, P::missionControl, P::trackpadGestures, P::shortcutsTool, P::appleScript, P::checkableSettings,
-                   P::permissionPrompts, P::desktopShortcuts, P::altTabIsFree})
+                   P::permissionPrompts, P::desktopShortcuts, P::altTabIsFree, P::fullscreenSpaces, P::commandKeyGlyph,
+                   P::firstSystemApps})
         EXPECT_FALSE(platform->parts().has(part)) << int(part);
     EXPECT_TRUE(platform->parts().has(P::desktopNames)) << "the window manager's pager shows them";
+}
+
+// A tray that publishes its colours has the status item drawn in its foreground; one that does not, or no tray, none.
+TEST_F(X11PartsTest, TheTraysForegroundIsWhatItsOwnerPublishes)
+{
+    PanelWindows& panels = platform->panelWindows();
+    const xcb_atom_t selection = client->atom("_NET_SYSTEM_TRAY_S0");
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> before(
+        xcb_get_selection_owner_reply(client->get(), xcb_get_selection_owner(client->get(), selection), nullptr), &std::free);
+    if (before && before->owner != XCB_NONE)
+        GTEST_SKIP() << "a tray runs on the shared desktop";
+    EXPECT_EQ(panels.statusAreaForeground(), std::nullopt);
+
+    const xcb_window_t tray = client->plainWindow(QRect(0, 0, 10, 10), 0x000000, 0);
+    xcb_set_selection_owner(client->get(), tray, selection, XCB_CURRENT_TIME);
+    xcb_flush(client->get());
+    ASSERT_TRUE(client->waitUntil([&] {
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+            xcb_get_selection_owner_reply(client->get(), xcb_get_selection_owner(client->get(), selection), nullptr), &std::free);
+        return owner && owner->owner == tray;
+    }));
+    EXPECT_EQ(panels.statusAreaForeground(), std::nullopt) << "no colours published";
+
+    // Normal, error, warning and success, 16 bits a channel.
+    const std::uint32_t colors[12] = {0xeeee, 0xdddd, 0x1111, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0};
+    xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, tray, client->atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL,
+                        32, 12, colors);
+    xcb_flush(client->get());
+    EXPECT_TRUE(client->waitUntil([&] { return panels.statusAreaForeground() == 0xeedd11u; }));
+
+    xcb_destroy_window(client->get(), tray);
+    xcb_flush(client->get());
+    EXPECT_TRUE(client->waitUntil([&] { return !panels.statusAreaForeground(); }));
 }
 
 TEST_F(X11PartsTest, TheOverviewKeyIsFreeAndTakenKeysShowInDiagnostics)
