@@ -63,6 +63,10 @@ public:
     virtual ~ScreenCapture() = default;
     virtual void shareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly, Answer<ShareableContent> answer) = 0;
     virtual void captureImage(const StillImageRequest& request, Answer<QImage> answer) = 0;
+    // Whether anything was drawn on the display since the last still image of it taken here (true
+    // when none was): none where the system cannot tell, so only a new picture would show it.
+    // Answers at once, from what the system has reported so far.
+    virtual std::optional<bool> changedSinceLastImage(std::uint32_t /*displayID*/) { return std::nullopt; }
 };
 
 } // namespace lumivast

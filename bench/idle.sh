@@ -62,7 +62,7 @@ else
 fi
 after=$(ticks) rss_after=$(rss)
 awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" -v a="$rss_before" -v b="$rss_after" -v w="$setting" \
-  'BEGIN { printf "idle (%s): %.2f s of processor time in %d s = %.3f %% of one core; resident %s MB -> %s MB\n", w, t / hz, s, 100 * t / hz / s, a, b }'
+  'BEGIN { c = 100 * t / hz / s; printf "idle (%s): %.2f s of processor time in %d s = %.3f %% of one core (%.2fx the 0.5 %% goal); resident %s MB -> %s MB\n", w, t / hz, s, c, c / 0.5, a, b }'
 case "$instructions" in
   ''|*[!0-9]*) ;;
   *) awk -v i="$instructions" -v s="$seconds" 'BEGIN { printf "idle: %.1f million user instructions a second\n", i / s / 1e6 }' ;;

@@ -188,6 +188,11 @@ void ThumbnailService::capture(const Space& space, std::function<void()> done)
     const auto display = fresh ? std::find_if(fresh->displays.begin(), fresh->displays.end(), onDisplay) : decltype(fresh->displays.end()){};
     if (!fresh || display == fresh->displays.end() || display->activeSpaceID != space.id)
         return done();
+    // Nothing drawn on the display since its last picture, which was of this Space: the one held still shows it.
+    const auto last = m_pictureOnDisplay.find(*displayNumber);
+    if (last != m_pictureOnDisplay.end() && last->second == space.id && m_images.contains(space.id)
+        && Platform::current().screenCapture().changedSinceLastImage(*displayNumber) == false)
+        return done();
 
     const QString id = space.id;
     m_inFlight.insert(id);
@@ -221,13 +226,15 @@ void ThumbnailService::capture(const Space& space, std::function<void()> done)
         request.height = int(std::trunc(double(area.height()) / double(std::max(area.width(), 1)) * double(kWidth)));
         request.showsCursor = false;
         request.resolution = CaptureResolution::nominal;
-        Platform::current().screenCapture().captureImage(request, [self, id, done](std::expected<QImage, QString> image) {
+        Platform::current().screenCapture().captureImage(request, [self, id, number, done](std::expected<QImage, QString> image) {
             if (!self)
                 return;
-            if (!image)
+            if (!image) {
                 self->failed(id, image.error());
-            else
+            } else {
+                self->m_pictureOnDisplay[number] = id;
                 self->stored(id, *image);
+            }
             done();
         });
     });

@@ -26,7 +26,9 @@ namespace lumivast {
 // capture already under way for a Space drops further requests for it. A
 // capture gives up the main thread while the system takes the picture, and
 // whatever happens meanwhile (removal, pausing) does not stop it from storing
-// its picture. Main thread only.
+// its picture. Where the system tells that nothing was drawn on a display
+// since its last picture, and that picture is of the same Space, no new one
+// is taken. Main thread only.
 class ThumbnailService final : public QObject {
     Q_OBJECT
 public:
@@ -100,6 +102,7 @@ private:
     std::set<QString> m_inFlight;
     std::map<QString, WorkItem> m_scheduled;
     std::map<QString, QString> m_fileErrors;
+    std::map<std::uint32_t, QString> m_pictureOnDisplay; // the Space each display's latest picture is of
 };
 
 } // namespace lumivast

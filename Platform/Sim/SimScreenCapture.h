@@ -38,6 +38,7 @@ public:
 
     void shareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly, Answer<ShareableContent> answer) override;
     void captureImage(const StillImageRequest& request, Answer<QImage> answer) override;
+    std::optional<bool> changedSinceLastImage(std::uint32_t) override { return drawnSinceLastImage; }
 
     // The picture of `displayNumber` (or of `area` of it, in points from its top-left) as it looks
     // now, at `size` pixels, without the windows listed. A null image when there is no such display,
@@ -50,6 +51,8 @@ public:
     std::optional<QString> contentError; // the content request fails with this text
     std::optional<QString> imageError;   // every still image fails with this text
     std::set<QString> omittedDisplays;   // display identifiers or UUIDs left out of the content
+    // What the system tells of drawing on a display since its last picture; none: it cannot tell.
+    std::optional<bool> drawnSinceLastImage;
 
     // ---- record ----
     std::vector<ContentRequest> contentRequests;

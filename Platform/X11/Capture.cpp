@@ -6,6 +6,7 @@
 #include "Foundation/DataFile.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 
 #include <QBuffer>
@@ -290,9 +291,135 @@ QImage rootBackground(XConnection& x, int screen, const QRect& rect)
     return image;
 }
 
+// ---- what was drawn since the pictures ----
+
+// One DAMAGE object on each root, reporting only that something was drawn (one event, then none
+// until it is emptied again), so a desktop that keeps drawing costs one event per picture taken.
+// Its own connection, whose events nothing else reads; they wait in the socket until asked about.
+class X11Capture::Changes {
+public:
+    explicit Changes(QByteArray display) : m_display(std::move(display)) {}
+
+    // Empties the screen's damage before a picture of it is taken and returns its count of drawings
+    // so far; none when the server cannot say. Waits for the server, so the picture comes after.
+    std::optional<std::uint64_t> arm(int screen)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!connected() || std::size_t(screen) >= m_damages.size())
+            return std::nullopt;
+        readEvents();
+        Reply<xcb_generic_error_t> error(xcb_request_check(
+            m_x->get(), xcb_damage_subtract_checked(m_x->get(), m_damages[std::size_t(screen)], XCB_NONE, XCB_NONE)));
+        if (error || !readEvents())
+            return std::nullopt;
+        return m_drawn[std::size_t(screen)];
+    }
+
+    // A picture of the display was taken after `arm` gave `drawn`.
+    void taken(std::uint32_t displayID, int screen, std::uint64_t drawn)
+    {
+        std::lock_guard lock(m_mutex);
+        m_taken[displayID] = {screen, drawn};
+    }
+
+    std::optional<bool> changedSince(std::uint32_t displayID)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_x || !readEvents())
+            return std::nullopt;
+        const auto it = m_taken.find(displayID);
+        if (it == m_taken.end())
+            return true;
+        const auto [screen, drawn] = it->second;
+        return std::size_t(screen) >= m_drawn.size() || m_drawn[std::size_t(screen)] != drawn;
+    }
+
+private:
+    // Opens the connection and watches every root; false without a display or without DAMAGE.
+    bool connected()
+    {
+        if (m_x && !xcb_connection_has_error(m_x->get()))
+            return true;
+        reset();
+        if (m_lacksDamage)
+            return false;
+        auto x = XConnection::open(m_display);
+        if (!x)
+            return false;
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(x->get(), &xcb_damage_id);
+        Reply<xcb_damage_query_version_reply_t> version(
+            extension && extension->present ? xcb_damage_query_version_reply(x->get(), xcb_damage_query_version(x->get(), 1, 1), nullptr) : nullptr);
+        if (!version) {
+            m_lacksDamage = true; // a server does not gain it later: no connection each picture to find out again
+            return false;
+        }
+        for (std::size_t s = 0; s < x->screens().size(); ++s) {
+            const xcb_damage_damage_t damage = xcb_generate_id(x->get());
+            xcb_damage_create(x->get(), damage, x->root(int(s)), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            m_damages.push_back(damage);
+            m_drawn.push_back(0);
+        }
+        x->flush();
+        m_firstEvent = extension->first_event;
+        m_x = std::move(x);
+        return true;
+    }
+
+    void reset()
+    {
+        m_x.reset();
+        m_damages.clear();
+        m_drawn.clear();
+        m_taken.clear(); // counts start again: every display is new
+    }
+
+    // Counts the drawings reported so far; false (and forgets the connection) once the server went away.
+    bool readEvents()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->get())) {
+            if ((event->response_type & 0x7F) == m_firstEvent + XCB_DAMAGE_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+                for (std::size_t s = 0; s < m_damages.size(); ++s) {
+                    if (m_damages[s] == notify->damage)
+                        ++m_drawn[s];
+                }
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(m_x->get())) {
+            reset();
+            return false;
+        }
+        return true;
+    }
+
+    const QByteArray m_display;
+    std::mutex m_mutex;
+    std::unique_ptr<XConnection> m_x;
+    std::uint8_t m_firstEvent = 0;
+    bool m_lacksDamage = false;
+    std::vector<xcb_damage_damage_t> m_damages; // by screen
+    std::vector<std::uint64_t> m_drawn;         // by screen: damage reports so far
+    std::map<std::uint32_t, std::pair<int, std::uint64_t>> m_taken; // by display: its screen and count at its last picture
+};
+
 // ---- X11Capture ----
 
-X11Capture::X11Capture(std::shared_ptr<Session> session, bool wayland) : m_session(std::move(session)), m_wayland(wayland) {}
+X11Capture::X11Capture(std::shared_ptr<Session> session, bool wayland)
+    : m_session(std::move(session))
+    , m_wayland(wayland)
+    , m_changes(std::make_unique<Changes>(m_session->display()))
+{
+}
+
+X11Capture::~X11Capture() = default;
+
+std::optional<bool> X11Capture::changedSinceLastImage(std::uint32_t displayID)
+{
+    if (m_wayland)
+        return std::nullopt;
+    return m_changes->changedSince(displayID);
+}
 
 void X11Capture::prepare()
 {
@@ -420,6 +547,8 @@ std::expected<QImage, QString> X11Capture::image(const StillImageRequest& reques
             return std::unexpected(QStringLiteral("The requested area is not on the screen"));
     }
 
+    // Emptied before the picture: what is drawn while it is taken shows as a change afterwards.
+    const std::optional<std::uint64_t> drawn = m_changes->arm(screen);
     QImage picture;
     if (request.excludedWindows.empty()) {
         if (hasShm(*x))
@@ -487,6 +616,8 @@ std::expected<QImage, QString> X11Capture::image(const StillImageRequest& reques
             xcb_free_pixmap(x->get(), pixmap);
         x->flush();
     }
+    if (drawn)
+        m_changes->taken(request.displayID, screen, *drawn);
     if (picture.size() != QSize(request.width, request.height))
         picture = picture.scaled(request.width, request.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture.convertToFormat(QImage::Format_RGB32);

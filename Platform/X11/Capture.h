@@ -33,12 +33,15 @@ public:
         QStringLiteral("Screen capture is not granted in a Wayland session");
 
     X11Capture(std::shared_ptr<Session> session, bool wayland);
+    ~X11Capture() override;
 
     // Starts keeping the top-level windows' contents; done again on a new connection.
     void prepare();
 
     void shareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly, Answer<ShareableContent> answer) override;
     void captureImage(const StillImageRequest& request, Answer<QImage> answer) override;
+    // From the X DAMAGE extension on each root; none without it or without a display.
+    std::optional<bool> changedSinceLastImage(std::uint32_t displayID) override;
 
 private:
     template <typename T>
@@ -48,8 +51,12 @@ private:
     // The connection with the windows redirected; null without a display.
     std::shared_ptr<XConnection> redirectedConnection();
 
+    // Drawing on the roots since the pictures were taken, as DAMAGE reports it on a connection of its own.
+    class Changes;
+
     std::shared_ptr<Session> m_session;
     bool m_wayland;
+    std::unique_ptr<Changes> m_changes;
     std::mutex m_redirectMutex;
     std::weak_ptr<XConnection> m_redirected;
     std::atomic<bool> m_composite{false}; // the server has Composite

@@ -205,6 +205,44 @@ TEST_F(ThumbnailServiceTest, ACaptureUnderWayDropsFurtherRequestsAndOutlivesRemo
     EXPECT_EQ(capture().contentRequests.size(), 1u);
 }
 
+TEST_F(ThumbnailServiceTest, ADisplayNothingWasDrawnOnKeepsItsPicture)
+{
+    auto service = makeService();
+    captureNow(*service);
+    ASSERT_EQ(capture().imageRequests.size(), 2u);
+
+    // Where the system cannot tell, or tells of drawing, every request takes a picture.
+    capture().drawnSinceLastImage = std::nullopt;
+    captureNow(*service);
+    EXPECT_EQ(capture().imageRequests.size(), 4u);
+    capture().drawnSinceLastImage = true;
+    captureNow(*service);
+    EXPECT_EQ(capture().imageRequests.size(), 6u);
+
+    // Nothing drawn: the pictures held stay, and the displays are not even listed.
+    capture().drawnSinceLastImage = false;
+    const auto listed = capture().contentRequests.size();
+    const QDateTime before = service->capturedAt().at(kDesktop1);
+    scheduler.advance(30s);
+    captureNow(*service);
+    EXPECT_EQ(capture().imageRequests.size(), 6u);
+    EXPECT_EQ(capture().contentRequests.size(), listed);
+    EXPECT_EQ(service->capturedAt().at(kDesktop1), before);
+
+    // A picture given up, or another Space on the display, is taken again.
+    service->remove(kStudio);
+    world->displays[0].current = 2;
+    captureNow(*service);
+    ASSERT_EQ(capture().imageRequests.size(), 8u);
+    EXPECT_TRUE(service->images().contains(kDesktop2));
+    EXPECT_TRUE(service->images().contains(kStudio));
+    // Back on the first Space: the display's latest picture is of the second.
+    world->displays[0].current = 1;
+    captureNow(*service);
+    EXPECT_EQ(capture().imageRequests.size(), 9u);
+    EXPECT_EQ(capture().imageRequests.back().displayID, 1u);
+}
+
 TEST_F(ThumbnailServiceTest, CaptureSizeFollowsTheDisplaysShape)
 {
     struct Row {

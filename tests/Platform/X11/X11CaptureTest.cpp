@@ -204,6 +204,51 @@ TEST_F(X11CaptureTest, TheCurrentDesktopWithoutTheProgramsPanels)
     EXPECT_EQ(rgb(file, QPoint(700, 500)), kBackground);
 }
 
+TEST_F(X11CaptureTest, TellsWhetherAnythingWasDrawnSinceTheLastPicture)
+{
+    ScreenCapture& capturing = Platform::current().screenCapture();
+    const QRect area(200, 200, 160, 120);
+    const xcb_window_t window = client->plainWindow(area, 0x00FF00, 1);
+    ASSERT_TRUE(viewable(window));
+    const auto listed = content();
+    ASSERT_TRUE(listed);
+    const std::uint32_t display = listed->displays.at(0).displayID;
+    // Never taken: only a picture shows it.
+    EXPECT_NE(capturing.changedSinceLastImage(display), false);
+
+    for (const bool leavingOut : {false, true}) {
+        SCOPED_TRACE(leavingOut ? "composed without a panel" : "the whole screen");
+        StillImageRequest request;
+        request.displayID = display;
+        request.width = 378;
+        request.height = 245;
+        if (leavingOut)
+            request.excludedWindows.push_back(panel(QRect(1300, 760, 120, 120)));
+        // What the window manager and the server still had to draw settles first.
+        ASSERT_TRUE(client->waitUntil([&] { return capture(request) && capturing.changedSinceLastImage(display) == false; }));
+        client->waitUntil([] { return false; }, 200ms);
+        EXPECT_EQ(capturing.changedSinceLastImage(display), false);
+
+        // The window draws: reported without a new picture, and a new picture takes it in.
+        const xcb_gcontext_t gc = xcb_generate_id(client->get());
+        const std::uint32_t colour = leavingOut ? 0x0000FF : 0xFFFF00;
+        xcb_create_gc(client->get(), gc, window, XCB_GC_FOREGROUND, &colour);
+        const xcb_rectangle_t spot{10, 10, 20, 20};
+        xcb_poly_fill_rectangle(client->get(), window, gc, 1, &spot);
+        xcb_free_gc(client->get(), gc);
+        xcb_flush(client->get());
+        EXPECT_TRUE(client->waitUntil([&] { return capturing.changedSinceLastImage(display) == true; }));
+        const auto drawn = capture(request);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(rgb(*drawn, QPoint((area.x() + 20) / 4, (area.y() + 20) / 4)), colour);
+        EXPECT_EQ(capturing.changedSinceLastImage(display), false);
+    }
+    // Another display was never taken.
+    EXPECT_EQ(capturing.changedSinceLastImage(display + 1000), true);
+    xcb_destroy_window(client->get(), window);
+    xcb_flush(client->get());
+}
+
 TEST_F(X11CaptureTest, ARootWithoutPictureHasNoDesktopPicture)
 {
     client->deleteRootProperty("_XROOTPMAP_ID");
