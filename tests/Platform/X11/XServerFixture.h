@@ -89,8 +89,6 @@ public:
     xcb_window_t root(int screen = 0) const;
     xcb_atom_t atom(const char* name);
     std::optional<std::uint32_t> rootCardinal(const char* property, int screen = 0);
-    // The first value of a window's 32-bit property; none when it has no such property.
-    std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* property);
     QStringList desktopNames(int screen = 0);
     void setRootCardinal(const char* property, std::uint32_t value, int screen = 0);
     void setRootWindow(const char* property, xcb_window_t value, int screen = 0);
