@@ -257,9 +257,24 @@ bool plantedOnTheWay(const QString& path)
     return false;
 }
 
+// Whether anyone holds `file` open for writing: an editor that opened it before it was swapped out
+// writes into it yet, and what it writes would go with it. Told by a read lease, which the system
+// refuses while the file is open for writing; where there are no leases, nobody is taken to hold it.
+bool openForWriting(const QByteArray& file)
+{
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+    if (!held)
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    return held;
+}
+
 // Puts the whole new file `temp` in the place of `target` only while `unchanged(target)` holds. The
 // two change places in one step, so the file replaced is in hand afterwards: if anyone changed
-// it after the last look, the two change back. The new file is gone unless it took the place.
+// it after the last look, or still has it open for writing, the two change back. The new file is gone unless it took the place.
 std::expected<bool, int> swapIn(const QByteArray& temp, const QByteArray& target, ino_t newFile,
                                 const std::function<bool(const QString&)>& unchanged)
 {
@@ -286,7 +301,7 @@ std::expected<bool, int> swapIn(const QByteArray& temp, const QByteArray& target
         ::unlink(temp.constData());
         return std::unexpected(failure);
     }
-    if (unchanged(QFile::decodeName(temp))) {
+    if (unchanged(QFile::decodeName(temp)) && !openForWriting(temp)) {
         ::unlink(temp.constData());
         return true;
     }
