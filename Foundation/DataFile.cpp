@@ -12,7 +12,6 @@
 #include <mutex>
 #include <cerrno>
 #include <cstring>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,8 +272,9 @@ bool openForWriting(const QByteArray& file)
 }
 
 // Puts the whole new file `temp` in the place of `target` only while `unchanged(target)` holds. The
-// two change places in one step, so the file replaced is in hand afterwards: if anyone changed
-// it after the last look, or still has it open for writing, the two change back. The new file is gone unless it took the place.
+// two change places in one step, so the file replaced is in hand afterwards: if anyone changed it
+// after the last look, or still has it open for writing, the two change back. The new file is gone
+// unless it took the place.
 std::expected<bool, int> swapIn(const QByteArray& temp, const QByteArray& target, ino_t newFile,
                                 const std::function<bool(const QString&)>& unchanged)
 {
