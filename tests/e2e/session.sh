@@ -20,32 +20,10 @@ e2eSession() {
 }
 
 # inVirtualDisplay SCRIPT ARG...: runs the bash SCRIPT with the ARGs as $1...
-# on a virtual display of its own, one 1512 x 982 screen. The server picks a
-# free display number itself (-displayfd): xvfb-run -a looks for a free one
-# and then starts, so two runs at once can pick the same number and one of
-# them ends up on a display whose cookie is not its own.
+# on a virtual display of its own, one 1512 x 982 screen.
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"
 inVirtualDisplay() {
-  local script=$1 server number status
+  local script=$1
   shift
-  : >"$scratch/display"
-  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1512x982x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-  server=$!
-  trap 'kill "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
-  for _ in $(seq 200); do
-    grep -q . "$scratch/display" && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-  done
-  number=$(tr -dc 0-9 <"$scratch/display")
-  if [ -z "$number" ]; then
-    echo "Xvfb did not start:"
-    sed 's/^/  /' "$scratch/xvfb.log"
-    kill "$server" 2>/dev/null
-    exit 1
-  fi
-  DISPLAY=":$number" XAUTHORITY= bash -c "$script" check "$@"
-  status=$?
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
-  return "$status"
+  withVirtualDisplay 1512x982 bash -c "$script" check "$@"
 }
