@@ -1,0 +1,11 @@
+#pragma once
+
+// The launch module's answer when this launch is to become the running
+// instance or run a diagnostic mode: the executable then loads the program.
+#define LUMIVAST_RUN_PROGRAM (-1)
+
+extern "C" {
+// `lumivast …` as far as Qt Core and Qt D-Bus take it (lumivast-launch.so):
+// an exit code, or LUMIVAST_RUN_PROGRAM.
+int lumivast_launch_main(int argc, char* argv[]);
+}
