@@ -53,7 +53,12 @@ bool wellFormedUTF8(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const int extra = byte < 0x80 ? 0 : (byte & 0xe0) == 0xc0 ? 1 : (byte & 0xf0) == 0xe0 ? 2 : (byte & 0xf8) == 0xf0 ? 3 : -1;
+        // How many continuation bytes the lead byte announces; -1 for a byte that leads nothing.
+        const int extra = byte < 0x80             ? 0
+                          : (byte & 0xe0) == 0xc0 ? 1
+                          : (byte & 0xf0) == 0xe0 ? 2
+                          : (byte & 0xf8) == 0xf0 ? 3
+                                                  : -1;
         if (extra < 0 || text.size() - i <= std::size_t(extra))
             return false;
         std::uint32_t point = extra == 0 ? byte : byte & (0x3f >> extra);
