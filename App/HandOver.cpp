@@ -41,13 +41,6 @@ void pause(HandOverDuration wanted, Clock::time_point deadline)
     std::this_thread::sleep_for(std::min(wanted, HandOverDuration(remaining(deadline))));
 }
 
-std::string seconds(HandOverDuration d)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(d.count()) / 1000.0);
-    return text;
-}
-
 // A launch's end of the socket: a launch that hands over does so before any
 // application object or event loop exists.
 class LaunchSocket {
@@ -168,6 +161,13 @@ void appendJSONString(std::string& out, const std::string& text)
 
 } // namespace
 
+std::string secondsText(std::chrono::milliseconds d)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(d.count()) / 1000.0);
+    return text;
+}
+
 std::string HandOver::socketPath(const std::string& folder)
 {
     return folder + (folder.ends_with('/') ? "" : "/") + "lumivast.socket";
@@ -214,7 +214,7 @@ HandOver::Claim HandOver::claim(Duration timeLimit)
             return Claim::running;
         }
         if (Clock::now() >= deadline) {
-            m_problem = "another Lumivast is running but did not answer within " + seconds(timeLimit) + " s";
+            m_problem = "another Lumivast is running but did not answer within " + secondsText(timeLimit) + " s";
             break;
         }
         pause(kRetryPause, deadline);

@@ -75,6 +75,9 @@ private:
     int m_lockFile = -1;
 };
 
+// A time limit as the launch's messages give it: seconds, without trailing zeros ("5", "0.3").
+std::string secondsText(std::chrono::milliseconds d);
+
 // A launch while Lumivast runs hands its URLs, or a request to reopen, to the
 // instance whose socket lies in `folder` and ends: its exit code, with the
 // reason for a failure on the error output. Nothing when this launch is to

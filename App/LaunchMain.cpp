@@ -2,10 +2,8 @@
 #include "App/HandOver.h"
 #include "App/LaunchMain.h"
 #include "App/Subcommand.h"
-#include "Foundation/QtScheduler.h"
 #include "Platform/Defaults/PrivateFolder.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
@@ -13,7 +11,7 @@
 
 // What the executable cannot settle without Qt (App/main.cpp): subcommands,
 // the usage, refused arguments, and hand-overs the plain front leaves to it.
-// Loads Qt Core and Qt D-Bus only; the program proper, with Qt's GUI
+// Loads Qt Core only; the program proper, with Qt's GUI
 // libraries behind it, is the executable's to load when this answers
 // LUMIVAST_RUN_PROGRAM.
 
@@ -25,16 +23,10 @@ void printError(const QString& message)
 }
 
 // `lumivast <subcommand> …`: a bus client of the running program.
-int runSubcommand(int argc, char* argv[], const lumivast::Subcommand& subcommand)
+int runSubcommand(const lumivast::Subcommand& subcommand)
 {
-    QCoreApplication loopOwner(argc, argv);
-    lumivast::QtScheduler clock;
-    lumivast::SubcommandIO io;
-    io.out = [](const QString& line) { std::printf("%s\n", line.toUtf8().constData()); };
-    io.err = printError;
-    const int code = lumivast::runSubcommand(subcommand, QDBusConnection::sessionBus(), clock, io);
-    std::fflush(stdout);
-    return code;
+    return lumivast::callIntent(subcommand.form(), subcommand.argument.toStdString(),
+                                lumivast::IntentIO::standardStreams());
 }
 
 // A launch while Lumivast runs hands its URLs, or a request to reopen, over
@@ -66,7 +58,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_launch_main(int a
             printError(subcommand->error());
             return 2;
         }
-        return runSubcommand(argc, argv, **subcommand);
+        return runSubcommand(**subcommand);
     }
     if (lumivast::wantsHelp(arguments)) {
         std::printf("%s\n", lumivast::programUsage().toUtf8().constData());

@@ -5,7 +5,7 @@
 #define LUMIVAST_RUN_PROGRAM (-1)
 
 extern "C" {
-// `lumivast …` as far as Qt Core and Qt D-Bus take it (lumivast-launch.so):
+// `lumivast …` as far as Qt Core takes it (lumivast-launch.so):
 // an exit code, or LUMIVAST_RUN_PROGRAM.
 int lumivast_launch_main(int argc, char* argv[]);
 }

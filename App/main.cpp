@@ -1,4 +1,5 @@
 #include "App/HandOver.h"
+#include "App/IntentCall.h"
 #include "App/LaunchMain.h"
 #include "Platform/Defaults/OwnFolder.h"
 
@@ -16,14 +17,14 @@
 #include <limits.h>
 #include <unistd.h>
 
-// The executable itself loads no Qt. The roads users bind to keys end here
-// or close to it: a URL handed to the running instance (what the desktop's
-// URL opener runs) and --version without any library beyond the C and C++
-// ones. Everything else goes to modules beside the executable, loaded only
-// when needed: lumivast-launch.so (Qt Core and Qt D-Bus: subcommands, the
-// usage, arguments to refuse) and lumivast-program.so (the program proper,
-// with Qt's GUI libraries behind it), loaded only when this launch must
-// become the running instance or run a diagnostic mode.
+// The executable itself loads no Qt. The roads users bind to keys end here:
+// a URL handed to the running instance (what the desktop's URL opener runs)
+// and --version without any library beyond the C and C++ ones, a subcommand
+// with libdbus. Everything else goes to modules beside the executable,
+// loaded only when needed: lumivast-launch.so (Qt Core: the usage, arguments
+// to refuse, the hand-overs this file leaves to it) and lumivast-program.so
+// (the program proper, with Qt's GUI libraries behind it), loaded only when
+// this launch must become the running instance or run a diagnostic mode.
 
 namespace {
 
@@ -114,6 +115,19 @@ int runProgram(int argc, char* argv[])
     return runModule("lumivast-program.so", "lumivast_program_main", argc, argv);
 }
 
+// `lumivast <subcommand> …` with the arguments its form takes, in UTF-8: a
+// bus client of the running program. Nothing for any other launch.
+std::optional<int> callPlainly(const Arguments& arguments)
+{
+    const lumivast::SubcommandForm* form = arguments.empty() ? nullptr : lumivast::subcommandForm(arguments.front());
+    if (!form || arguments.size() != (form->argument ? 2u : 1u))
+        return std::nullopt;
+    const std::string argument(form->argument ? arguments[1] : std::string_view());
+    if (!wellFormedUTF8(argument))
+        return std::nullopt;
+    return lumivast::callIntent(*form, argument, lumivast::IntentIO::standardStreams());
+}
+
 // A launch with nothing but URLs, or nothing at all, hands them (or a reopen)
 // to the running instance here. Nothing when the launch is not that plain, or
 // the runtime folder is not the user's own: the launch module then decides.
@@ -138,7 +152,9 @@ std::optional<int> handOverPlainly(const Arguments& arguments, int argc, char* a
 int main(int argc, char* argv[])
 {
     const Arguments arguments(argv + std::min(argc, 1), argv + argc);
-    // No subcommand starts with a dash; a subcommand and --help are the launch module's.
+    if (const std::optional<int> called = callPlainly(arguments))
+        return *called;
+    // No subcommand starts with a dash; --help and a subcommand that does not fit are the launch module's.
     if (!arguments.empty() && arguments.front().starts_with('-') && has(arguments, "--version") && !has(arguments, "--help")
         && !has(arguments, "-h")) {
         std::printf("lumivast %s\n", LUMIVAST_VERSION);
