@@ -73,7 +73,10 @@ extern "C" __attribute__((visibility("default"))) int lumivast_launch_main(int a
         printError(QStringLiteral("lumivast: %1\n%2").arg(*why, lumivast::programUsage()));
         return 2;
     }
-    if (lumivast::chooseEntryMode(arguments).kind == lumivast::EntryMode::Kind::normal) {
+    const lumivast::EntryMode::Kind mode = lumivast::chooseEntryMode(arguments).kind;
+    if (mode == lumivast::EntryMode::Kind::probe || mode == lumivast::EntryMode::Kind::switchDesktop)
+        return LUMIVAST_RUN_DIAGNOSTICS;
+    if (mode == lumivast::EntryMode::Kind::normal) {
         if (const std::optional<int> handedOver = handOver(QStringList{QString::fromLocal8Bit(argv[0])} + arguments))
             return *handedOver;
     }

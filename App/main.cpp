@@ -22,9 +22,10 @@
 // and --version without any library beyond the C and C++ ones, a subcommand
 // with libdbus. Everything else goes to modules beside the executable,
 // loaded only when needed: lumivast-launch.so (Qt Core: the usage, arguments
-// to refuse, the hand-overs this file leaves to it) and lumivast-program.so
-// (the program proper, with Qt's GUI libraries behind it), loaded only when
-// this launch must become the running instance or run a diagnostic mode.
+// to refuse, the hand-overs this file leaves to it), lumivast-diagnostics.so
+// (--probe and --switch, without widgets) and lumivast-program.so (the
+// program proper, with Qt's GUI libraries behind it), loaded only when this
+// launch must become the running instance or take a preview (--capture).
 
 namespace {
 
@@ -163,5 +164,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> handedOver = handOverPlainly(arguments, argc, argv))
         return *handedOver;
     const int code = runModule("lumivast-launch.so", "lumivast_launch_main", argc, argv);
+    if (code == LUMIVAST_RUN_DIAGNOSTICS)
+        return runModule("lumivast-diagnostics.so", "lumivast_diagnostics_main", argc, argv);
     return code == LUMIVAST_RUN_PROGRAM ? runProgram(argc, argv) : code;
 }
