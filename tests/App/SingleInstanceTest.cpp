@@ -529,3 +529,22 @@ TEST_F(SingleInstanceTest, HelpAndAMistypedCommandNeitherStartNorReachTheRunning
     }
     EXPECT_EQ(received, (QStringList{"reopen", "url lumivast://next", "reopen"}));
 }
+
+TEST(DiagnosticModes, TheProbeMakesNoApplicationObjectAndLoadsNoWidgets)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("sim"));
+    // The dynamic loader names every library it loads.
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+
+    const LaunchRun probe = launchExecutable({QStringLiteral("--probe")}, environment);
+    EXPECT_EQ(probe.code, 0) << probe.err.right(2000).toStdString();
+    EXPECT_TRUE(probe.out.startsWith(QStringLiteral("bridge health: "))) << probe.out.toStdString();
+    EXPECT_TRUE(probe.err.contains(QStringLiteral("lumivast-diagnostics.so"))) << "the loader's report is missing";
+    for (const char* heavy : {"lumivast-program.so", "libQt6Widgets.so", "libQt6Svg.so", "libQt6Network.so"})
+        EXPECT_FALSE(probe.err.contains(QLatin1String(heavy))) << heavy << " was loaded for the probe";
+}
