@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <optional>
 
-// What the executable cannot settle without Qt (App/main.cpp): subcommands,
-// the usage, refused arguments, and hand-overs the plain front leaves to it.
-// Loads Qt Core only; the program proper, with Qt's GUI
-// libraries behind it, is the executable's to load when this answers
-// LUMIVAST_RUN_PROGRAM.
+// What the executable cannot settle without Qt (App/main.cpp): the usage,
+// refused arguments, and the subcommands and hand-overs its plain code leaves
+// to it. Loads Qt Core only; the program proper and the diagnostic modes are
+// the executable's to load when this answers LUMIVAST_RUN_PROGRAM or
+// LUMIVAST_RUN_DIAGNOSTICS.
 
 namespace {
 
