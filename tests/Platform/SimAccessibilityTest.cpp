@@ -108,7 +108,7 @@ TEST_F(SimAccessibilityTest, RaisingWhileAWorkerReadsTheWindowList)
         }
     });
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(ax().performAction(world->windowElement(i % 2 == 0 ? 1 : 3), "AXRaise"));
+        EXPECT_TRUE(ax().performAction(world->windowElement(i % 2 == 0 ? 1 : 3), "AXRaise"));
     raised = true;
     worker.join();
     EXPECT_EQ(listed(0).front(), 3u);
