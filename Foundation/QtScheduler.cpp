@@ -1,9 +1,46 @@
 #include "Foundation/QtScheduler.h"
 
-#include <QMetaObject>
+#include <QMetaMethod>
 #include <QTimer>
 
+#include <deque>
+#include <mutex>
+
 namespace lumivast {
+
+// Posted work waits here, under a lock of its own, and each post wakes the loop for one item through Qt
+// with nothing of the work in the wake-up. Handed through Qt's event queue instead, the work would cross
+// threads under Qt's locks alone, which the thread sanitizer does not see (Qt is not instrumented).
+class QtPostedWork final : public QObject {
+    Q_OBJECT
+public:
+    void push(std::function<void()> fn)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_work.push_back(std::move(fn));
+        }
+        static const QMetaMethod runOne = staticMetaObject.method(staticMetaObject.indexOfMethod("runOne()"));
+        runOne.invoke(this, Qt::QueuedConnection);
+    }
+
+    Q_INVOKABLE void runOne()
+    {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_work.empty())
+                return;
+            fn = std::move(m_work.front());
+            m_work.pop_front();
+        }
+        fn();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_work;
+};
 
 namespace {
 
@@ -56,7 +93,7 @@ private:
 
 } // namespace
 
-QtScheduler::QtScheduler() : m_context(std::make_unique<QObject>())
+QtScheduler::QtScheduler() : m_context(std::make_unique<QtPostedWork>())
 {
     m_clock.start();
 }
@@ -65,7 +102,7 @@ QtScheduler::~QtScheduler() = default;
 
 void QtScheduler::post(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(m_context.get(), std::move(fn), Qt::QueuedConnection);
+    m_context->push(std::move(fn));
 }
 
 WorkItem QtScheduler::after(Duration delay, std::function<void()> fn)
@@ -94,3 +131,5 @@ QDateTime QtScheduler::wallNow() const
 }
 
 } // namespace lumivast
+
+#include "QtScheduler.moc"

@@ -8,6 +8,8 @@
 
 namespace lumivast {
 
+class QtPostedWork;
+
 // Runs work on the Qt event loop of the thread that created it (the main thread).
 class QtScheduler final : public Scheduler {
 public:
@@ -23,7 +25,8 @@ public:
 private:
     WorkItem schedule(Duration delay, std::function<void()> fn, bool repeating, Duration tolerance);
 
-    std::unique_ptr<QObject> m_context;
+    // Parent of the timers; holds the posted work.
+    std::unique_ptr<QtPostedWork> m_context;
     QElapsedTimer m_clock;
 };
 

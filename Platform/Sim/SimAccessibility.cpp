@@ -252,6 +252,8 @@ std::optional<std::uint32_t> SimAccessibility::focusedWindow(std::int32_t pid)
 
 void SimAccessibility::raise(std::uint32_t windowID)
 {
+    // The order of the list is what a contents pass reads on its worker.
+    std::lock_guard lock(m_world.stateMutex());
     auto& list = m_world.windows;
     const auto it = std::find_if(list.begin(), list.end(), [&](const SimWorld::Window& w) { return w.id == windowID; });
     if (it == list.end())

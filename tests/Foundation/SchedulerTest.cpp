@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <numeric>
 #include <thread>
 
 using namespace lumivast;
@@ -131,4 +134,40 @@ TEST(QtScheduler, RunsPostedAndDelayedWorkOnTheEventLoop)
     EXPECT_EQ(log, (std::vector<std::string>{"posted", "delayed"}));
     EXPECT_GE(ticks, 2);
     EXPECT_GE(s.now().count(), 30);
+}
+
+// A worker hands results to the main thread: each arrives whole and in the order posted. The first waits
+// until all are posted, so that the loop mostly takes up the rest without being woken again, ordered by the
+// scheduler's own hand-over alone (relaxed counters order nothing): the thread sanitizer must be able to
+// follow it, which it cannot through Qt's event queue. A few rounds, as the loop's turns vary.
+TEST(QtScheduler, WorkPostedFromAWorkerArrivesWholeAndInOrder)
+{
+    QtScheduler s;
+    constexpr int kRounds = 8;
+    constexpr int kPosts = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        QEventLoop loop;
+        std::vector<int> received;
+        std::atomic<int> posted{0};
+        std::thread worker([&] {
+            for (int i = 0; i < kPosts; ++i) {
+                std::vector<int> result(8, i);
+                s.post([&, result = std::move(result)] {
+                    while (result.front() == 0 && posted.load(std::memory_order_relaxed) < kPosts)
+                        std::this_thread::yield();
+                    if (std::all_of(result.begin(), result.end(), [&](int v) { return v == result.front(); }))
+                        received.push_back(result.front());
+                    if (int(received.size()) == kPosts)
+                        loop.quit();
+                });
+                posted.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit); // guard against a hang
+        loop.exec();
+        worker.join();
+        std::vector<int> expected(kPosts);
+        std::iota(expected.begin(), expected.end(), 0);
+        ASSERT_EQ(received, expected) << "round " << round;
+    }
 }

@@ -6,6 +6,9 @@
 
 #include "tests/support/SimWorldTest.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace lumivast;
 using lumivast::test::SimWorldTest;
 
@@ -91,6 +94,25 @@ TEST_F(SimAccessibilityTest, ApplicationTreesListWindowsAndTheFocus)
     world->accessibilityTrusted = false;
     EXPECT_EQ(ax().copyAttributeValue(app(7), "AXWindows").error(), AXError::apiDisabled);
     EXPECT_EQ(ax().performAction(world->windowElement(1), "AXRaise").error(), AXError::apiDisabled);
+}
+
+// A contents pass reads the window list on its worker while the main thread raises windows.
+TEST_F(SimAccessibilityTest, RaisingWhileAWorkerReadsTheWindowList)
+{
+    std::atomic<bool> raised{false};
+    std::atomic<int> reads{0};
+    std::thread worker([&] {
+        while (!raised || reads == 0) {
+            world->windowList().copyWindowInfo(0, 0);
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(ax().performAction(world->windowElement(i % 2 == 0 ? 1 : 3), "AXRaise"));
+    raised = true;
+    worker.join();
+    EXPECT_EQ(listed(0).front(), 3u);
+    EXPECT_GT(reads, 0);
 }
 
 TEST_F(SimAccessibilityTest, WindowsCanBeMovedSizedMinimisedRaisedAndClosed)

@@ -18,7 +18,9 @@ mkdir -p "$home/data/Lumivast" "$home/config/Lumivast"
 chmod 0777 "$home/data/Lumivast"
 chown 65534:65534 "$home/config/Lumivast"
 out=$(env -i PATH="$PATH" HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen timeout 20 "$program" 2>&1)
+  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
+  ASAN_OPTIONS="${ASAN_OPTIONS-}" UBSAN_OPTIONS="${UBSAN_OPTIONS-}" LSAN_OPTIONS="${LSAN_OPTIONS-}" \
+  TSAN_OPTIONS="${TSAN_OPTIONS-}" timeout 20 "$program" 2>&1)
 status=$?
 [ "$status" -eq 1 ] || fail "ended with $status, not 1"
 [ "$(stat -c %a "$home/data/Lumivast")" = 700 ] || fail "the data folder is still $(stat -c %a "$home/data/Lumivast")"

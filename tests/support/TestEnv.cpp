@@ -119,4 +119,12 @@ QString fixture(const QString& name)
     return QStringLiteral(LUMIVAST_FIXTURES) + QLatin1Char('/') + name;
 }
 
+void passSanitizerOptions(QProcessEnvironment& environment)
+{
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(name) && !environment.contains(QLatin1String(name)))
+            environment.insert(QLatin1String(name), qEnvironmentVariable(name));
+    }
+}
+
 } // namespace lumivast::test

@@ -2,6 +2,7 @@
 
 #include "Foundation/UserDefaults.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -34,6 +35,10 @@ protected:
 };
 
 QString fixture(const QString& name);
+
+// A child given an environment of its own still gets the sanitizers' options, their suppressions among
+// them, so a sanitized program that a test starts reports as the test itself does.
+void passSanitizerOptions(QProcessEnvironment& environment);
 
 // A real full disk: the current test runs again in a child process whose
 // temporary folder (and so its TempHome) is a small tmpfs, mounted in a

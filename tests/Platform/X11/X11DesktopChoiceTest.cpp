@@ -2,6 +2,7 @@
 #include "App/PlatformChoice.h"
 #include "tests/Platform/X11/XServerFixture.h"
 #include "tests/support/EndsWithTests.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +30,8 @@ struct ProgramRun {
     QString err;
 };
 
-// The real executable in a scratch home, with only the variables given (and the scratch folders).
+// The real executable in a scratch home, with only the variables given (and the scratch folders and the
+// sanitizers' options).
 ProgramRun runProgram(const QStringList& arguments, QProcessEnvironment environment, const QString& home)
 {
     environment.insert(QStringLiteral("HOME"), home);
@@ -38,6 +40,7 @@ ProgramRun runProgram(const QStringList& arguments, QProcessEnvironment environm
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     if (!environment.contains(QStringLiteral("PATH")))
         environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    test::passSanitizerOptions(environment);
     QProcess process;
     process.setProcessEnvironment(environment);
     test::endsWithTests(process);
