@@ -140,6 +140,24 @@ QImage border(QSize cardSize, qreal dpr, double radius, double lineWidth, const 
     return ring;
 }
 
+void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image)
+{
+    const QTransform& device = p.deviceTransform();
+    const qreal dpr = image.devicePixelRatio();
+    if (device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), dpr) || !qFuzzyCompare(device.m22(), dpr)) {
+        p.drawImage(QRectF(topLeft, QSizeF(image.size()) / dpr), image);
+        return;
+    }
+    // Resampling a picture of the right size at a fraction of a pixel costs
+    // three times a copy and only softens it.
+    const QPointF at = device.map(topLeft);
+    const QPointF whole = device.inverted().map(QPointF(std::round(at.x()), std::round(at.y())));
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(whole, image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
 QImage cutToCard(QImage image, QSize cardSize, qreal dpr, double radius)
 {
     // Cut once: a clip path per card and frame costs more than the drawing itself.

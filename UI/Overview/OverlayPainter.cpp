@@ -16,6 +16,7 @@ namespace lumivast {
 namespace {
 
 using OverlayEffects::capsule;
+using OverlayEffects::drawAtPixel;
 using OverlayEffects::rounded;
 
 constexpr double kHoverScale = 1.015;
@@ -112,7 +113,7 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
         // Once per picture: the blur never runs per frame.
         m_backdropKey = key;
         // A screen-sized buffer left by the last opening is painted over.
-        m_backdrop = m_pictures.takeBuffer(OverlayPictureCache::Buffer::backdrop, pixels, QImage::Format_RGB32);
+        m_backdrop = m_pictures.takeBuffer(OverlayPictureCache::Buffer::backdrop, pixels, QImage::Format_ARGB32_Premultiplied);
         m_backdrop.setDevicePixelRatio(dpr);
         QPainter bp(&m_backdrop);
         const QRectF area(QPointF(0, 0), QSizeF(pixels) / dpr);
@@ -311,12 +312,12 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         const double margin = std::ceil(blur * dpr * 2) / dpr;
         const QPointF at(card.left() - margin, card.top() - margin + 6);
         if (still) {
-            p.drawImage(at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius));
+            drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius));
             return;
         }
         p.save();
         p.setOpacity(p.opacity() * alpha);
-        p.drawImage(at, m_pictures.shadow(cardSize, blur, 1, dpr, m_radius));
+        drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, 1, dpr, m_radius));
         p.restore();
     };
     const double shown = still ? std::round(selected) : selected;
@@ -324,7 +325,10 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     drawShadow(18, 0.5 * shown);
 
     const QImage picture = m.cardPicture(tile, cardSize);
-    if (!picture.isNull()) {
+    if (!picture.isNull() && picture.deviceIndependentSize() == QSizeF(cardSize)) {
+        drawAtPixel(p, card.topLeft(), picture);
+    } else if (!picture.isNull()) {
+        // Another size stands in until the picture is made at this one.
         p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)), picture);
     } else {
         p.save();
@@ -341,7 +345,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     const double inset = lineWidth / 2;
     if (const double rest = std::round(selected); std::abs(selected - rest) < 1e-6) {
         // At rest the border is one of two looks: stroked once, then copied.
-        p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)),
+        drawAtPixel(p, card.topLeft(),
                     m_pictures.border(cardSize, 1 + 2 * rest, mix(white(0.18), selectedColor, rest), dpr, m_radius));
     } else {
         p.setPen(QPen(borderColor, lineWidth));
@@ -390,7 +394,7 @@ void OverlayPainter::paintAppStrip(QPainter& p, const OverlayTile& tile, const O
         const QRectF& box = frame.appIcons[a];
         const QImage icon = appIcon(tile.apps[a], dpr);
         if (!icon.isNull())
-            p.drawImage(box, icon);
+            drawAtPixel(p, box.topLeft(), icon);
         else
             drawSymbol(p, QStringLiteral("app"), box, 22, Qt::white);
     }
