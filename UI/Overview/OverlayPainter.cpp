@@ -6,6 +6,7 @@
 #include "UI/Overview/OverlayPictureCache.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -49,6 +50,16 @@ QColor mix(const QColor& a, const QColor& b, double t)
     const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
     return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
                             float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
+}
+
+// The format an opaque picture copied to the painter's device needs no conversion in.
+QImage::Format copyFormat(QPainter& p)
+{
+    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image
+        && static_cast<const QImage*>(device)->format() == QImage::Format_ARGB32_Premultiplied)
+        return QImage::Format_ARGB32_Premultiplied;
+    return QImage::Format_RGB32;
 }
 
 QString elided(const QString& text, const QFont& f, double width, Qt::TextElideMode mode = Qt::ElideRight)
@@ -107,13 +118,15 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
         return;
     }
     const qint64 key = wallpaper->cacheKey();
-    // Kept at the screen's pixel density, so each frame copies it without scaling.
+    // Kept at the screen's pixel density and in the format of the window's
+    // buffer, so each frame copies it without scaling or converting.
     const QSize pixels = (QSizeF(size.expandedTo(QSize(1, 1))) * dpr).toSize();
-    if (key != m_backdropKey || m_backdrop.size() != pixels) {
+    const QImage::Format format = copyFormat(p);
+    if (key != m_backdropKey || m_backdrop.size() != pixels || m_backdrop.format() != format) {
         // Once per picture: the blur never runs per frame.
         m_backdropKey = key;
         // A screen-sized buffer left by the last opening is painted over.
-        m_backdrop = m_pictures.takeBuffer(OverlayPictureCache::Buffer::backdrop, pixels, QImage::Format_ARGB32_Premultiplied);
+        m_backdrop = m_pictures.takeBuffer(OverlayPictureCache::Buffer::backdrop, pixels, format);
         m_backdrop.setDevicePixelRatio(dpr);
         QPainter bp(&m_backdrop);
         const QRectF area(QPointF(0, 0), QSizeF(pixels) / dpr);
