@@ -38,6 +38,8 @@ constexpr Duration kSpringSettled = 900ms;
 // Closer than this to its end, the column is off by under a tenth of a pixel and half a colour level.
 constexpr double kSpringUnseen = 0.002;
 constexpr double kHiddenScale = 1.06;
+// Below this the column is not drawn at all: the backdrop alone shows.
+constexpr double kUnseenPresentation = 0.001;
 
 double easeOut(double t)
 {
@@ -143,6 +145,14 @@ void OverlayView::modelChanged()
         m_presentTo = m_lastPresented ? 1 : 0;
         m_presentStart = m_scheduler.now();
         animate();
+        if (m_lastPresented) {
+            // The column comes in scaled, drawn from the content at rest: that is
+            // made now, while the window fades in, not in the first frame that shows it.
+            m_layerWork = m_scheduler.after(Duration::zero(), [this] {
+                if (!isAtRest())
+                    restingLayer();
+            });
+        }
     }
     if (m_model.selectedID() != m_lastSelected) {
         if (m_lastSelected)
@@ -170,7 +180,10 @@ void OverlayView::modelChanged()
     syncRenameField();
     GridLook look = gridLook();
     const bool sameGrid = m_shownLook && *m_shownLook == look;
+    const bool sameBackdrop = m_shownLook && m_shownLook->wallpaper == look.wallpaper;
     m_shownLook = std::move(look);
+    if (m_presentation <= kUnseenPresentation && sameBackdrop)
+        return; // nothing of the column shows; the animation draws it once it does
     if (sameGrid && isAtRest())
         update(headerArea());
     else
@@ -344,7 +357,7 @@ void OverlayView::paintEvent(QPaintEvent* event)
     m_painter.paintBackdrop(p, size(), devicePixelRatioF());
 
     const double presented = std::clamp(m_presentation, 0.0, 1.0);
-    if (presented <= 0.001)
+    if (presented <= kUnseenPresentation)
         return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -187,6 +187,7 @@ private:
         bool operator==(const LayerLook&) const = default;
     };
     std::optional<QImage> m_layer;
+    WorkItem m_layerWork;
     std::optional<LayerLook> m_layerLook;
     LayerLook layerLook() const;
     const QImage& restingLayer();
