@@ -267,10 +267,17 @@ void OverlayView::animate()
         const bool whole = !springDone || !isAtRest() || m_presentation != drawnAt;
         if (!whole) {
             const Frames f = frames();
-            if (now - m_pillStart < kTileAnimation + kFrame)
+            // What ended before the last tick was drawn at its end then: a
+            // tween kept only to remember where it ended needs no frame.
+            const auto moving = [&](Duration start) { return start + kTileAnimation > m_lastTick; };
+            if (moving(m_pillStart))
                 dirty += headerArea();
+            const auto tweening = [&](const std::map<QString, Tween>& tweens, const QString& id) {
+                const auto it = tweens.find(id);
+                return it != tweens.end() && moving(it->second.start);
+            };
             for (const TileFrame& frame : f.tiles) {
-                if (m_hoverTweens.contains(frame.id) || m_selectTweens.contains(frame.id))
+                if (tweening(m_hoverTweens, frame.id) || tweening(m_selectTweens, frame.id))
                     dirty += OverlayLayout::drawnArea(frame.tile);
             }
         }
@@ -283,6 +290,7 @@ void OverlayView::animate()
             update();
         else if (!dirty.isEmpty())
             update(dirty);
+        m_lastTick = now;
         if (springDone && tilesDone)
             m_animation.cancel();
     });

@@ -145,6 +145,7 @@ private:
     std::map<QString, Tween> m_hoverTweens;
     std::map<QString, Tween> m_selectTweens;
     WorkItem m_animation;
+    Duration m_lastTick{}; // the animation's latest tick
     std::optional<QString> m_hovered;
     std::optional<QString> m_dropTarget;
     std::optional<QString> m_lastSelected;
