@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
