@@ -35,7 +35,9 @@ QImage border(QSize cardSize, qreal dpr, double radius, double lineWidth, const 
 // at `topLeft`. Where the painter only scales by that density, the corner goes
 // to the nearest whole device pixel and the pixels are copied as they are;
 // under any other transform (a hover, the opening) the image is resampled.
-void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image);
+// Copied, it leaves out `covered` (in the image's pixels): what an opaque
+// picture drawn next hides.
+void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRect& covered = {});
 
 // `image`, which covers the card in device pixels, centred on the card and cut
 // to its rounded outline.

@@ -316,33 +316,44 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
 
     // Shadow: two cached blurs, mixed while the selection changes.
     const QSize cardSize = card.size().toSize();
+    const OverlayPictureCache::Card picture = m.cardPicture(tile, cardSize);
+    const bool exact = !picture.image.isNull() && picture.image.deviceIndependentSize() == QSizeF(cardSize);
+    // An opaque card hides the middle of its shadow, which is then not drawn.
+    const bool hidesShadow = exact && picture.opaque && p.opacity() >= 1.0;
     // At rest a shadow has one of two strengths: made with it, it is copied
     // without a second pass for the opacity.
     const bool still = std::abs(selected - std::round(selected)) < 1e-6;
     const auto drawShadow = [&](double blur, double alpha) {
         if (alpha <= 0.001)
             return;
-        const double margin = std::ceil(blur * dpr * 2) / dpr;
+        const int marginPixels = int(std::ceil(blur * dpr * 2));
+        const double margin = marginPixels / dpr;
         const QPointF at(card.left() - margin, card.top() - margin + 6);
+        QRect hidden;
+        if (hidesShadow) {
+            // The card in the shadow's pixels, less its rounded corners and a pixel for rounding.
+            const int inset = int(std::ceil(m_radius * dpr)) + 1;
+            hidden = QRect(QPoint(marginPixels, marginPixels - int(std::lround(6 * dpr))), picture.image.size())
+                         .adjusted(inset, inset, -inset, -inset);
+        }
         if (still) {
-            drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius));
+            drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius), hidden);
             return;
         }
         p.save();
         p.setOpacity(p.opacity() * alpha);
-        drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, 1, dpr, m_radius));
+        drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, 1, dpr, m_radius), hidden);
         p.restore();
     };
     const double shown = still ? std::round(selected) : selected;
     drawShadow(10, 0.3 * (1 - shown));
     drawShadow(18, 0.5 * shown);
 
-    const QImage picture = m.cardPicture(tile, cardSize);
-    if (!picture.isNull() && picture.deviceIndependentSize() == QSizeF(cardSize)) {
-        drawAtPixel(p, card.topLeft(), picture);
-    } else if (!picture.isNull()) {
+    if (exact) {
+        drawAtPixel(p, card.topLeft(), picture.image);
+    } else if (!picture.image.isNull()) {
         // Another size stands in until the picture is made at this one.
-        p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)), picture);
+        p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)), picture.image);
     } else {
         p.save();
         p.setClipPath(rounded(card, m_radius), Qt::IntersectClip);

@@ -471,7 +471,7 @@ void OverlayView::paintContent(QPainter& p, const QRect& repainted, bool unscale
         m_quickPictures = false;
 }
 
-QImage OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
+OverlayPictureCache::Card OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
 {
     // Unless the drawing is kept, the same picture at the grid's other size
     // stands in, scaled, for this frame; the right size is made after it.
@@ -482,7 +482,7 @@ QImage OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
                                                            cardSize, devicePixelRatioF(), m_radius, need);
     if (card.standIn)
         refineLater(tile, cardSize);
-    return card.image;
+    return card;
 }
 
 void OverlayView::refineLater(const OverlayTile& tile, QSize cardSize)
@@ -623,7 +623,7 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event)
         data->setText(id);
         drag->setMimeData(data);
         if (const OverlayTile* tile = tileByID(id)) {
-            const QImage picture = cardPicture(*tile, m_model.tileSize().toSize());
+            const QImage picture = cardPicture(*tile, m_model.tileSize().toSize()).image;
             if (!picture.isNull()) {
                 QImage shown = picture.scaledToWidth(160, Qt::SmoothTransformation);
                 shown.setDevicePixelRatio(1);

@@ -169,7 +169,7 @@ private:
 
     OverlayPainter m_painter;
     // The tile's picture at that card size, from the cache; a stand-in is made at its size after the frame.
-    QImage cardPicture(const OverlayTile& tile, QSize cardSize);
+    OverlayPictureCache::Card cardPicture(const OverlayTile& tile, QSize cardSize);
     void refineLater(const OverlayTile& tile, QSize cardSize);
     void refineNext();
     // Pictures drawn scaled from another size, to be made at their own size
