@@ -34,6 +34,8 @@ int runCaptureMode(Scheduler& scheduler, const CaptureModeIO& io)
     const Duration start = scheduler.now();
     while (!finished && scheduler.now() - start < kCaptureModeLimit)
         io.wait(kPollSlice);
+    // A picture counts as captured once its file is written.
+    service.waitForFiles();
 
     // Once one capture is still out, the ones after it never started.
     bool unanswered = false;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -65,11 +66,21 @@ inline void ensureApplication()
 }
 
 // A private folder for the targets that go through files; HOME and the XDG
-// folders point into it so nothing of the user's is touched.
+// folders point into it so nothing of the user's is touched. It lies in memory
+// where the system has a memory filesystem: every input goes through whole,
+// synced writes, and waiting for a disk would be most of each run.
 inline const QString& scratch()
 {
     static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
+        const QFileInfo memory(QStringLiteral("/dev/shm"));
+        auto* d = memory.isDir() && memory.isWritable() ? new QTemporaryDir(memory.filePath() + QStringLiteral("/lumivast-fuzz-XXXXXX"))
+                                                        : new QTemporaryDir;
+        if (!d->isValid()) {
+            delete d;
+            d = new QTemporaryDir;
+        }
+        // Memory is not given back until the folder goes: it goes at a normal exit.
+        std::atexit([] { dir->remove(); });
         qputenv("HOME", d->path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (d->path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (d->path() + QStringLiteral("/data")).toUtf8());

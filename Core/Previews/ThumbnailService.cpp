@@ -270,25 +270,60 @@ void ThumbnailService::writeFile(const QString& spaceID, const QByteArray& data)
         m_fileErrors[spaceID] = QStringLiteral("the Space id is not a plain file name, so its preview is kept in memory only");
         return;
     }
-    // Written whole beside the old file and then renamed over it: a crash
-    // mid-write leaves the previous preview, never a torn one.
-    // The folder is the application's to make; one that went away is not made again here.
-    const auto written = QFileInfo(m_directory).isDir()
-        ? DataFile::writeReportingError(*path, data)
-        : std::expected<void, QString>(std::unexpected(QStringLiteral("the folder %1 is missing").arg(m_directory)));
-    if (!written) {
-        m_fileErrors[spaceID] = written.error();
-        qCWarning(lcThumbnails).noquote() << QStringLiteral("could not write %1: %2").arg(*path, written.error());
-        return;
+    const std::uint64_t order = m_fileOrder[spaceID] = ++m_lastFileOrder;
+    auto handOver = m_lifetime.guard([this](Written written) {
+        std::lock_guard lock(m_writtenMutex);
+        m_written.push_back(std::move(written));
+    });
+    auto take = m_lifetime.wrap([this] { takeWritten(); });
+    m_files.async([directory = m_directory, path = *path, data, spaceID, order, handOver, take] {
+        // Written whole beside the old file and then renamed over it: a crash
+        // mid-write leaves the previous preview, never a torn one.
+        // The folder is the application's to make; one that went away is not made again here.
+        const auto written = QFileInfo(directory).isDir()
+            ? DataFile::writeReportingError(path, data)
+            : std::expected<void, QString>(std::unexpected(QStringLiteral("the folder %1 is missing").arg(directory)));
+        if (!written)
+            qCWarning(lcThumbnails).noquote() << QStringLiteral("could not write %1: %2").arg(path, written.error());
+        handOver(Written{spaceID, order, written ? std::nullopt : std::optional<QString>(written.error())});
+        take();
+    });
+}
+
+void ThumbnailService::takeWritten()
+{
+    std::vector<Written> written;
+    {
+        std::lock_guard lock(m_writtenMutex);
+        written.swap(m_written);
     }
-    m_fileErrors.erase(spaceID);
+    for (Written& w : written) {
+        const auto latest = m_fileOrder.find(w.spaceID);
+        if (latest == m_fileOrder.end() || latest->second != w.order)
+            continue; // removed or written again since
+        m_fileOrder.erase(latest);
+        if (w.error)
+            m_fileErrors[w.spaceID] = std::move(*w.error);
+        else
+            m_fileErrors.erase(w.spaceID);
+    }
+}
+
+void ThumbnailService::waitForFiles()
+{
+    m_files.waitUntilIdle();
+    takeWritten();
 }
 
 void ThumbnailService::deleteFile(const QString& spaceID)
 {
     m_fileErrors.erase(spaceID);
-    if (const auto path = filePath(spaceID))
-        QFile::remove(*path); // a file that is not there, or cannot go, changes nothing
+    const auto path = filePath(spaceID);
+    if (!path)
+        return;
+    m_fileOrder.erase(spaceID); // a write still queued has no outcome to report
+    // A file that is not there, or cannot go, changes nothing.
+    m_files.async([path = *path] { QFile::remove(path); });
 }
 
 void ThumbnailService::prune(const QSet<QString>& keeping)

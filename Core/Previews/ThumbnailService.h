@@ -2,17 +2,22 @@
 
 #include "Core/Previews/PreviewImage.h"
 #include "Core/Spaces/SpaceModel.h"
+#include "Foundation/Lifetime.h"
 #include "Foundation/Scheduler.h"
+#include "Foundation/SerialQueue.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace lumivast {
 
@@ -28,7 +33,8 @@ namespace lumivast {
 // whatever happens meanwhile (removal, pausing) does not stop it from storing
 // its picture. Where the system tells that nothing was drawn on a display
 // since its last picture, and that picture is of the same Space, no new one
-// is taken. Main thread only.
+// is taken. Main thread only; the files are written and removed in order on
+// a worker of their own, so a slow disk never holds up the views.
 class ThumbnailService final : public QObject {
     Q_OBJECT
 public:
@@ -59,8 +65,11 @@ public:
     // Where the Space's preview file lives; none for an id that is not a plain
     // file name (its preview is held in memory only).
     std::optional<QString> filePath(const QString& spaceID) const;
-    // Why the Space's latest preview is not on disk; none when its file was written.
+    // Why the Space's latest preview is not on disk; none when its file was
+    // written. A write still under way has not failed (yet).
     std::optional<QString> fileError(const QString& spaceID) const;
+    // Waits until every file written or removed so far is done, and takes their outcomes in.
+    void waitForFiles();
 
     // Captures the active Space of every display `delay` from now.
     void captureActiveSpaces(const SpaceSnapshot& snapshot, Duration delay);
@@ -91,6 +100,13 @@ private:
     void stored(const QString& spaceID, const QImage& image);
     void writeFile(const QString& spaceID, const QByteArray& data);
     void deleteFile(const QString& spaceID);
+    // The outcome of a write on the worker: none when the file was written.
+    struct Written {
+        QString spaceID;
+        std::uint64_t order = 0;
+        std::optional<QString> error;
+    };
+    void takeWritten();
     static std::vector<Space> activeSpaces(const SpaceSnapshot& snapshot);
 
     Scheduler& m_scheduler;
@@ -103,6 +119,13 @@ private:
     std::map<QString, WorkItem> m_scheduled;
     std::map<QString, QString> m_fileErrors;
     std::map<std::uint32_t, QString> m_pictureOnDisplay; // the Space each display's latest picture is of
+    // Per Space, the latest write or removal queued: an older write's outcome no longer counts.
+    std::map<QString, std::uint64_t> m_fileOrder;
+    std::uint64_t m_lastFileOrder = 0;
+    std::mutex m_writtenMutex;
+    std::vector<Written> m_written; // outcomes the worker has handed over, under the mutex
+    Lifetime m_lifetime{m_scheduler};
+    SerialQueue m_files{QStringLiteral("lumivast.previews")}; // last: finishes its files first on destruction
 };
 
 } // namespace lumivast

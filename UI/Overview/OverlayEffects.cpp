@@ -140,6 +140,38 @@ QImage border(QSize cardSize, qreal dpr, double radius, double lineWidth, const 
     return ring;
 }
 
+void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRect& covered)
+{
+    const QTransform& device = p.deviceTransform();
+    const qreal dpr = image.devicePixelRatio();
+    if (device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), dpr) || !qFuzzyCompare(device.m22(), dpr)) {
+        p.drawImage(QRectF(topLeft, QSizeF(image.size()) / dpr), image);
+        return;
+    }
+    // Resampling a picture of the right size at a fraction of a pixel costs
+    // three times a copy and only softens it.
+    const QPointF at = device.map(topLeft);
+    const QPointF whole = device.inverted().map(QPointF(std::round(at.x()), std::round(at.y())));
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRect all = image.rect();
+    const QRect hole = covered.intersected(all);
+    if (hole.isEmpty()) {
+        p.drawImage(whole, image);
+    } else {
+        // The bands around the hole: above, below, left and right of it.
+        const QRect bands[] = {QRect(0, 0, all.width(), hole.top()),
+                               QRect(0, hole.bottom() + 1, all.width(), all.height() - hole.bottom() - 1),
+                               QRect(0, hole.top(), hole.left(), hole.height()),
+                               QRect(hole.right() + 1, hole.top(), all.width() - hole.right() - 1, hole.height())};
+        for (const QRect& band : bands) {
+            if (!band.isEmpty())
+                p.drawImage(whole + QPointF(band.topLeft()) / dpr, image, band);
+        }
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
 QImage cutToCard(QImage image, QSize cardSize, qreal dpr, double radius)
 {
     // Cut once: a clip path per card and frame costs more than the drawing itself.

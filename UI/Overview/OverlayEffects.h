@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSize>
 
+class QPainter;
+
 namespace lumivast {
 
 // The overview's picture work, each a pure function of its arguments: the
@@ -28,6 +30,14 @@ QImage shadow(QSize cardPixels, double radius, double blur, double strength);
 
 // A card's border ring, wholly inside the card's edge.
 QImage border(QSize cardSize, qreal dpr, double radius, double lineWidth, const QColor& color);
+
+// Draws `image`, made at the device's pixel density, with its top-left corner
+// at `topLeft`. Where the painter only scales by that density, the corner goes
+// to the nearest whole device pixel and the pixels are copied as they are;
+// under any other transform (a hover, the opening) the image is resampled.
+// Copied, it leaves out `covered` (in the image's pixels): what an opaque
+// picture drawn next hides.
+void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRect& covered = {});
 
 // `image`, which covers the card in device pixels, centred on the card and cut
 // to its rounded outline.

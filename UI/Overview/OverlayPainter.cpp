@@ -6,6 +6,7 @@
 #include "UI/Overview/OverlayPictureCache.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace lumivast {
 namespace {
 
 using OverlayEffects::capsule;
+using OverlayEffects::drawAtPixel;
 using OverlayEffects::rounded;
 
 constexpr double kHoverScale = 1.015;
@@ -48,6 +50,16 @@ QColor mix(const QColor& a, const QColor& b, double t)
     const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
     return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
                             float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
+}
+
+// The format an opaque picture copied to the painter's device needs no conversion in.
+QImage::Format copyFormat(QPainter& p)
+{
+    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image
+        && static_cast<const QImage*>(device)->format() == QImage::Format_ARGB32_Premultiplied)
+        return QImage::Format_ARGB32_Premultiplied;
+    return QImage::Format_RGB32;
 }
 
 QString elided(const QString& text, const QFont& f, double width, Qt::TextElideMode mode = Qt::ElideRight)
@@ -106,13 +118,15 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
         return;
     }
     const qint64 key = wallpaper->cacheKey();
-    // Kept at the screen's pixel density, so each frame copies it without scaling.
+    // Kept at the screen's pixel density and in the format of the window's
+    // buffer, so each frame copies it without scaling or converting.
     const QSize pixels = (QSizeF(size.expandedTo(QSize(1, 1))) * dpr).toSize();
-    if (key != m_backdropKey || m_backdrop.size() != pixels) {
+    const QImage::Format format = copyFormat(p);
+    if (key != m_backdropKey || m_backdrop.size() != pixels || m_backdrop.format() != format) {
         // Once per picture: the blur never runs per frame.
         m_backdropKey = key;
         // A screen-sized buffer left by the last opening is painted over.
-        m_backdrop = m_pictures.takeBuffer(OverlayPictureCache::Buffer::backdrop, pixels, QImage::Format_RGB32);
+        m_backdrop = m_pictures.takeBuffer(OverlayPictureCache::Buffer::backdrop, pixels, format);
         m_backdrop.setDevicePixelRatio(dpr);
         QPainter bp(&m_backdrop);
         const QRectF area(QPointF(0, 0), QSizeF(pixels) / dpr);
@@ -302,30 +316,44 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
 
     // Shadow: two cached blurs, mixed while the selection changes.
     const QSize cardSize = card.size().toSize();
+    const OverlayPictureCache::Card picture = m.cardPicture(tile, cardSize);
+    const bool exact = !picture.image.isNull() && picture.image.deviceIndependentSize() == QSizeF(cardSize);
+    // An opaque card hides the middle of its shadow, which is then not drawn.
+    const bool hidesShadow = exact && picture.opaque && p.opacity() >= 1.0;
     // At rest a shadow has one of two strengths: made with it, it is copied
     // without a second pass for the opacity.
     const bool still = std::abs(selected - std::round(selected)) < 1e-6;
     const auto drawShadow = [&](double blur, double alpha) {
         if (alpha <= 0.001)
             return;
-        const double margin = std::ceil(blur * dpr * 2) / dpr;
+        const int marginPixels = int(std::ceil(blur * dpr * 2));
+        const double margin = marginPixels / dpr;
         const QPointF at(card.left() - margin, card.top() - margin + 6);
+        QRect hidden;
+        if (hidesShadow) {
+            // The card in the shadow's pixels, less its rounded corners and a pixel for rounding.
+            const int inset = int(std::ceil(m_radius * dpr)) + 1;
+            hidden = QRect(QPoint(marginPixels, marginPixels - int(std::lround(6 * dpr))), picture.image.size())
+                         .adjusted(inset, inset, -inset, -inset);
+        }
         if (still) {
-            p.drawImage(at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius));
+            drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius), hidden);
             return;
         }
         p.save();
         p.setOpacity(p.opacity() * alpha);
-        p.drawImage(at, m_pictures.shadow(cardSize, blur, 1, dpr, m_radius));
+        drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, 1, dpr, m_radius), hidden);
         p.restore();
     };
     const double shown = still ? std::round(selected) : selected;
     drawShadow(10, 0.3 * (1 - shown));
     drawShadow(18, 0.5 * shown);
 
-    const QImage picture = m.cardPicture(tile, cardSize);
-    if (!picture.isNull()) {
-        p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)), picture);
+    if (exact) {
+        drawAtPixel(p, card.topLeft(), picture.image);
+    } else if (!picture.image.isNull()) {
+        // Another size stands in until the picture is made at this one.
+        p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)), picture.image);
     } else {
         p.save();
         p.setClipPath(rounded(card, m_radius), Qt::IntersectClip);
@@ -341,7 +369,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     const double inset = lineWidth / 2;
     if (const double rest = std::round(selected); std::abs(selected - rest) < 1e-6) {
         // At rest the border is one of two looks: stroked once, then copied.
-        p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)),
+        drawAtPixel(p, card.topLeft(),
                     m_pictures.border(cardSize, 1 + 2 * rest, mix(white(0.18), selectedColor, rest), dpr, m_radius));
     } else {
         p.setPen(QPen(borderColor, lineWidth));
@@ -390,7 +418,7 @@ void OverlayPainter::paintAppStrip(QPainter& p, const OverlayTile& tile, const O
         const QRectF& box = frame.appIcons[a];
         const QImage icon = appIcon(tile.apps[a], dpr);
         if (!icon.isNull())
-            p.drawImage(box, icon);
+            drawAtPixel(p, box.topLeft(), icon);
         else
             drawSymbol(p, QStringLiteral("app"), box, 22, Qt::white);
     }

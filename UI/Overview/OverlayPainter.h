@@ -2,6 +2,7 @@
 
 #include "Core/Overview/OverlayViewModel.h"
 #include "UI/Overview/OverlayLayout.h"
+#include "UI/Overview/OverlayPictureCache.h"
 
 #include <QImage>
 #include <QRect>
@@ -13,8 +14,6 @@
 class QPainter;
 
 namespace lumivast {
-
-class OverlayPictureCache;
 
 // Draws the overview into the frames the layout made: the blurred desktop
 // picture, the header with the search pill and hints, the permission banner,
@@ -45,8 +44,8 @@ public:
         std::optional<QString> dropTarget;
         std::function<double(const QString& id)> selection; // 0 to 1 per tile
         std::function<double(const QString& id)> hover;     // 0 to 1 per tile
-        // The tile's preview cut to a card of that size, or null for the placeholder.
-        std::function<QImage(const OverlayTile& tile, QSize cardSize)> cardPicture;
+        // The tile's preview cut to a card of that size; a null image for the placeholder.
+        std::function<OverlayPictureCache::Card(const OverlayTile& tile, QSize cardSize)> cardPicture;
     };
     // Everything but the backdrop; unscaled, tiles wholly outside `repainted` are left out.
     void paintContent(QPainter& p, const OverlayFrames& f, const Moment& m, const QRect& repainted, bool unscaled);

@@ -90,8 +90,9 @@ QImage OverlayPictureCache::make(const QString& id, const Source& source, QSize 
     if (image.size() != cover)
         image = image.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     ++m_made;
+    const bool opaque = !image.hasAlphaChannel();
     QImage card = OverlayEffects::cutToCard(std::move(image), cardSize, dpr, radius);
-    keep(id, Held{data, data.isEmpty() ? source.image : QImage(), source.size, cardSize, dpr, radius, card});
+    keep(id, Held{data, data.isEmpty() ? source.image : QImage(), source.size, cardSize, dpr, radius, card, opaque});
     return card;
 }
 
@@ -101,7 +102,7 @@ OverlayPictureCache::Card OverlayPictureCache::card(const QString& id, const Sou
     if (source.isNull())
         return {};
     if (const Held* held = find(id, source, cardSize, dpr, radius))
-        return Card{held->card};
+        return Card{held->card, false, held->opaque};
     if (need != Need::exact) {
         // The same picture held at another size stands in, scaled by the
         // painter: scaling it here would hold up the frame for every tile.
@@ -109,13 +110,16 @@ OverlayPictureCache::Card OverlayPictureCache::card(const QString& id, const Sou
         if (tile != m_cards.end()) {
             for (const Held& c : tile->second) {
                 if (c.dpr == dpr && c.radius == radius && c.madeFrom(source))
-                    return Card{c.card, true};
+                    return Card{c.card, true, c.opaque};
             }
         }
         if (need == Need::quick)
             return Card{QImage(), true};
     }
-    return Card{make(id, source, cardSize, dpr, radius)};
+    make(id, source, cardSize, dpr, radius);
+    if (const Held* held = find(id, source, cardSize, dpr, radius))
+        return Card{held->card, false, held->opaque};
+    return {};
 }
 
 void OverlayPictureCache::keepOnly(const std::set<QString>& ids)

@@ -46,6 +46,7 @@ public:
     struct Card {
         QImage image;         // null when there is none to draw yet or the source no longer decodes: the placeholder is drawn
         bool standIn = false; // another size (or none) until the picture is made at this one
+        bool opaque = false;  // nothing shows through it inside its rounded outline
     };
     // What a frame may draw when the card is not held at its size.
     enum class Need {
@@ -87,6 +88,7 @@ private:
         qreal dpr = 0;
         double radius = 0;
         QImage card;
+        bool opaque = false;
         bool madeFrom(const Source& source) const;
     };
     Held* find(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius);

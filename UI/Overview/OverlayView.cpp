@@ -38,6 +38,8 @@ constexpr Duration kSpringSettled = 900ms;
 // Closer than this to its end, the column is off by under a tenth of a pixel and half a colour level.
 constexpr double kSpringUnseen = 0.002;
 constexpr double kHiddenScale = 1.06;
+// Below this the column is not drawn at all: the backdrop alone shows.
+constexpr double kUnseenPresentation = 0.001;
 
 double easeOut(double t)
 {
@@ -143,6 +145,14 @@ void OverlayView::modelChanged()
         m_presentTo = m_lastPresented ? 1 : 0;
         m_presentStart = m_scheduler.now();
         animate();
+        if (m_lastPresented) {
+            // The column comes in scaled, drawn from the content at rest: that is
+            // made now, while the window fades in, not in the first frame that shows it.
+            m_layerWork = m_scheduler.after(Duration::zero(), [this] {
+                if (!isAtRest())
+                    restingLayer();
+            });
+        }
     }
     if (m_model.selectedID() != m_lastSelected) {
         if (m_lastSelected)
@@ -170,7 +180,10 @@ void OverlayView::modelChanged()
     syncRenameField();
     GridLook look = gridLook();
     const bool sameGrid = m_shownLook && *m_shownLook == look;
+    const bool sameBackdrop = m_shownLook && m_shownLook->wallpaper == look.wallpaper;
     m_shownLook = std::move(look);
+    if (m_presentation <= kUnseenPresentation && sameBackdrop)
+        return; // nothing of the column shows; the animation draws it once it does
     if (sameGrid && isAtRest())
         update(headerArea());
     else
@@ -254,10 +267,17 @@ void OverlayView::animate()
         const bool whole = !springDone || !isAtRest() || m_presentation != drawnAt;
         if (!whole) {
             const Frames f = frames();
-            if (now - m_pillStart < kTileAnimation + kFrame)
+            // What ended before the last tick was drawn at its end then: a
+            // tween kept only to remember where it ended needs no frame.
+            const auto moving = [&](Duration start) { return start + kTileAnimation > m_lastTick; };
+            if (moving(m_pillStart))
                 dirty += headerArea();
+            const auto tweening = [&](const std::map<QString, Tween>& tweens, const QString& id) {
+                const auto it = tweens.find(id);
+                return it != tweens.end() && moving(it->second.start);
+            };
             for (const TileFrame& frame : f.tiles) {
-                if (m_hoverTweens.contains(frame.id) || m_selectTweens.contains(frame.id))
+                if (tweening(m_hoverTweens, frame.id) || tweening(m_selectTweens, frame.id))
                     dirty += OverlayLayout::drawnArea(frame.tile);
             }
         }
@@ -270,6 +290,7 @@ void OverlayView::animate()
             update();
         else if (!dirty.isEmpty())
             update(dirty);
+        m_lastTick = now;
         if (springDone && tilesDone)
             m_animation.cancel();
     });
@@ -344,7 +365,7 @@ void OverlayView::paintEvent(QPaintEvent* event)
     m_painter.paintBackdrop(p, size(), devicePixelRatioF());
 
     const double presented = std::clamp(m_presentation, 0.0, 1.0);
-    if (presented <= 0.001)
+    if (presented <= kUnseenPresentation)
         return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -450,7 +471,7 @@ void OverlayView::paintContent(QPainter& p, const QRect& repainted, bool unscale
         m_quickPictures = false;
 }
 
-QImage OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
+OverlayPictureCache::Card OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
 {
     // Unless the drawing is kept, the same picture at the grid's other size
     // stands in, scaled, for this frame; the right size is made after it.
@@ -461,7 +482,7 @@ QImage OverlayView::cardPicture(const OverlayTile& tile, QSize cardSize)
                                                            cardSize, devicePixelRatioF(), m_radius, need);
     if (card.standIn)
         refineLater(tile, cardSize);
-    return card.image;
+    return card;
 }
 
 void OverlayView::refineLater(const OverlayTile& tile, QSize cardSize)
@@ -602,7 +623,7 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event)
         data->setText(id);
         drag->setMimeData(data);
         if (const OverlayTile* tile = tileByID(id)) {
-            const QImage picture = cardPicture(*tile, m_model.tileSize().toSize());
+            const QImage picture = cardPicture(*tile, m_model.tileSize().toSize()).image;
             if (!picture.isNull()) {
                 QImage shown = picture.scaledToWidth(160, Qt::SmoothTransformation);
                 shown.setDevicePixelRatio(1);

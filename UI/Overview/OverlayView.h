@@ -145,6 +145,7 @@ private:
     std::map<QString, Tween> m_hoverTweens;
     std::map<QString, Tween> m_selectTweens;
     WorkItem m_animation;
+    Duration m_lastTick{}; // the animation's latest tick
     std::optional<QString> m_hovered;
     std::optional<QString> m_dropTarget;
     std::optional<QString> m_lastSelected;
@@ -168,7 +169,7 @@ private:
 
     OverlayPainter m_painter;
     // The tile's picture at that card size, from the cache; a stand-in is made at its size after the frame.
-    QImage cardPicture(const OverlayTile& tile, QSize cardSize);
+    OverlayPictureCache::Card cardPicture(const OverlayTile& tile, QSize cardSize);
     void refineLater(const OverlayTile& tile, QSize cardSize);
     void refineNext();
     // Pictures drawn scaled from another size, to be made at their own size
@@ -187,6 +188,7 @@ private:
         bool operator==(const LayerLook&) const = default;
     };
     std::optional<QImage> m_layer;
+    WorkItem m_layerWork;
     std::optional<LayerLook> m_layerLook;
     LayerLook layerLook() const;
     const QImage& restingLayer();

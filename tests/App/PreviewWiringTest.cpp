@@ -71,6 +71,7 @@ TEST_F(PreviewWiringTest, ASwitchIsCapturedSixTenthsOfASecondLater)
     const QString file = AppPaths::thumbnailsDirectory() + "/" + desktop2 + ".jpg";
     EXPECT_FALSE(QFile::exists(file));
     scheduler.advance(650ms);
+    delegate->thumbnails().waitForFiles();
     EXPECT_EQ(captures(), before + 1);
     EXPECT_TRUE(QFile::exists(file));
     const QDateTime taken = delegate->thumbnails().capturedAt().at(desktop2);
@@ -91,6 +92,7 @@ TEST_F(PreviewWiringTest, EachSnapshotPrunesPreviewsOfSpacesThatAreGone)
     const QString kept = world->displays[0].spaces[1].uuid.value();
     seed(kept);
     launch();
+    delegate->thumbnails().waitForFiles();
     const auto& images = delegate->thumbnails().images();
     EXPECT_FALSE(images.contains("GONE"));
     EXPECT_FALSE(QFile::exists(AppPaths::thumbnailsDirectory() + "/GONE.jpg"));

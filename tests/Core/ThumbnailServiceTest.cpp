@@ -45,13 +45,14 @@ protected:
         image.fill(Qt::darkCyan);
         ASSERT_TRUE(image.save(path, "JPEG"));
     }
-    // Captures with no delay and lets every answer arrive.
+    // Captures with no delay and lets every answer arrive and every file be written.
     void captureNow(ThumbnailService& service)
     {
         bool done = false;
         service.captureActiveSpacesNow(snapshot(), [&done] { done = true; });
         scheduler.advance(5s);
         EXPECT_TRUE(done);
+        service.waitForFiles();
     }
 
     QString folder;
@@ -199,6 +200,7 @@ TEST_F(ThumbnailServiceTest, ACaptureUnderWayDropsFurtherRequestsAndOutlivesRemo
     service->setSuspended(true);
     service->removeAll();
     scheduler.advance(1s);
+    service->waitForFiles();
     EXPECT_FALSE(service->isCapturing(kDesktop1));
     EXPECT_TRUE(service->images().contains(kDesktop1));
     EXPECT_TRUE(QFile::exists(file(kDesktop1)));
@@ -305,6 +307,7 @@ TEST_F(ThumbnailServiceTest, PruneKeepsManagedIdsAndRemoveAllLeavesForeignFiles)
     QSignalSpy changes(service.get(), &ThumbnailService::changed);
 
     service->prune({QStringLiteral("Y")});
+    service->waitForFiles();
     EXPECT_EQ(service->images().size(), 2u);
     EXPECT_TRUE(service->images().contains("managed-7"));
     EXPECT_FALSE(QFile::exists(file("X")));
@@ -317,6 +320,7 @@ TEST_F(ThumbnailServiceTest, PruneKeepsManagedIdsAndRemoveAllLeavesForeignFiles)
 
     writeImage(file("stranger"), QSize(32, 20)); // arrived after the folder was read
     service->removeAll();
+    service->waitForFiles();
     EXPECT_TRUE(service->images().empty());
     EXPECT_TRUE(service->capturedAt().empty());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"notes.txt", "stranger.jpg"}));
@@ -372,4 +376,25 @@ TEST_F(ThumbnailServiceTest, ARewriteReplacesTheFileWhole)
     EXPECT_EQ(service->images().at(kDesktop1).data(), second);
     // Nothing is left beside it.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(ThumbnailServiceTest, FilesAreWrittenAndRemovedInTheOrderAsked)
+{
+    // The files go to the disk after the pictures are held; a removal asked for
+    // meanwhile comes after the write, and the write's outcome no longer counts.
+    const auto captureThenRemove = [this](ThumbnailService& service, const QString& id) {
+        service.captureActiveSpacesNow(snapshot(), {});
+        scheduler.advance(5s);
+        ASSERT_TRUE(service.images().contains(id));
+        service.remove(id);
+        service.waitForFiles();
+        EXPECT_FALSE(service.fileError(id));
+    };
+    auto service = makeService();
+    captureThenRemove(*service, kDesktop1);
+    EXPECT_FALSE(QFile::exists(file(kDesktop1)));
+    EXPECT_TRUE(QFile::exists(file(kStudio)));
+
+    ThumbnailService homeless(scheduler, home.path("missing/Thumbnails"));
+    captureThenRemove(homeless, kStudio);
 }

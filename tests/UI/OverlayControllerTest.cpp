@@ -935,10 +935,10 @@ TEST_F(OverlayControllerTest, ASearchThatKeepsTheTilesRepaintsOnlyTheHeader)
     const QRect header = view->frames().header.toAlignedRect();
     Paints paints;
     view->installEventFilter(&paints);
-    const auto typed = [&](const QString& text) {
+    const auto pressed = [&](const OverlayKey& pressed) {
         paints.region = QRegion();
         paints.count = 0;
-        EXPECT_TRUE(controller->handleKey(key(Qt::Key_unknown, text)));
+        EXPECT_TRUE(controller->handleKey(pressed));
         // The key, then the pill easing to its new width.
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
@@ -946,6 +946,7 @@ TEST_F(OverlayControllerTest, ASearchThatKeepsTheTilesRepaintsOnlyTheHeader)
         }
         QCoreApplication::processEvents();
     };
+    const auto typed = [&](const QString& text) { pressed(key(Qt::Key_unknown, text)); };
     // Every desktop's name holds an "e": the same tiles.
     typed(QStringLiteral("e"));
     ASSERT_EQ(model().allTiles().size(), 10u);
@@ -957,6 +958,14 @@ TEST_F(OverlayControllerTest, ASearchThatKeepsTheTilesRepaintsOnlyTheHeader)
     const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), whole.size());
     EXPECT_TRUE(shown == whole);
+    // A selection that moved and came to rest is not drawn again with the pill.
+    const std::optional<QString> selected = model().selectedID();
+    pressed(key(Qt::Key_Right));
+    ASSERT_NE(model().selectedID(), selected);
+    pressed(key(Qt::Key_Backspace));
+    ASSERT_EQ(model().allTiles().size(), 10u);
+    EXPECT_GT(paints.count, 0);
+    EXPECT_LT(paints.region.boundingRect().height(), header.height() + 20) << "only the header";
     // A search that drops tiles draws the grid again.
     typed(QStringLiteral("x"));
     ASSERT_LT(model().allTiles().size(), 10u);

@@ -2,6 +2,7 @@
 // the grid's columns and rows, the cards and the app strips, for a few sizes
 // and models; and the picture cache that outlives an opening.
 
+#include "UI/Overview/OverlayEffects.h"
 #include "UI/Overview/OverlayLayout.h"
 #include "UI/Overview/OverlayPictureCache.h"
 
@@ -220,4 +221,48 @@ TEST(OverlayPictureCache, APictureHandedOutOutlivesEveryLaterMiss)
     // A Space that is gone takes its pictures with it.
     pictures.keepOnly({QStringLiteral("2")});
     EXPECT_FALSE(pictures.holds(t.id, source, QSize(300, 188), 1, 14));
+}
+
+TEST(OverlayPictureCache, AnOpaqueCardHidesTheMiddleOfWhatIsBeneathIt)
+{
+    // A card says whether anything shows through it.
+    OverlayPictureCache pictures;
+    OverlayPictureCache::Source opaque;
+    opaque.image = QImage(320, 200, QImage::Format_RGB32);
+    opaque.image.fill(QColor(40, 160, 90));
+    opaque.size = opaque.image.size();
+    OverlayPictureCache::Source seeThrough;
+    seeThrough.image = QImage(320, 200, QImage::Format_ARGB32_Premultiplied);
+    seeThrough.image.fill(QColor(40, 160, 90, 128));
+    seeThrough.size = seeThrough.image.size();
+    EXPECT_TRUE(pictures.card("1", opaque, QSize(150, 94), 2, 14, OverlayPictureCache::Need::exact).opaque);
+    EXPECT_FALSE(pictures.card("2", seeThrough, QSize(150, 94), 2, 14, OverlayPictureCache::Need::exact).opaque);
+
+    // Copied at a whole pixel (from a fraction of one), what it leaves out is
+    // left as it was and everything around it is drawn as a whole copy draws it.
+    const QImage shadow = pictures.shadow(QSize(150, 94), 10, 0.5, 2, 14);
+    const auto drawn = [&](const QRect& covered) {
+        QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(2);
+        target.fill(Qt::blue);
+        QPainter p(&target);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        OverlayEffects::drawAtPixel(p, QPointF(10.3, 20.2), shadow, covered);
+        return target;
+    };
+    const QRect covered(50, 40, 200, 120);
+    const QImage whole = drawn({});
+    const QImage around = drawn(covered);
+    const QRect hole = covered.translated(21, 40); // (10.3, 20.2) points at twice the density, to whole pixels
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            if (hole.contains(x, y))
+                EXPECT_EQ(around.pixel(x, y), QColor(Qt::blue).rgba()) << x << "," << y;
+            else if (around.pixel(x, y) != whole.pixel(x, y))
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(whole.pixel(hole.center()), QColor(Qt::blue).rgba()) << "the shadow is drawn there without a hole";
 }

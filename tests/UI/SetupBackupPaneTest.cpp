@@ -190,9 +190,11 @@ TEST_F(BackupPaneTest, SupportToolsDiagnosticsDataFolderAndPreviews)
         QCoreApplication::processEvents();
     }
     ASSERT_FALSE(thumbnails->images().empty());
+    thumbnails->waitForFiles();
     const auto file = thumbnails->filePath(thumbnails->images().begin()->first);
     ASSERT_TRUE(file && QFile::exists(*file));
     backup->clearPreviewsButton()->click();
+    thumbnails->waitForFiles();
     EXPECT_TRUE(thumbnails->images().empty());
     EXPECT_FALSE(QFile::exists(*file));
     EXPECT_EQ(backup->outcome(), "Previews cleared.");
