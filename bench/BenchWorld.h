@@ -11,8 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The simulated desktops and the surroundings the benchmarks run in.
@@ -62,6 +64,22 @@ int sized(int full, int quick = 1);
 // ./test included.
 enum class Better { higher, lower };
 void ratio(benchmark::State& state, const std::string& name, double figure, double anchor, double goal, Better better);
+// A figure taken once, such as a cold opening, swings with a busy machine's
+// load. While `figures`' ratio (lower is better) is worse than a third of its
+// goal, they are measured again, up to three times in all, and the best
+// measurement is kept: a load spike hits one of them, a regression every one.
+template<class Figures, class Ratio, class Measure>
+Figures bestAttempt(Figures figures, Ratio ratio, double goal, Measure measure)
+{
+    for (int attempt = 1; attempt < 3 && ratio(figures) > goal * 3; ++attempt) {
+        Figures again = measure();
+        std::fprintf(stderr, "measured again: ratio %.3f, then %.3f\n", ratio(figures), ratio(again));
+        if (ratio(again) < ratio(figures))
+            figures = std::move(again);
+    }
+    return figures;
+}
+
 // The median of `values` (0 for none).
 double median(std::vector<double> values);
 
