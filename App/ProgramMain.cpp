@@ -61,10 +61,10 @@ void installDesktop(const lumivast::PlatformChoice& choice)
 }
 
 // With no display to open at all, keep running headless rather than abort.
-void useOffscreenWithoutDisplay(const lumivast::PlatformChoice& desktop)
+void useOffscreenWithoutDisplay()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && (qEnvironmentVariableIsEmpty("DISPLAY") || desktop.displayUnreachable))
+        && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -94,7 +94,7 @@ int runEntryMode(int argc, char* argv[], const lumivast::EntryMode& mode)
         io.wait = [&clock](lumivast::Duration delay) { waitOn(clock, delay); };
         std::exit(lumivast::runSwitchMode(mode.desktop, mode.classic, clock, io));
     }
-    useOffscreenWithoutDisplay(desktop);
+    useOffscreenWithoutDisplay();
     // Pictures are painted and encoded, so the GUI application object is
     // needed; no window, no delegate, no hand-over to a running instance.
     QGuiApplication loopOwner(argc, argv);
@@ -160,7 +160,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     lumivast::PlatformChoice desktop;
     if (!chooseDesktop(desktop))
         return 1;
-    useOffscreenWithoutDisplay(desktop);
+    useOffscreenWithoutDisplay();
     // The tray image and the menus are redrawn from fresh buffers of a few
     // hundred kilobytes; keep freed heap instead of handing it back to the
     // system and faulting it in again on every redraw.

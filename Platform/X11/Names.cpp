@@ -61,7 +61,25 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
             if (!original.contains(index))
                 original[index] = index < std::uint32_t(current.size()) ? current[int(index)] : QString();
         }
-        const QStringList merged = mergedNames(current, wanted, row.count);
+        // Desktops new since the last look get the program's name for them, over what the window manager
+        // made up (or found left in the list); they count as settled once there was a name to give.
+        std::map<std::uint32_t, QString> defaults;
+        for (std::uint32_t index = 0; index < row.count; ++index) {
+            if (const auto it = m_defaults.find(managedNumber(row.screen, index)); it != m_defaults.end())
+                defaults[index] = it->second;
+        }
+        const std::uint32_t settled = std::min(m_settledCount.contains(row.screen) ? m_settledCount[row.screen] : row.count, row.count);
+        std::uint32_t nowSettled = row.count;
+        for (std::uint32_t index = settled; index < row.count; ++index) {
+            if (stored.contains(index))
+                continue;
+            if (const auto it = defaults.find(index); it != defaults.end())
+                wanted[index] = it->second;
+            else
+                nowSettled = std::min(nowSettled, index);
+        }
+        m_settledCount[row.screen] = nowSettled;
+        const QStringList merged = mergedNames(current, wanted, row.count, defaults);
         for (auto it = written.begin(); it != written.end();) {
             it = stored.contains(it->first) ? std::next(it) : written.erase(it);
         }

@@ -255,6 +255,41 @@ TEST_F(X11AccessibilityTest, AWindowMinimisedOnADesktopNotShownComesBackThere)
     EXPECT_TRUE(client->waitUntil([&] { return viewable(helper->windows[0]) && viewable(helper->windows[1]); }));
 }
 
+// The settings window or a prompt the user asks for, left on another desktop (shown there or minimised):
+// it comes to the desktop shown, out of minimisation, and active, with no mere request for attention.
+TEST_F(X11AccessibilityTest, AWindowTheUserAsksForComesToTheDesktopShown)
+{
+    auto helper = startHelper(QStringLiteral("Settings"), 2);
+    ASSERT_TRUE(helper);
+    auto& panels = dynamic_cast<x11::X11PanelWindows&>(Platform::current().panelWindows());
+    AXElements& ax = Platform::current().accessibilityElements();
+    const std::vector<sysfn::AXElementRef> elements = windowsOf(helper->process.pid());
+    ASSERT_EQ(elements.size(), 2u);
+    const auto hidden = [&](std::uint32_t w) {
+        const std::vector<xcb_atom_t> states = windowStates(w);
+        return std::find(states.begin(), states.end(), client->atom("_NET_WM_STATE_HIDDEN")) != states.end();
+    };
+    // The second window minimised on desktop 1; the user goes to desktop 3.
+    const std::uint32_t minimised = helper->windows[1];
+    for (sysfn::AXElementRef e : elements) {
+        if (numberOf(e) == minimised) {
+            EXPECT_TRUE(ax.setAttributeValue(e, QStringLiteral("AXMinimized"), PlistValue(true)));
+        }
+    }
+    ASSERT_TRUE(client->waitUntil([&] { return hidden(minimised); }));
+    showDesktop(2);
+    for (std::uint32_t w : {helper->windows[0], minimised}) {
+        panels.bringToUser(w);
+        EXPECT_TRUE(client->waitUntil([&] {
+            return windowCardinal(w, "_NET_WM_DESKTOP") == 2u && viewable(w) && !hidden(w) && client->rootCardinal("_NET_ACTIVE_WINDOW") == w;
+        })) << "desktop " << windowCardinal(w, "_NET_WM_DESKTOP").value_or(99) << " viewable " << viewable(w) << " hidden " << hidden(w);
+        const std::vector<xcb_atom_t> states = windowStates(w);
+        EXPECT_EQ(std::count(states.begin(), states.end(), client->atom("_NET_WM_STATE_DEMANDS_ATTENTION")), 0);
+    }
+    EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), 2u);
+    showDesktop(0);
+}
+
 TEST_F(X11AccessibilityTest, LaunchEndAndActivationAreAnnounced)
 {
     std::vector<std::int32_t> launched, terminated, activated;

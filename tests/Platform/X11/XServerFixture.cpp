@@ -191,7 +191,11 @@ QString WindowManager::package(const QString& name)
 
 std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, QString* problem)
 {
-    const QString name = chosen();
+    return start(display, problem, chosen());
+}
+
+std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, QString* problem, const QString& name)
+{
     if (QStandardPaths::findExecutable(name).isEmpty()) {
         *problem = QStringLiteral("%1 is not installed (Debian package %2)").arg(name, package(name));
         return nullptr;
@@ -221,8 +225,34 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
                    "ShowWorkspaceStatus=0\nWorkspaceStatusTime=0\nQuickSwitch=0\n");
         file.close();
     }
-    auto child = Child::spawn(command, {QStringLiteral("HOME=") + home, QStringLiteral("DISPLAY=") + QString::fromLatin1(display),
-                                        QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")});
+    QStringList environment{QStringLiteral("HOME=") + home, QStringLiteral("DISPLAY=") + QString::fromLatin1(display),
+                            QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")};
+    if (name == QLatin1String("xfwm4")) {
+        // Its settings come from xfconf, which the session bus starts: a bus of its own, and its defaults
+        // (four workspaces). The services it starts end with that bus.
+        const QString address = QStringLiteral("unix:path=") + home + QStringLiteral("/bus");
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            *problem = QStringLiteral("no pipe for the session bus");
+            return nullptr;
+        }
+        // It prints its address once it listens.
+        auto bus = Child::spawn({QStringLiteral("dbus-daemon"), QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                 QStringLiteral("--address=") + address, QStringLiteral("--print-address=3")},
+                                {}, ready[1]);
+        ::close(ready[1]);
+        pollfd p{ready[0], POLLIN, 0};
+        const bool listening = bus && ::poll(&p, 1, 10000) == 1;
+        ::close(ready[0]);
+        if (!listening) {
+            *problem = QStringLiteral("no session bus for xfwm4 (Debian package dbus-daemon)");
+            return nullptr;
+        }
+        manager->m_bus = std::move(*bus);
+        environment << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address << QStringLiteral("NO_AT_BRIDGE=1");
+        command << QStringLiteral("--compositor=off");
+    }
+    auto child = Child::spawn(command, environment);
     if (!child) {
         *problem = QStringLiteral("%1 could not be started").arg(name);
         return nullptr;
@@ -248,6 +278,7 @@ WindowManager::~WindowManager()
 void WindowManager::stop()
 {
     m_process.stop();
+    m_bus.stop();
 }
 
 // ---- Client ----

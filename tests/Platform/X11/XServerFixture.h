@@ -68,11 +68,14 @@ public:
     static QString package(const QString& name);
     // Null when the program is missing or shows no check window in time.
     static std::unique_ptr<WindowManager> start(const QByteArray& display, QString* problem);
+    // The same with the window manager named (openbox, icewm or xfwm4, which runs on a session bus of its own).
+    static std::unique_ptr<WindowManager> start(const QByteArray& display, QString* problem, const QString& name);
     ~WindowManager();
     void stop();
 
 private:
     Child m_process;
+    Child m_bus; // a session bus of its own, for one that reads its settings there
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
