@@ -18,14 +18,29 @@ X11DesktopNames::X11DesktopNames(std::shared_ptr<Session> session) : m_session(s
     }));
 }
 
-void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& given)
+namespace {
+
+// The property is names ended by NULs: a NUL inside one would split it and move every later desktop's name,
+// and a name that reads back other than written would be written again on every change. So each name is
+// one line, as it survives UTF-8.
+std::map<std::uint64_t, QString> writable(const std::map<std::uint64_t, QString>& given)
 {
-    // The property is names ended by NULs: a NUL inside one would split it and move every later desktop's name,
-    // and a name that reads back other than written would be written again on every change. So each name is
-    // one line, as it survives UTF-8.
     std::map<std::uint64_t, QString> names;
     for (const auto& [managed, name] : given)
         names[managed] = QString::fromUtf8(oneLineText(name).toUtf8());
+    return names;
+}
+
+} // namespace
+
+void X11DesktopNames::setDefaultNames(const std::map<std::uint64_t, QString>& names)
+{
+    m_defaults = writable(names);
+}
+
+void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& given)
+{
+    const std::map<std::uint64_t, QString> names = writable(given);
     m_names = names;
     auto x = m_session->connection();
     if (!x)
@@ -62,7 +77,8 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
                 original[index] = index < std::uint32_t(current.size()) ? current[int(index)] : QString();
         }
         // Desktops new since the last look get the program's name for them, over what the window manager
-        // made up (or found left in the list); they count as settled once there was a name to give.
+        // made up (or found left in the list). One counts as settled only once its name reads back as ours:
+        // a window manager may fill in a name of its own for a new desktop after ours was written.
         std::map<std::uint32_t, QString> defaults;
         for (std::uint32_t index = 0; index < row.count; ++index) {
             if (const auto it = m_defaults.find(managedNumber(row.screen, index)); it != m_defaults.end())
@@ -73,9 +89,10 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
         for (std::uint32_t index = settled; index < row.count; ++index) {
             if (stored.contains(index))
                 continue;
-            if (const auto it = defaults.find(index); it != defaults.end())
+            const auto it = defaults.find(index);
+            if (it != defaults.end())
                 wanted[index] = it->second;
-            else
+            if (it == defaults.end() || index >= std::uint32_t(current.size()) || current[int(index)] != it->second)
                 nowSettled = std::min(nowSettled, index);
         }
         m_settledCount[row.screen] = nowSettled;

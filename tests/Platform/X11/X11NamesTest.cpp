@@ -30,11 +30,19 @@ protected:
         xcb_flush(client->get());
         ASSERT_TRUE(client->waitUntil([&] { return client->desktopNames() == names; }));
     }
-    // Hands over the stored names and waits for the property to show `expected`.
+    // Hands over the stored names and waits for the property to show `expected`, with the platform
+    // hearing of the root's changes meanwhile (the window manager may write names of its own). Then the
+    // platform looks once more, as it does when its own write comes back to it.
     bool store(const std::map<std::uint64_t, QString>& names, const QStringList& expected)
     {
         platform->desktopNames().setStoredNames(names);
-        return client->waitUntil([&] { return client->desktopNames() == expected; }, 3s);
+        const bool shown = client->waitUntil([&] {
+            scheduler.runPending();
+            return client->desktopNames() == expected;
+        }, 3s);
+        if (shown)
+            platform->desktopNames().setStoredNames(names);
+        return shown;
     }
 };
 
@@ -86,15 +94,19 @@ TEST_F(X11NamesTest, OneNamePerDesktopAndANewDesktopGetsTheProgramsName)
     // Desktop 2 removed: the later names moved down with their desktops.
     ASSERT_TRUE(setDesktopCount(display, 3));
     EXPECT_TRUE(store({{1, "Alpha"}, {2, "Gamma"}, {3, "Delta"}}, {"Alpha", "Gamma", "Delta"})) << client->desktopNames().join('|').toStdString();
-    // One added: the window manager may name it at once; the program's name is written over that.
+    // One added: the program's name is written over the one the window manager made up, also when that
+    // comes only after the program's (as the window manager's own write would, read before ours landed).
     ASSERT_TRUE(setDesktopCount(display, 4));
     platform->desktopNames().setDefaultNames({{4, "Desktop 4"}});
-    EXPECT_TRUE(store({{1, "Alpha"}, {2, "Gamma"}, {3, "Delta"}}, {"Alpha", "Gamma", "Delta", "Desktop 4"}))
+    const std::map<std::uint64_t, QString> three{{1, "Alpha"}, {2, "Gamma"}, {3, "Delta"}};
+    platform->desktopNames().setStoredNames(three);
+    ASSERT_TRUE(client->waitUntil([&] { return client->desktopNames().size() == 4; }, 3s))
         << client->desktopNames().join('|').toStdString();
+    writeNames({"Alpha", "Gamma", "Delta", "desktop 4"});
+    EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Desktop 4"})) << client->desktopNames().join('|').toStdString();
     // Renamed by someone else afterwards, a desktop without a name of ours keeps what it was given.
     writeNames({"Alpha", "Gamma", "Delta", "Mine"});
-    EXPECT_TRUE(store({{1, "Alpha"}, {2, "Gamma"}, {3, "Delta"}}, {"Alpha", "Gamma", "Delta", "Mine"}))
-        << client->desktopNames().join('|').toStdString();
+    EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Mine"})) << client->desktopNames().join('|').toStdString();
 }
 
 TEST_F(X11NamesTest, NamesWithControlCharactersStayOneNameEachAndAreWrittenOnce)
