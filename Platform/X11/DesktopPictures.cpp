@@ -251,20 +251,26 @@ std::expected<void, QString> X11DesktopPictures::choose(const QString& file, int
         return std::unexpected(QStringLiteral("the picture could not be kept in %1").arg(folder()));
     m_shown.erase(screen);
     m_showing = true;
-    if (!show(screen, desktop))
+    if (!showCurrent())
         return std::unexpected(QStringLiteral("the root's background could not be set"));
     return {};
 }
 
-void X11DesktopPictures::showCurrent()
+bool X11DesktopPictures::showCurrent()
 {
     auto x = m_session->connection();
     if (!x)
-        return;
-    for (const Row& row : readRows(*x)) {
+        return false;
+    // The desktops as the event thread last read them, not as they are this instant: every later change
+    // it reads is announced, so the root follows. A desktop read here but never by it (shown and left
+    // again while it was behind) would stay on the root, with no announcement to correct it.
+    const std::vector<Row> known = m_session->knownRows().value_or(std::vector<Row>());
+    bool shown = true;
+    for (const Row& row : known.empty() ? readRows(*x) : known) {
         if (row.managed)
-            (void)show(row.screen, row.current);
+            shown = show(row.screen, row.current) && shown;
     }
+    return shown;
 }
 
 bool X11DesktopPictures::show(int screen, std::uint32_t desktop)

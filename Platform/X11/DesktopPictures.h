@@ -40,8 +40,8 @@ public:
     static QString pathFor(int screen, std::uint32_t desktop);
 
 private:
-    // Shows the kept picture of the desktop each screen shows now.
-    void showCurrent();
+    // Shows the kept picture of the desktop each screen shows; false when a root could not be set.
+    bool showCurrent();
     bool show(int screen, std::uint32_t desktop);
 
     std::shared_ptr<Session> m_session;

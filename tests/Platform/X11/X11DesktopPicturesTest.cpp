@@ -171,7 +171,7 @@ TEST_F(X11DesktopPicturesTest, DesktopsWithoutAPictureShowTheUsersOwnAndPictures
     } after[] = {{1, 0x00FF00}, {0, 0xFF0000}, {2, 0x336699}};
     for (const auto& a : after) {
         showDesktop(a.desktop);
-        EXPECT_TRUE(rootShows(a.rgb)) << "desktop " << a.desktop + 1;
+        EXPECT_TRUE(rootShows(a.rgb)) << "desktop " << a.desktop + 1 << " shows " << std::hex << rootPixel().value_or(0xDEAD);
     }
 
     Platform::current().workspace().showDesktopPictures(false);

@@ -346,19 +346,26 @@ QStringList Client::desktopNames(int screen)
 void Client::setRootCardinal(const char* property, std::uint32_t value, int screen)
 {
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, root(screen), atom(property), XCB_ATOM_CARDINAL, 32, 1, &value);
-    xcb_flush(m_c);
+    sync();
 }
 
 void Client::setRootWindow(const char* property, xcb_window_t value, int screen)
 {
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, root(screen), atom(property), XCB_ATOM_WINDOW, 32, 1, &value);
-    xcb_flush(m_c);
+    sync();
 }
 
 void Client::deleteRootProperty(const char* property, int screen)
 {
     xcb_delete_property(m_c, root(screen), atom(property));
-    xcb_flush(m_c);
+    sync();
+}
+
+// A request only flushed may still be unread by the server when the connection ends, and is then
+// lost (a teardown's clean-up, most often) or done after what other clients do next.
+void Client::sync()
+{
+    std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
 }
 
 xcb_window_t Client::plainWindow(QRect rect, std::uint32_t colour, std::uint32_t pid)

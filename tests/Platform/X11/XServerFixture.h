@@ -90,9 +90,12 @@ public:
     xcb_atom_t atom(const char* name);
     std::optional<std::uint32_t> rootCardinal(const char* property, int screen = 0);
     QStringList desktopNames(int screen = 0);
+    // The root's properties changed, done by the server when these return.
     void setRootCardinal(const char* property, std::uint32_t value, int screen = 0);
     void setRootWindow(const char* property, xcb_window_t value, int screen = 0);
     void deleteRootProperty(const char* property, int screen = 0);
+    // Returns once the server has carried out every request sent so far.
+    void sync();
     // A window of one colour at `rect` on the first screen, placed as asked (override-redirect, no window
     // manager in between) and mapped, whose _NET_WM_PID says `pid`.
     xcb_window_t plainWindow(QRect rect, std::uint32_t colour, std::uint32_t pid);
