@@ -77,23 +77,31 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
                 original[index] = index < std::uint32_t(current.size()) ? current[int(index)] : QString();
         }
         // Desktops new since the last look get the program's name for them, over what the window manager
-        // made up (or found left in the list). One counts as settled only once its name reads back as ours:
-        // a window manager may fill in a name of its own for a new desktop after ours was written.
+        // made up or found left in the list, for kNewDesktopNaming: the window manager may write a name of
+        // its own for a new desktop after ours landed (made up from the list it read before). A name
+        // someone gives it later stays.
         std::map<std::uint32_t, QString> defaults;
         for (std::uint32_t index = 0; index < row.count; ++index) {
             if (const auto it = m_defaults.find(managedNumber(row.screen, index)); it != m_defaults.end())
                 defaults[index] = it->second;
         }
         const std::uint32_t settled = std::min(m_settledCount.contains(row.screen) ? m_settledCount[row.screen] : row.count, row.count);
+        auto& newSince = m_newSince[row.screen];
+        std::erase_if(newSince, [&](const auto& entry) { return entry.first < settled || entry.first >= row.count; });
+        const Duration now = m_session->scheduler().now();
         std::uint32_t nowSettled = row.count;
         for (std::uint32_t index = settled; index < row.count; ++index) {
             if (stored.contains(index))
                 continue;
             const auto it = defaults.find(index);
-            if (it != defaults.end())
+            if (it == defaults.end()) {
+                nowSettled = std::min(nowSettled, index); // named once there is a name to give
+                continue;
+            }
+            if (now - newSince.try_emplace(index, now).first->second < kNewDesktopNaming) {
                 wanted[index] = it->second;
-            if (it == defaults.end() || index >= std::uint32_t(current.size()) || current[int(index)] != it->second)
                 nowSettled = std::min(nowSettled, index);
+            }
         }
         m_settledCount[row.screen] = nowSettled;
         const QStringList merged = mergedNames(current, wanted, row.count, defaults);

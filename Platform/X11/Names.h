@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/DesktopNames.h"
 #include "Platform/X11/Session.h"
 
@@ -19,6 +20,9 @@ namespace lumivast::x11 {
 // window manager, or anyone, writing names over ours gets ours written again.
 class X11DesktopNames final : public DesktopNames {
 public:
+    // How long a new desktop's name is the program's whatever else is written for it.
+    static constexpr Duration kNewDesktopNaming = 2s;
+
     explicit X11DesktopNames(std::shared_ptr<Session> session);
     void setStoredNames(const std::map<std::uint64_t, QString>& names) override;
     void setDefaultNames(const std::map<std::uint64_t, QString>& names) override;
@@ -35,6 +39,8 @@ private:
     std::map<std::uint64_t, QString> m_defaults;
     // By screen: how many desktops had their names settled at the last look; later ones are new.
     std::map<int, std::uint32_t> m_settledCount;
+    // By screen and desktop index: when a new desktop was first given the program's name.
+    std::map<int, std::map<std::uint32_t, Duration>> m_newSince;
     // By screen and desktop index: the window manager's name before ours, and ours; a screen is
     // here once what an earlier run left on its root has been read.
     std::map<int, std::map<std::uint32_t, QString>> m_original;

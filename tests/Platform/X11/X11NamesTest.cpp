@@ -1,5 +1,6 @@
 // The user's names in the window manager's own desktop names.
 #include "Platform/X11/Desktops.h"
+#include "Platform/X11/Names.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -94,17 +95,16 @@ TEST_F(X11NamesTest, OneNamePerDesktopAndANewDesktopGetsTheProgramsName)
     // Desktop 2 removed: the later names moved down with their desktops.
     ASSERT_TRUE(setDesktopCount(display, 3));
     EXPECT_TRUE(store({{1, "Alpha"}, {2, "Gamma"}, {3, "Delta"}}, {"Alpha", "Gamma", "Delta"})) << client->desktopNames().join('|').toStdString();
-    // One added: the program's name is written over the one the window manager made up, also when that
-    // comes only after the program's (as the window manager's own write would, read before ours landed).
+    // One added: the program's name goes over the one the window manager made up for it, also when the
+    // window manager's comes only after the program's was read back (made up from the list it read before).
     ASSERT_TRUE(setDesktopCount(display, 4));
     platform->desktopNames().setDefaultNames({{4, "Desktop 4"}});
     const std::map<std::uint64_t, QString> three{{1, "Alpha"}, {2, "Gamma"}, {3, "Delta"}};
-    platform->desktopNames().setStoredNames(three);
-    ASSERT_TRUE(client->waitUntil([&] { return client->desktopNames().size() == 4; }, 3s))
-        << client->desktopNames().join('|').toStdString();
+    EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Desktop 4"})) << client->desktopNames().join('|').toStdString();
     writeNames({"Alpha", "Gamma", "Delta", "desktop 4"});
     EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Desktop 4"})) << client->desktopNames().join('|').toStdString();
-    // Renamed by someone else afterwards, a desktop without a name of ours keeps what it was given.
+    // Renamed by someone else a while later, a desktop without a name of ours keeps what it was given.
+    scheduler.advance(x11::X11DesktopNames::kNewDesktopNaming);
     writeNames({"Alpha", "Gamma", "Delta", "Mine"});
     EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Mine"})) << client->desktopNames().join('|').toStdString();
 }
