@@ -111,6 +111,17 @@ void X11PanelWindows::ask(XConnection& x, xcb_window_t window, const PanelTraits
     x.flush();
 }
 
+Reply<xcb_get_window_attributes_reply_t> X11PanelWindows::attributesOrForget(XConnection& x, xcb_window_t window)
+{
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), &error));
+    std::free(error);
+    if (!attributes)
+        m_managed.erase(window); // gone
+    return attributes;
+}
+
 void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
 {
     m_waiting[window] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, window, tries] {
@@ -119,14 +130,9 @@ void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
         auto x = m_session->connection();
         if (traits == m_managed.end() || !x)
             return;
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(x->get(), xcb_get_window_attributes(x->get(), window), &error));
-        std::free(error);
-        if (!attributes) {
-            m_managed.erase(window); // gone
+        const auto attributes = attributesOrForget(*x, window);
+        if (!attributes)
             return;
-        }
         // Taken up by the window manager, shown or not: a panel it put on another desktop may stay unmapped,
         // but has the WM_STATE it sets on the windows it manages.
         const xcb_atom_t wmState = x->atom("WM_STATE");
@@ -197,14 +203,9 @@ void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)
     auto x = m_session->connection();
     if (!x)
         return;
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(x->get(), xcb_get_window_attributes(x->get(), window), &error));
-    std::free(error);
-    if (!attributes) {
-        m_managed.erase(window); // gone
+    const auto attributes = attributesOrForget(*x, window);
+    if (!attributes)
         return;
-    }
     const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     const Atoms& a = x->atoms();
     const bool managed = traits.takesKeys || traits.level == PanelLevel::belowNormal;

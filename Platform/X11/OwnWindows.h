@@ -44,6 +44,8 @@ private:
     void ask(XConnection& x, xcb_window_t window, const PanelTraits& traits);
     // Asks once the window is mapped, looking again a few times meanwhile.
     void askOnceMapped(xcb_window_t window, int tries);
+    // The window's attributes; none, and the window forgotten, when it is gone.
+    Reply<xcb_get_window_attributes_reply_t> attributesOrForget(XConnection& x, xcb_window_t window);
 
     std::shared_ptr<Session> m_session;
     std::map<xcb_window_t, PanelTraits> m_managed; // main thread

@@ -90,14 +90,7 @@ protected:
     }
     std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* property)
     {
-        xcb_connection_t* c = client->get();
-        xcb_get_property_reply_t* r =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, client->atom(property), XCB_ATOM_ANY, 0, 64), nullptr);
-        std::optional<std::uint32_t> value;
-        if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
-            value = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
-        std::free(r);
-        return value;
+        return client->windowCardinal(window, property);
     }
     std::vector<xcb_atom_t> windowStates(xcb_window_t window)
     {

@@ -318,8 +318,13 @@ xcb_atom_t Client::atom(const char* name)
 
 std::optional<std::uint32_t> Client::rootCardinal(const char* property, int screen)
 {
+    return windowCardinal(root(screen), property);
+}
+
+std::optional<std::uint32_t> Client::windowCardinal(xcb_window_t window, const char* property)
+{
     xcb_get_property_reply_t* r =
-        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, root(screen), atom(property), XCB_ATOM_ANY, 0, 1), nullptr);
+        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, atom(property), XCB_ATOM_ANY, 0, 1), nullptr);
     std::optional<std::uint32_t> value;
     if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
         value = *static_cast<std::uint32_t*>(xcb_get_property_value(r));

@@ -89,6 +89,8 @@ public:
     xcb_window_t root(int screen = 0) const;
     xcb_atom_t atom(const char* name);
     std::optional<std::uint32_t> rootCardinal(const char* property, int screen = 0);
+    // The first value of a window's 32-bit property; none when it has no such property.
+    std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* property);
     QStringList desktopNames(int screen = 0);
     // The root's properties changed, done by the server when these return.
     void setRootCardinal(const char* property, std::uint32_t value, int screen = 0);
