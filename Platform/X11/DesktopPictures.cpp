@@ -251,26 +251,30 @@ std::expected<void, QString> X11DesktopPictures::choose(const QString& file, int
         return std::unexpected(QStringLiteral("the picture could not be kept in %1").arg(folder()));
     m_shown.erase(screen);
     m_showing = true;
-    if (!showCurrent())
+    const std::vector<Row> shown = shownRows(*x);
+    if (screen >= int(shown.size()) || !show(screen, shown[std::size_t(screen)].current))
         return std::unexpected(QStringLiteral("the root's background could not be set"));
     return {};
 }
 
-bool X11DesktopPictures::showCurrent()
+std::vector<Row> X11DesktopPictures::shownRows(XConnection& x)
+{
+    // As the event thread last read them, not as they are this instant: every later change it reads is
+    // announced, so the root follows. A desktop read here but never by it (shown and left again while it
+    // was behind) would stay on the root, with no announcement to correct it.
+    const std::vector<Row> known = m_session->knownRows().value_or(std::vector<Row>());
+    return known.empty() ? readRows(x) : known;
+}
+
+void X11DesktopPictures::showCurrent()
 {
     auto x = m_session->connection();
     if (!x)
-        return false;
-    // The desktops as the event thread last read them, not as they are this instant: every later change
-    // it reads is announced, so the root follows. A desktop read here but never by it (shown and left
-    // again while it was behind) would stay on the root, with no announcement to correct it.
-    const std::vector<Row> known = m_session->knownRows().value_or(std::vector<Row>());
-    bool shown = true;
-    for (const Row& row : known.empty() ? readRows(*x) : known) {
+        return;
+    for (const Row& row : shownRows(*x)) {
         if (row.managed)
-            shown = show(row.screen, row.current) && shown;
+            (void)show(row.screen, row.current);
     }
-    return shown;
 }
 
 bool X11DesktopPictures::show(int screen, std::uint32_t desktop)

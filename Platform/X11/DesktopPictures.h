@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <memory>
+#include <vector>
 
 namespace lumivast::x11 {
 
@@ -40,8 +41,10 @@ public:
     static QString pathFor(int screen, std::uint32_t desktop);
 
 private:
-    // Shows the kept picture of the desktop each screen shows; false when a root could not be set.
-    bool showCurrent();
+    // Shows the kept picture of the desktop each screen shows.
+    void showCurrent();
+    // The desktops the pictures follow.
+    std::vector<Row> shownRows(XConnection& x);
     bool show(int screen, std::uint32_t desktop);
 
     std::shared_ptr<Session> m_session;

@@ -393,8 +393,16 @@ TEST_F(X11AccessibilityTest, SpaceLockTellsAPullFromTheFocusGivenOnArrival)
     EXPECT_FALSE(lock.spaceChanged(space(0), space(1), false)) << "the focus given on arrival pulled";
 
     // Back; then a task bar asks for the other window, and for its desktop, which the window manager then
-    // shows (window managers that show the desktop of a window asked for do the same on their own).
+    // shows (window managers that show the desktop of a window asked for do the same on their own). The
+    // way back is heard out first: told only after the time below had passed, it would be taken for the
+    // change the request made.
+    int changes = 0;
+    const Subscription counted = Platform::current().workspace().observe(WorkspaceEvent::ActiveSpaceDidChange, [&] { ++changes; });
     showDesktop(0);
+    ASSERT_TRUE(client->waitUntil([&] {
+        scheduler.runPending();
+        return changes > 0;
+    }));
     activateFromOutside(here->windows[0]);
     ASSERT_TRUE(activeIs(*here));
     scheduler.advance(1s);

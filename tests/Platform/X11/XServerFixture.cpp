@@ -291,7 +291,8 @@ Client::Client(const QByteArray& display, int)
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(m_c)); it.rem; xcb_screen_next(&it))
         xcb_change_window_attributes(m_c, it.data->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(m_c);
+    // Else a change another client makes at once may come before the server has heard what to send.
+    sync();
 }
 
 Client::~Client()
