@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/IntentCall.h"
 #include "Core/Commands/CommandSink.h"
 #include "Core/Commands/SpaceQueries.h"
 
@@ -19,10 +20,10 @@ namespace lumivast {
 class BusService final : public QObject, public QDBusContext {
     Q_OBJECT
 public:
-    static constexpr const char* kServiceName = "org.lumivast.Lumivast";
-    static constexpr const char* kObjectPath = "/org/lumivast/Lumivast";
+    static constexpr const char* kServiceName = kBusServiceName;
+    static constexpr const char* kObjectPath = kBusObjectPath;
     static constexpr const char* kScriptingInterface = "org.lumivast.Lumivast.Scripting";
-    static constexpr const char* kIntentsInterface = "org.lumivast.Lumivast.Intents";
+    static constexpr const char* kIntentsInterface = kBusIntentsInterface;
 
     BusService(CommandSink& sink, const SpaceQueries& queries, QObject* parent = nullptr);
     ~BusService() override;

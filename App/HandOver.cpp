@@ -1,15 +1,11 @@
 #include "App/HandOver.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QThread>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,32 +18,41 @@ namespace lumivast {
 
 namespace {
 
-constexpr Duration kConnectTimeout = 500ms;
-constexpr Duration kRetryPause = 50ms;
+using Clock = std::chrono::steady_clock;
+using HandOverDuration = HandOver::Duration;
 
-int milliseconds(Duration d)
+constexpr HandOverDuration kConnectTimeout = std::chrono::milliseconds(500);
+constexpr HandOverDuration kRetryPause = std::chrono::milliseconds(50);
+
+std::string systemError(int code)
 {
-    return int(std::clamp<Duration::rep>(d.count(), 0, 60'000));
+    return std::strerror(code);
 }
 
-QString systemError(int code)
+// Milliseconds left until `deadline`, never below 0.
+int remaining(Clock::time_point deadline)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, 60'000));
 }
 
-// A launch's end of the socket, in plain system calls: a launch that hands
-// over does so before any application object or event loop exists.
+void pause(HandOverDuration wanted, Clock::time_point deadline)
+{
+    std::this_thread::sleep_for(std::min(wanted, HandOverDuration(remaining(deadline))));
+}
+
+// A launch's end of the socket: a launch that hands over does so before any
+// application object or event loop exists.
 class LaunchSocket {
 public:
     // Connected when someone listens at `path` before `deadline`.
-    LaunchSocket(const QString& path, const QDeadlineTimer& deadline)
+    LaunchSocket(const std::string& path, Clock::time_point deadline)
     {
-        const QByteArray encoded = QFile::encodeName(path);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
-        if (std::size_t(encoded.size()) >= sizeof address.sun_path)
+        if (path.size() >= sizeof address.sun_path)
             return;
-        std::memcpy(address.sun_path, encoded.constData(), std::size_t(encoded.size()));
+        std::memcpy(address.sun_path, path.data(), path.size());
         for (;;) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             if (fd < 0)
@@ -59,9 +64,9 @@ public:
             const int error = errno;
             ::close(fd);
             // A full backlog clears as the listener accepts; anything else means nobody listens.
-            if ((error != EAGAIN && error != EINTR) || deadline.hasExpired())
+            if ((error != EAGAIN && error != EINTR) || Clock::now() >= deadline)
                 return;
-            QThread::msleep(std::min<qint64>(10, deadline.remainingTime()));
+            pause(std::chrono::milliseconds(10), deadline);
         }
     }
     ~LaunchSocket()
@@ -74,14 +79,14 @@ public:
 
     bool connected() const { return m_fd >= 0; }
 
-    bool writeAll(const QByteArray& bytes, const QDeadlineTimer& deadline)
+    bool writeAll(const std::string& bytes, Clock::time_point deadline)
     {
-        qsizetype done = 0;
+        std::size_t done = 0;
         while (done < bytes.size()) {
             // A peer that went away must not end this process with SIGPIPE.
-            const ssize_t n = ::send(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done), MSG_NOSIGNAL);
+            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
             if (n > 0)
-                done += n;
+                done += std::size_t(n);
             else if (n < 0 && errno == EINTR)
                 continue;
             else if (n < 0 && errno == EAGAIN && wait(POLLOUT, deadline))
@@ -93,14 +98,14 @@ public:
     }
 
     // What arrives until a newline, the peer's end or the deadline.
-    QByteArray readLine(const QDeadlineTimer& deadline)
+    std::string readLine(Clock::time_point deadline)
     {
-        QByteArray received;
+        std::string received;
         char chunk[256];
-        while (!received.contains('\n')) {
+        while (received.find('\n') == std::string::npos) {
             const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
             if (n > 0)
-                received.append(chunk, n);
+                received.append(chunk, std::size_t(n));
             else if (n == 0)
                 break;
             else if (errno == EINTR)
@@ -112,11 +117,11 @@ public:
     }
 
 private:
-    bool wait(short events, const QDeadlineTimer& deadline)
+    bool wait(short events, Clock::time_point deadline)
     {
         for (;;) {
             pollfd entry {m_fd, events, 0};
-            const int ready = ::poll(&entry, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+            const int ready = ::poll(&entry, 1, remaining(deadline));
             if (ready > 0)
                 return true;
             if (ready == 0 || errno != EINTR)
@@ -127,14 +132,48 @@ private:
     int m_fd = -1;
 };
 
-} // namespace
-
-QString HandOver::socketPath(const QString& folder)
+// A JSON string as the running instance's reader takes it: quotes, backslashes
+// and control characters escaped, the rest as it is (UTF-8).
+void appendJSONString(std::string& out, const std::string& text)
 {
-    return QDir(folder).filePath(QStringLiteral("lumivast.socket"));
+    out += '"';
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    out += '"';
 }
 
-HandOver::HandOver(QString socketPath) : m_socketPath(std::move(socketPath)) {}
+} // namespace
+
+std::string secondsText(std::chrono::milliseconds d)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(d.count()) / 1000.0);
+    return text;
+}
+
+std::string HandOver::socketPath(const std::string& folder)
+{
+    return folder + (folder.ends_with('/') ? "" : "/") + "lumivast.socket";
+}
+
+HandOver::HandOver(std::string socketPath) : m_socketPath(std::move(socketPath)) {}
 
 HandOver::~HandOver()
 {
@@ -152,58 +191,46 @@ HandOver::Claim HandOver::claim(Duration timeLimit)
     // The lock, not an answer on the socket, decides who runs: a running
     // instance that is stopped, busy or out of descriptors does not answer,
     // and must not lose its socket to the next launch.
-    const QString lockPath = m_socketPath + QStringLiteral(".lock");
-    m_lockFile = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string lockPath = m_socketPath + ".lock";
+    m_lockFile = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFile < 0) {
-        m_problem = QStringLiteral("cannot open %1 (%2)").arg(lockPath, systemError(errno));
+        m_problem = "cannot open " + lockPath + " (" + systemError(errno) + ")";
         return Claim::blocked;
     }
 
-    const QDeadlineTimer deadline(milliseconds(timeLimit));
+    const Clock::time_point deadline = Clock::now() + std::clamp(timeLimit, Duration(0), Duration(60'000));
     for (;;) {
         if (::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0)
             return Claim::held;
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            m_problem = QStringLiteral("cannot lock %1 (%2)").arg(lockPath, systemError(errno));
+            m_problem = "cannot lock " + lockPath + " (" + systemError(errno) + ")";
             break;
         }
         // The holder may be starting up and not listening yet: ask again until the limit.
-        const LaunchSocket probe(m_socketPath,
-                                 QDeadlineTimer(std::min<qint64>(milliseconds(kConnectTimeout), deadline.remainingTime())));
+        const LaunchSocket probe(m_socketPath, std::min(Clock::now() + kConnectTimeout, deadline));
         if (probe.connected()) {
             ::close(m_lockFile);
             m_lockFile = -1;
             return Claim::running;
         }
-        if (deadline.hasExpired()) {
-            m_problem = QStringLiteral("another Lumivast is running but did not answer within %1 s")
-                            .arg(milliseconds(timeLimit) / 1000.0);
+        if (Clock::now() >= deadline) {
+            m_problem = "another Lumivast is running but did not answer within " + secondsText(timeLimit) + " s";
             break;
         }
-        QThread::msleep(std::min<qint64>(milliseconds(kRetryPause), deadline.remainingTime()));
+        pause(kRetryPause, deadline);
     }
     ::close(m_lockFile);
     m_lockFile = -1;
     return Claim::blocked;
 }
 
-bool HandOver::forwardURL(const QString& text, Duration timeout)
+bool HandOver::forwardLaunch(const std::vector<std::string>& urls, const std::string& settingsTab, Duration timeout)
 {
-    return forward(Message{false, text, {}}, timeout);
-}
-
-bool HandOver::forwardReopen(Duration timeout)
-{
-    return forward(Message{true, {}, {}}, timeout);
-}
-
-bool HandOver::forwardLaunch(const QStringList& urls, const QString& settingsTab, Duration timeout)
-{
-    if (urls.isEmpty())
+    if (urls.empty())
         return forward(Message{true, {}, settingsTab}, timeout);
-    for (qsizetype i = 0; i < urls.size(); ++i) {
+    for (std::size_t i = 0; i < urls.size(); ++i) {
         // The tab goes with the last URL, so that Settings opens after the commands ran.
-        if (!forward(Message{false, urls[i], i + 1 == urls.size() ? settingsTab : QString()}, timeout))
+        if (!forward(Message{false, urls[i], i + 1 == urls.size() ? settingsTab : std::string()}, timeout))
             return false;
     }
     return true;
@@ -211,56 +238,65 @@ bool HandOver::forwardLaunch(const QStringList& urls, const QString& settingsTab
 
 bool HandOver::forward(const Message& message, Duration timeout)
 {
-    const QByteArray line = encode(message);
+    const std::string line = encode(message);
     // The running instance drops a longer line unanswered; that is no reason to report silence.
     if (line.size() - 1 > maxMessageBytes) {
-        m_problem = QStringLiteral("the link is %1 KB long, more than the %2 KB a running Lumivast accepts")
-                        .arg((line.size() - 1 + 1023) / 1024)
-                        .arg(maxMessageBytes / 1024);
+        m_problem = "the link is " + std::to_string((line.size() - 1 + 1023) / 1024) + " KB long, more than the "
+                    + std::to_string(maxMessageBytes / 1024) + " KB a running Lumivast accepts";
         return false;
     }
-    return send(line, timeout);
-}
-
-bool HandOver::send(const QByteArray& line, Duration timeout)
-{
-    m_problem = QStringLiteral("another Lumivast is running but did not answer within %1 s")
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
-    LaunchSocket socket(m_socketPath, QDeadlineTimer(milliseconds(timeout)));
-    if (!socket.connected() || !socket.writeAll(line, QDeadlineTimer(milliseconds(timeout))))
+    m_problem = "another Lumivast is running but did not answer within "
+                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) + " s";
+    const auto deadline = [timeout] { return Clock::now() + std::clamp(timeout, Duration(0), Duration(60'000)); };
+    LaunchSocket socket(m_socketPath, deadline());
+    if (!socket.connected() || !socket.writeAll(line, deadline()))
         return false;
-    const QByteArray reply = socket.readLine(QDeadlineTimer(milliseconds(timeout)));
-    if (reply == QByteArrayView(kRefusal))
-        m_problem = QStringLiteral("the running Lumivast did not understand what this launch handed over");
-    if (reply != QByteArrayView(kReceipt))
+    const std::string reply = socket.readLine(deadline());
+    if (reply == kRefusal)
+        m_problem = "the running Lumivast did not understand what this launch handed over";
+    if (reply != kReceipt)
         return false;
     m_problem.clear();
     return true;
 }
 
-QByteArray HandOver::encode(const Message& message)
+std::string HandOver::encode(const Message& message)
 {
-    QJsonObject object = message.reopen ? QJsonObject{{QStringLiteral("reopen"), true}}
-                                        : QJsonObject{{QStringLiteral("url"), message.url}};
-    if (!message.settings.isEmpty())
-        object.insert(QStringLiteral("settings"), message.settings);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    // Keys in the order a JSON object of Qt's writes them.
+    std::string line = "{";
+    if (message.reopen)
+        line += "\"reopen\":true";
+    if (!message.settings.empty()) {
+        if (message.reopen)
+            line += ',';
+        line += "\"settings\":";
+        appendJSONString(line, message.settings);
+    }
+    if (!message.reopen) {
+        if (!message.settings.empty())
+            line += ',';
+        line += "\"url\":";
+        appendJSONString(line, message.url);
+    }
+    return line + "}\n";
 }
 
-HandOver::Reading HandOver::read(const QByteArray& received)
+std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,
+                                  const std::string& settingsTab)
 {
-    const qsizetype end = received.indexOf('\n');
-    if ((end < 0 ? received.size() : end) > maxMessageBytes)
-        return {Reading::State::oversized, std::nullopt};
-    if (end < 0)
-        return {};
-    const QJsonObject object = QJsonDocument::fromJson(received.left(end)).object();
-    const QString settings = object.value(QStringLiteral("settings")).toString();
-    if (object.value(QStringLiteral("reopen")).toBool())
-        return {Reading::State::line, Message{true, {}, settings}};
-    if (object.value(QStringLiteral("url")).isString())
-        return {Reading::State::line, Message{false, object.value(QStringLiteral("url")).toString(), settings}};
-    return {Reading::State::line, std::nullopt};
+    HandOver launch(HandOver::socketPath(folder));
+    switch (launch.claim()) {
+    case HandOver::Claim::running:
+        if (launch.forwardLaunch(urls, settingsTab))
+            return 0;
+        break;
+    case HandOver::Claim::blocked:
+        break;
+    case HandOver::Claim::held:
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "lumivast: %s; not starting a second one\n", launch.problem().c_str());
+    return 1;
 }
 
 } // namespace lumivast

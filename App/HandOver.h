@@ -1,58 +1,52 @@
 #pragma once
 
-#include "Foundation/Scheduler.h"
-
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-
+#include <chrono>
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace lumivast {
 
-// A launch's side of the one-Lumivast-per-user rule, in Qt Core and plain
-// system calls only: a launch that finds Lumivast running hands its URLs, or a
-// request to reopen, over before it builds any application object or opens a
-// display. Whoever holds an exclusive lock on a file beside the socket is the
-// running instance, for as long as it lives (see SingleInstance).
+// A launch's side of the one-Lumivast-per-user rule, in the standard library
+// and plain system calls only: a launch that finds Lumivast running hands its
+// URLs, or a request to reopen, over before it loads Qt, builds any
+// application object or opens a display. Whoever holds an exclusive lock on a
+// file beside the socket is the running instance, for as long as it lives
+// (see SingleInstance).
 class HandOver {
 public:
+    using Duration = std::chrono::milliseconds;
+
     // held: the lock is this launch's now; running: another instance holds it
     // and answers on the socket; blocked: another holds it but could not be
     // reached within the time limit.
     enum class Claim { held, running, blocked };
 
-    static constexpr qsizetype maxMessageBytes = 64 * 1024;
+    static constexpr std::size_t maxMessageBytes = 64 * 1024;
     // The running instance's answer to each message: taken, or not understood.
     static constexpr char kReceipt[] = "ok\n";
     static constexpr char kRefusal[] = "error\n";
-    static constexpr Duration kStartTimeLimit = 5s;
+    static constexpr Duration kStartTimeLimit = std::chrono::seconds(5);
+    static constexpr Duration kAnswerTimeout = std::chrono::seconds(2);
 
     // What one launch tells the running instance: a URL, or to show itself.
     // The launch's "--settings" word rides on its reopen or on its last URL;
     // an instance that does not know the member reopens or takes the URL as
-    // before.
+    // before. Texts in UTF-8.
     struct Message {
         bool reopen = false;
-        QString url;
-        QString settings;
+        std::string url;
+        std::string settings;
         bool operator==(const Message&) const = default;
     };
-    // The line a launch sends, newline included.
-    static QByteArray encode(const Message& message);
-    // What the bytes received so far on one connection hold: not yet a whole
-    // line, a line over the limit (the connection is dropped), or a line,
-    // which is a message or not understood (nothing).
-    struct Reading {
-        enum class State { incomplete, oversized, line } state = State::incomplete;
-        std::optional<Message> message;
-    };
-    static Reading read(const QByteArray& received);
+    // The line a launch sends, newline included: a JSON object, keys in order.
+    static std::string encode(const Message& message);
 
     // Where the running instance listens, in the user's private folder.
-    static QString socketPath(const QString& folder);
+    static std::string socketPath(const std::string& folder);
 
-    explicit HandOver(QString socketPath);
+    explicit HandOver(std::string socketPath);
     ~HandOver();
     HandOver(const HandOver&) = delete;
     HandOver& operator=(const HandOver&) = delete;
@@ -63,26 +57,34 @@ public:
     // The held lock's descriptor, from now on the caller's to keep (or -1).
     int takeLock();
 
-    // Hands one message to the running instance and waits (blocking, up to
-    // `timeout`) for its receipt. False when it was not confirmed.
-    bool forwardURL(const QString& text, Duration timeout = 2s);
-    bool forwardReopen(Duration timeout = 2s);
     // What a launch hands over: each of its URLs, or a reopen when it has
-    // none, with the word after its "--settings" (empty: none). Stops at the
+    // none, with the word after its "--settings" (empty: none). Waits
+    // (blocking, up to `timeout` each) for every receipt and stops at the
     // first that is not confirmed.
-    bool forwardLaunch(const QStringList& urls, const QString& settingsTab = {}, Duration timeout = 2s);
+    bool forwardLaunch(const std::vector<std::string>& urls, const std::string& settingsTab = {},
+                       Duration timeout = kAnswerTimeout);
 
     // Why the claim is blocked or the last message was not confirmed.
-    const QString& problem() const { return m_problem; }
-    const QString& socketPath() const { return m_socketPath; }
+    const std::string& problem() const { return m_problem; }
 
 private:
     bool forward(const Message& message, Duration timeout);
-    bool send(const QByteArray& line, Duration timeout);
 
-    QString m_socketPath;
-    QString m_problem;
+    std::string m_socketPath;
+    std::string m_problem;
     int m_lockFile = -1;
 };
+
+// A time limit as the launch's messages give it: seconds, without trailing zeros ("5", "0.3").
+std::string secondsText(std::chrono::milliseconds d);
+
+// A launch while Lumivast runs hands its URLs, or a request to reopen, to the
+// instance whose socket lies in `folder` and ends: its exit code, with the
+// reason for a failure on the error output. Nothing when this launch is to
+// become the running instance (the lock is released again; the program
+// claims it for itself, and a launch that wins it meanwhile is handed this
+// one's URLs there).
+std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,
+                                  const std::string& settingsTab = {});
 
 } // namespace lumivast

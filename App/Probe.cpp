@@ -1,5 +1,6 @@
 #include "App/Probe.h"
 
+#include "App/DesktopStart.h"
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/SpaceProvider.h"
@@ -7,15 +8,6 @@
 #include "Platform/SystemParts.h"
 
 namespace lumivast {
-
-namespace {
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-} // namespace
 
 QStringList probeReport(const Scheduler& clock)
 {

@@ -1,13 +1,13 @@
 #include "App/AppDelegate.h"
 #include "App/BusService.h"
 #include "App/CaptureMode.h"
+#include "App/DesktopStart.h"
+#include "App/DiagnosticMode.h"
 #include "App/EntryMode.h"
 #include "App/PlatformChoice.h"
-#include "App/Probe.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
 #include "App/StatusItemChoice.h"
-#include "App/SwitchMode.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Foundation/DataFile.h"
@@ -20,45 +20,12 @@
 
 #include <malloc.h>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-// The diagnostic modes print line by line, flushed, so a pipe sees each at once.
-void printLine(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-// Runs the event loop for `delay`: the system acts on it meanwhile.
-void waitOn(lumivast::QtScheduler& clock, lumivast::Duration delay)
-{
-    QEventLoop loop;
-    lumivast::WorkItem wake = clock.after(delay, [&loop] { loop.quit(); });
-    loop.exec();
-}
-
-// The desktop the environment chooses; false, having said why, when there is none to manage.
-bool chooseDesktop(lumivast::PlatformChoice& choice)
-{
-    choice = lumivast::choosePlatform(QProcessEnvironment::systemEnvironment());
-    if (!choice.error.isEmpty()) {
-        std::fprintf(stderr, "lumivast: %s\n", qPrintable(choice.error));
-        return false;
-    }
-    return true;
-}
-
-void installDesktop(const lumivast::PlatformChoice& choice)
-{
-    qCInfo(lcApp).noquote() << "Managing" << choice.reason;
-    lumivast::Platform::install(choice.create());
-}
 
 // With no display to open at all, keep running headless rather than abort.
 void useOffscreenWithoutDisplay()
@@ -68,42 +35,23 @@ void useOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// --probe, --switch and --capture: each on its own copy of the desktop, never
-// handed over to a running instance.
-int runEntryMode(int argc, char* argv[], const lumivast::EntryMode& mode)
+// --capture: on its own copy of the desktop, never handed over to a running
+// instance.
+int runCapture(int argc, char* argv[])
 {
     lumivast::PlatformChoice desktop;
-    if (!chooseDesktop(desktop))
+    if (!lumivast::chooseDesktop(desktop))
         return 1;
-    if (mode.kind == lumivast::EntryMode::Kind::probe) {
-        installDesktop(desktop);
-        lumivast::QtScheduler clock;
-        for (const QString& line : lumivast::probeReport(clock))
-            std::printf("%s\n", line.toUtf8().constData());
-        std::fflush(stdout);
-        std::exit(0);
-    }
-    if (mode.kind == lumivast::EntryMode::Kind::switchDesktop) {
-        // Only an event loop: the checks wait on the real clock and the system
-        // (the simulated Dock included) acts on that loop meanwhile.
-        QCoreApplication loopOwner(argc, argv);
-        installDesktop(desktop);
-        lumivast::QtScheduler clock;
-        lumivast::SwitchModeIO io;
-        io.print = printLine;
-        io.wait = [&clock](lumivast::Duration delay) { waitOn(clock, delay); };
-        std::exit(lumivast::runSwitchMode(mode.desktop, mode.classic, clock, io));
-    }
     useOffscreenWithoutDisplay();
     // Pictures are painted and encoded, so the GUI application object is
     // needed; no window, no delegate, no hand-over to a running instance.
     QGuiApplication loopOwner(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lumivast"));
-    installDesktop(desktop);
+    lumivast::installDesktop(desktop);
     lumivast::QtScheduler clock;
     lumivast::CaptureModeIO io;
-    io.print = printLine;
-    io.wait = [&clock](lumivast::Duration delay) { waitOn(clock, delay); };
+    io.print = lumivast::printLine;
+    io.wait = [&clock](lumivast::Duration delay) { lumivast::waitOn(clock, delay); };
     std::exit(lumivast::runCaptureMode(clock, io));
 }
 
@@ -117,8 +65,11 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const lumivast::EntryMode mode = lumivast::chooseEntryMode(arguments);
+    if (mode.kind == lumivast::EntryMode::Kind::capture)
+        return runCapture(argc, argv);
+    // The executable loads the diagnostics' module for these; here only when it is loaded another way.
     if (mode.kind != lumivast::EntryMode::Kind::normal)
-        return runEntryMode(argc, argv, mode);
+        return lumivast::runDiagnosticMode(argc, argv, mode);
 
     // One Lumivast per user: a later launch hands its URLs, or a request to
     // reopen, to the running one and ends. That is settled before any
@@ -158,7 +109,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     }
 
     lumivast::PlatformChoice desktop;
-    if (!chooseDesktop(desktop))
+    if (!lumivast::chooseDesktop(desktop))
         return 1;
     useOffscreenWithoutDisplay();
     // The tray image and the menus are redrawn from fresh buffers of a few
@@ -176,7 +127,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
         instance.addLaunchURLs(launchURLs);
 
     // Only the instance that stays manages a desktop; one that hands over never opens it.
-    installDesktop(desktop);
+    lumivast::installDesktop(desktop);
     lumivast::quitOnTerminationSignals(app);
 
     lumivast::MessageBoxAlertService alerts;

@@ -3,6 +3,9 @@
 #include "Foundation/Log.h"
 #include "Platform/Defaults/PrivateFolder.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -21,8 +24,36 @@ SingleInstance::Folder SingleInstance::privateFolder()
     return PrivateFolder::find();
 }
 
+QString SingleInstance::socketPath(const QString& folder)
+{
+    return QFile::decodeName(QByteArray::fromStdString(HandOver::socketPath(QFile::encodeName(folder).toStdString())));
+}
+
+QByteArray SingleInstance::encode(const Message& message)
+{
+    return QByteArray::fromStdString(
+        HandOver::encode({message.reopen, message.url.toStdString(), message.settings.toStdString()}));
+}
+
+SingleInstance::Reading SingleInstance::read(const QByteArray& received)
+{
+    const qsizetype end = received.indexOf('\n');
+    if ((end < 0 ? received.size() : end) > maxMessageBytes)
+        return {Reading::State::oversized, std::nullopt};
+    if (end < 0)
+        return {};
+    const QJsonObject object = QJsonDocument::fromJson(received.left(end)).object();
+    const QString settings = object.value(QStringLiteral("settings")).toString();
+    if (object.value(QStringLiteral("reopen")).toBool())
+        return {Reading::State::line, Message{true, {}, settings}};
+    if (object.value(QStringLiteral("url")).isString())
+        return {Reading::State::line, Message{false, object.value(QStringLiteral("url")).toString(), settings}};
+    return {Reading::State::line, std::nullopt};
+}
+
 SingleInstance::SingleInstance(Scheduler& scheduler, QString serverName, QObject* parent)
-    : QObject(parent), m_scheduler(scheduler), m_serverName(std::move(serverName)), m_handOver(m_serverName),
+    : QObject(parent), m_scheduler(scheduler), m_serverName(std::move(serverName)),
+      m_handOver(QFile::encodeName(m_serverName).toStdString()),
       m_peerUser(::geteuid())
 {
 }
@@ -54,7 +85,7 @@ SingleInstance::Role SingleInstance::claim(Duration timeLimit)
         m_role = Role::secondary;
         break;
     case HandOver::Claim::blocked:
-        m_problem = m_handOver.problem();
+        m_problem = QString::fromStdString(m_handOver.problem());
         m_role = Role::blocked;
         break;
     }
@@ -84,8 +115,11 @@ SingleInstance::Role SingleInstance::listen()
 
 bool SingleInstance::forwardLaunch(const QStringList& urls, const QString& settingsTab, Duration timeout)
 {
-    const bool confirmed = m_handOver.forwardLaunch(urls, settingsTab, timeout);
-    m_problem = m_handOver.problem();
+    std::vector<std::string> texts;
+    for (const QString& url : urls)
+        texts.push_back(url.toStdString());
+    const bool confirmed = m_handOver.forwardLaunch(texts, settingsTab.toStdString(), timeout);
+    m_problem = QString::fromStdString(m_handOver.problem());
     return confirmed;
 }
 

@@ -38,7 +38,7 @@ public:
     enum class Role { primary, secondary, failed, blocked };
 
     static constexpr std::size_t maxWaitingMessages = 64;
-    static constexpr qsizetype maxMessageBytes = HandOver::maxMessageBytes;
+    static constexpr qsizetype maxMessageBytes = qsizetype(HandOver::maxMessageBytes);
     // Connections beyond this are closed at once; a launch sends its one line
     // right after connecting, so a few suffice.
     static constexpr std::size_t maxConnections = 16;
@@ -49,7 +49,7 @@ public:
     // The private per-user folder the socket lives in (see PrivateFolder).
     static Folder privateFolder();
     static QString claimPrivateFolder(const QString& path);
-    static QString socketPath(const QString& folder) { return HandOver::socketPath(folder); }
+    static QString socketPath(const QString& folder);
 
     SingleInstance(Scheduler& scheduler, QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -96,11 +96,23 @@ public:
     // user unless set.
     void acceptOnlyUser(uid_t user) { m_peerUser = user; }
 
-    // The messages on the socket (see HandOver).
-    using Message = HandOver::Message;
-    using Reading = HandOver::Reading;
-    static QByteArray encode(const Message& message) { return HandOver::encode(message); }
-    static Reading read(const QByteArray& received) { return HandOver::read(received); }
+    // The messages on the socket (see HandOver::Message).
+    struct Message {
+        bool reopen = false;
+        QString url;
+        QString settings;
+        bool operator==(const Message&) const = default;
+    };
+    // The line a launch sends, newline included.
+    static QByteArray encode(const Message& message);
+    // What the bytes received so far on one connection hold: not yet a whole
+    // line, a line over the limit (the connection is dropped), or a line,
+    // which is a message or not understood (nothing).
+    struct Reading {
+        enum class State { incomplete, oversized, line } state = State::incomplete;
+        std::optional<Message> message;
+    };
+    static Reading read(const QByteArray& received);
 
 private:
     struct Connection {

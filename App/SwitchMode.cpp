@@ -1,5 +1,6 @@
 #include "App/SwitchMode.h"
 
+#include "App/DesktopStart.h"
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceProvider.h"
@@ -11,11 +12,6 @@
 namespace lumivast {
 
 namespace {
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 struct Check {
     Duration delay;

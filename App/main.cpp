@@ -1,127 +1,170 @@
-#include "App/EntryMode.h"
 #include "App/HandOver.h"
-#include "App/Subcommand.h"
-#include "Foundation/QtScheduler.h"
-#include "Platform/Defaults/PrivateFolder.h"
+#include "App/IntentCall.h"
+#include "App/LaunchMain.h"
+#include "Platform/Defaults/OwnFolder.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
-// The executable itself loads only Qt Core and Qt D-Bus: the roads users bind
-// to keys (a subcommand, a URL handed to the running instance) end here. The
-// program proper, with Qt's GUI libraries behind it, is a module beside the
-// executable, loaded only when this launch must become the running instance
-// or run a diagnostic mode.
+// The executable itself loads no Qt. The roads users bind to keys end here:
+// a URL handed to the running instance (what the desktop's URL opener runs)
+// and --version without any library beyond the C and C++ ones, a subcommand
+// with libdbus. Everything else goes to modules beside the executable,
+// loaded only when needed: lumivast-launch.so (Qt Core: the usage, arguments
+// to refuse, the hand-overs this file leaves to it), lumivast-diagnostics.so
+// (--probe and --switch, without widgets) and lumivast-program.so (the
+// program proper, with Qt's GUI libraries behind it), loaded only when this
+// launch must become the running instance or take a preview (--capture).
 
 namespace {
 
-void printError(const QString& message)
+using Arguments = std::vector<std::string_view>;
+
+bool has(const Arguments& arguments, std::string_view word)
 {
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    return std::find(arguments.begin(), arguments.end(), word) != arguments.end();
 }
 
-// `lumivast <subcommand> …`: a bus client of the running program.
-int runSubcommand(int argc, char* argv[], const lumivast::Subcommand& subcommand)
+// A scheme and a colon: what the program takes for a URL.
+bool startsWithScheme(std::string_view argument)
 {
-    QCoreApplication loopOwner(argc, argv);
-    lumivast::QtScheduler clock;
-    lumivast::SubcommandIO io;
-    io.out = [](const QString& line) { std::printf("%s\n", line.toUtf8().constData()); };
-    io.err = printError;
-    const int code = lumivast::runSubcommand(subcommand, QDBusConnection::sessionBus(), clock, io);
-    std::fflush(stdout);
-    return code;
-}
-
-// A launch while Lumivast runs hands its URLs, or a request to reopen, over
-// and ends; nothing when this launch is to become the running instance.
-std::optional<int> handOver(const QStringList& arguments)
-{
-    const lumivast::PrivateFolder::Folder folder = lumivast::PrivateFolder::find();
-    if (!folder.error.isEmpty()) {
-        printError(QStringLiteral("lumivast: ") + folder.error);
-        return 1;
+    if (argument.empty() || !std::isalpha(static_cast<unsigned char>(argument[0])))
+        return false;
+    for (const char c : argument.substr(1)) {
+        if (c == ':')
+            return true;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '.' && c != '-')
+            return false;
     }
-    lumivast::HandOver launch(lumivast::HandOver::socketPath(folder.path));
-    switch (launch.claim()) {
-    case lumivast::HandOver::Claim::running:
-        if (launch.forwardLaunch(lumivast::launchURLs(arguments), lumivast::launchSettingsTab(arguments)))
-            return 0;
-        break;
-    case lumivast::HandOver::Claim::blocked:
-        break;
-    case lumivast::HandOver::Claim::held:
-        // The program claims the lock again for itself; a launch that wins
-        // it meanwhile is handed this one's URLs there.
-        return std::nullopt;
-    }
-    printError(QStringLiteral("lumivast: %1; not starting a second one").arg(launch.problem()));
-    return 1;
+    return false;
 }
 
-// The program's module lies beside the executable.
-int runProgram(int argc, char* argv[])
+// Well-formed UTF-8: the program would read anything else with replacement characters.
+bool wellFormedUTF8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // How many continuation bytes the lead byte announces; -1 for a byte that leads nothing.
+        const int extra = byte < 0x80             ? 0
+                          : (byte & 0xe0) == 0xc0 ? 1
+                          : (byte & 0xf0) == 0xe0 ? 2
+                          : (byte & 0xf8) == 0xf0 ? 3
+                                                  : -1;
+        if (extra < 0 || text.size() - i <= std::size_t(extra))
+            return false;
+        std::uint32_t point = extra == 0 ? byte : byte & (0x3f >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            point = (point << 6) | (next & 0x3f);
+        }
+        constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (point < kLeast[extra] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
+            return false;
+        i += std::size_t(extra) + 1;
+    }
+    return true;
+}
+
+// A module beside the executable, never found through the current folder.
+void* loadModule(const char* file)
 {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
-        printError(QStringLiteral("lumivast: cannot find its own executable"));
-        return 1;
+        std::fprintf(stderr, "lumivast: cannot find its own executable\n");
+        return nullptr;
     }
-    const QString folder = QString::fromLocal8Bit(self, length).section(QLatin1Char('/'), 0, -2);
-    const QByteArray module = QFile::encodeName(folder + QStringLiteral("/lumivast-program.so"));
-    void* handle = ::dlopen(module.constData(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) {
-        printError(QStringLiteral("lumivast: cannot load the program: %1").arg(QString::fromLocal8Bit(::dlerror())));
+    std::string path(self, std::size_t(length));
+    path.resize(path.rfind('/') + 1);
+    path += file;
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+        std::fprintf(stderr, "lumivast: cannot load the program: %s\n", ::dlerror());
+    return handle;
+}
+
+using Entry = int (*)(int, char*[]);
+
+int runModule(const char* file, const char* entryName, int argc, char* argv[])
+{
+    void* handle = loadModule(file);
+    if (!handle)
         return 1;
-    }
-    using Entry = int (*)(int, char*[]);
-    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "lumivast_program_main"));
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
     if (!entry) {
-        printError(QStringLiteral("lumivast: %1 is not the program's module").arg(QString::fromLocal8Bit(module)));
+        std::fprintf(stderr, "lumivast: %s is not the program's module\n", file);
         return 1;
     }
     return entry(argc, argv);
+}
+
+int runProgram(int argc, char* argv[])
+{
+    return runModule("lumivast-program.so", "lumivast_program_main", argc, argv);
+}
+
+// `lumivast <subcommand> …` with the arguments its form takes, in UTF-8: a
+// bus client of the running program. Nothing for any other launch.
+std::optional<int> callPlainly(const Arguments& arguments)
+{
+    const lumivast::SubcommandForm* form = arguments.empty() ? nullptr : lumivast::subcommandForm(arguments.front());
+    if (!form || arguments.size() != (form->argument ? 2u : 1u))
+        return std::nullopt;
+    const std::string argument(form->argument ? arguments[1] : std::string_view());
+    if (!wellFormedUTF8(argument))
+        return std::nullopt;
+    return lumivast::callIntent(*form, argument, lumivast::IntentIO::standardStreams());
+}
+
+// A launch with nothing but URLs, or nothing at all, hands them (or a reopen)
+// to the running instance here. Nothing when the launch is not that plain, or
+// the runtime folder is not the user's own: the launch module then decides.
+std::optional<int> handOverPlainly(const Arguments& arguments, int argc, char* argv[])
+{
+    std::vector<std::string> urls;
+    for (const std::string_view argument : arguments) {
+        if (argument.starts_with('-') || !startsWithScheme(argument) || !wellFormedUTF8(argument))
+            return std::nullopt;
+        urls.emplace_back(argument);
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime || !lumivast::ownFolderProblem(runtime).empty())
+        return std::nullopt;
+    if (const std::optional<int> handedOver = lumivast::handOverLaunch(runtime, urls))
+        return handedOver;
+    return runProgram(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    // A subcommand is a bus client of the running program: no display, never the instance itself.
-    if (const auto subcommand = lumivast::Subcommand::parse(arguments)) {
-        if (!subcommand->has_value()) {
-            printError(subcommand->error());
-            return 2;
-        }
-        return runSubcommand(argc, argv, **subcommand);
-    }
-    if (lumivast::wantsHelp(arguments)) {
-        std::printf("%s\n", lumivast::programUsage().toUtf8().constData());
-        return 0;
-    }
-    if (arguments.contains(QStringLiteral("--version"))) {
+    const Arguments arguments(argv + std::min(argc, 1), argv + argc);
+    if (const std::optional<int> called = callPlainly(arguments))
+        return *called;
+    // No subcommand starts with a dash; --help and a subcommand that does not fit are the launch module's.
+    if (!arguments.empty() && arguments.front().starts_with('-') && has(arguments, "--version") && !has(arguments, "--help")
+        && !has(arguments, "-h")) {
         std::printf("lumivast %s\n", LUMIVAST_VERSION);
         return 0;
     }
-    // A mistyped subcommand, option or tab must not start the program, or hand it a reopen, in silence.
-    if (const std::optional<QString> why = lumivast::refusedArguments(arguments)) {
-        printError(QStringLiteral("lumivast: %1\n%2").arg(*why, lumivast::programUsage()));
-        return 2;
-    }
-    if (lumivast::chooseEntryMode(arguments).kind == lumivast::EntryMode::Kind::normal) {
-        if (const std::optional<int> handedOver = handOver(QStringList{QString::fromLocal8Bit(argv[0])} + arguments))
-            return *handedOver;
-    }
-    return runProgram(argc, argv);
+    if (const std::optional<int> handedOver = handOverPlainly(arguments, argc, argv))
+        return *handedOver;
+    const int code = runModule("lumivast-launch.so", "lumivast_launch_main", argc, argv);
+    if (code == LUMIVAST_RUN_DIAGNOSTICS)
+        return runModule("lumivast-diagnostics.so", "lumivast_diagnostics_main", argc, argv);
+    return code == LUMIVAST_RUN_PROGRAM ? runProgram(argc, argv) : code;
 }

@@ -11,7 +11,10 @@ when its command has exited (the simulated desktop switches inside the
 running program as it handles the command). SETTING=x11: Xvfb with openbox;
 a road ends when the root window shows the new desktop (`xprop -spy`).
 
-Also reports the forwarding process's peak resident memory. Run by hand:
+On the real desktop also times `lumivast --version` against `wmctrl -m` (a
+process that starts, asks the window manager one thing and ends), in
+alternating rounds. Also reports the forwarding process's peak resident
+memory. Run by hand:
   bench/roads.py [rounds]        (LUMIVAST=path/to/lumivast to compare builds)
 """
 import os
@@ -138,7 +141,9 @@ def main():
                 if done.returncode != 0:
                     sys.exit(f"roads: {name} failed ({done.returncode})")
                 times[name].append((end - start) * 1000)
-                time.sleep(0.05)
+                # The real desktop's switcher may hold a switch for up to a quarter of a second; the
+                # next road must not land on it.
+                time.sleep(0.4 if spy else 0.05)
 
         bus_median = statistics.median(times["gdbus"])
         reference = statistics.median(times["wmctrl"]) if "wmctrl" in times else None
@@ -150,6 +155,15 @@ def main():
             if reference:
                 line += f"  {median / reference:4.2f}x wmctrl"
             print(line)
+        if reference:
+            starts = {"version": [], "wmctrl -m": []}
+            for _ in range(ROUNDS):
+                for name, command in (("version", [EXE, "--version"]), ("wmctrl -m", ["wmctrl", "-m"])):
+                    start = time.monotonic()
+                    subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+                    starts[name].append((time.monotonic() - start) * 1000)
+            version, anchor = statistics.median(starts["version"]), statistics.median(starts["wmctrl -m"])
+            print(f"  --version   {version:6.1f} ms, wmctrl -m {anchor:5.1f} ms: {version / anchor:4.2f}x wmctrl -m")
         peaks = []
         for target in (2, 3, 2, 3, 2):
             measured = subprocess.run(["/usr/bin/time", "-f", "%M", EXE, f"lumivast://switch/{target}"], env=env,

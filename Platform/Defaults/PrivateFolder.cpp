@@ -2,46 +2,19 @@
 
 #include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
+#include "Platform/Defaults/OwnFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumivast::PrivateFolder {
 
-namespace {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-} // namespace
-
 QString claim(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return QStringLiteral("it cannot be created (%1)").arg(systemError(errno));
-    // lstat: a symbolic link is refused, whatever it points to.
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0)
-        return QStringLiteral("it cannot be examined (%1)").arg(systemError(errno));
-    if (S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a symbolic link");
-    if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("it is not a folder");
-    if (info.st_uid != ::geteuid())
-        return QStringLiteral("it belongs to user id %1, not to this user").arg(info.st_uid);
-    if ((info.st_mode & 07777) != 0700)
-        return QStringLiteral("its mode is %1, not 700").arg(info.st_mode & 07777, 0, 8);
-    return {};
+    return QString::fromLocal8Bit(ownFolderProblem(QFile::encodeName(path).toStdString()));
 }
 
 Folder find()

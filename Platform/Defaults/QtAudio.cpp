@@ -1,16 +1,11 @@
 #include "Platform/Defaults/QtAudio.h"
 
+#include "Platform/Defaults/AudioModule.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QAudioDevice>
 #include <QLoggingCategory>
-#include <QMediaDevices>
-#include <QSoundEffect>
 #include <QStandardPaths>
-#include <QTextToSpeech>
-#include <QUrl>
-
-#include <algorithm>
 
 namespace lumivast {
 
@@ -58,55 +53,43 @@ bool QtSounds::play(const QString& name)
     const QString path = fileFor(name);
     if (path.isEmpty())
         return false;
-    if (QMediaDevices::audioOutputs().isEmpty()) {
+    if (!m_player) {
+        AudioBackend* audio = AudioModule::backend();
+        if (!audio)
+            return true;
+        m_player = audio->makePlayer();
+    }
+    if (!m_player->hasOutput()) {
         if (!std::exchange(m_loggedNoDevice, true))
             qCInfo(lcAudio) << "no audio output device; switch sounds are silent";
         return true;
     }
-    auto& effect = m_effects[name];
-    if (!effect) {
-        effect = std::make_unique<QSoundEffect>();
-        // Compiled-in files are reached through the resource scheme.
-        effect->setSource(path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path));
-    }
-    effect->stop();
-    effect->play();
+    m_player->play(path);
     return true;
 }
 
-QtSpeechSynthesizer::QtSpeechSynthesizer()
-{
-    if (!QTextToSpeech::availableEngines().isEmpty())
-        m_speech = std::make_unique<QTextToSpeech>();
-}
+QtSpeechSynthesizer::QtSpeechSynthesizer() = default;
 
 QtSpeechSynthesizer::~QtSpeechSynthesizer() = default;
 
-bool QtSpeechSynthesizer::isAvailable() const
-{
-    return m_speech && m_speech->state() != QTextToSpeech::Error;
-}
-
-double QtSpeechSynthesizer::qtRate(float rate)
-{
-    return std::clamp((double(rate) - double(kDefaultRate)) * 2.0, -1.0, 1.0);
-}
-
 void QtSpeechSynthesizer::stopSpeakingImmediately()
 {
-    if (m_speech)
-        m_speech->stop(QTextToSpeech::BoundaryHint::Immediate);
+    if (m_voice)
+        m_voice->stopSpeakingImmediately();
 }
 
 void QtSpeechSynthesizer::speak(const QString& text, float rate)
 {
-    if (!isAvailable()) {
+    if (!std::exchange(m_triedVoice, true)) {
+        if (AudioBackend* audio = AudioModule::backend())
+            m_voice = audio->makeSynthesizer();
+    }
+    if (!m_voice) {
         if (!std::exchange(m_loggedUnavailable, true))
             qCInfo(lcAudio) << "no speech engine; Space names are not spoken";
         return;
     }
-    m_speech->setRate(qtRate(rate));
-    m_speech->say(text);
+    m_voice->speak(text, rate);
 }
 
 } // namespace lumivast

@@ -4,15 +4,15 @@
 
 #include <QStringList>
 
-#include <map>
+#include <algorithm>
 #include <memory>
-
-class QSoundEffect;
-class QTextToSpeech;
 
 namespace lumivast {
 
-// System sounds played with Qt Multimedia. A sound named "Tink" is the file
+class SoundPlayer;
+
+// System sounds, played by the audio module (AudioModule.h) with Qt
+// Multimedia. A sound named "Tink" is the file
 // Tink.wav in one of `folders`: by default the "sounds" folders of the
 // generic data locations, then the program's own nine switch sounds
 // (kBuiltInFolder), so a user's file of the same name wins. Without an audio
@@ -33,26 +33,27 @@ public:
 
 private:
     QStringList m_folders;
-    std::map<QString, std::unique_ptr<QSoundEffect>> m_effects; // kept so playback outlives play()
+    std::unique_ptr<SoundPlayer> m_player; // made on the first sound
     bool m_loggedNoDevice = false;
 };
 
 // Speech with Qt TextToSpeech and the default engine (a speech-engine plugin
-// such as flite). Without an engine speaking is silent and logged once.
+// such as flite), made by the audio module on the first name spoken. Without
+// an engine or the module speaking is silent and logged once.
 class QtSpeechSynthesizer final : public SpeechSynthesizer {
 public:
     QtSpeechSynthesizer();
     ~QtSpeechSynthesizer() override;
 
-    bool isAvailable() const;
     // The system's rate scale (0 to 1, 0.5 normal) on Qt's (-1 to 1, 0 normal).
-    static double qtRate(float rate);
+    static double qtRate(float rate) { return std::clamp((double(rate) - double(kDefaultRate)) * 2.0, -1.0, 1.0); }
 
     void stopSpeakingImmediately() override;
     void speak(const QString& text, float rate) override;
 
 private:
-    std::unique_ptr<QTextToSpeech> m_speech;
+    std::unique_ptr<SpeechSynthesizer> m_voice; // the module's
+    bool m_triedVoice = false;
     bool m_loggedUnavailable = false;
 };
 

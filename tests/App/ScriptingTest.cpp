@@ -464,9 +464,10 @@ public Q_SLOTS:
 struct Output {
     QStringList out;
     QStringList err;
-    SubcommandIO io()
+    IntentIO io()
     {
-        return {[this](const QString& line) { out.append(line); }, [this](const QString& line) { err.append(line); }};
+        return {[this](const std::string& line) { out.append(QString::fromStdString(line)); },
+                [this](const std::string& line) { err.append(QString::fromStdString(line)); }};
     }
 };
 
@@ -475,40 +476,30 @@ struct Output {
 TEST(SubcommandRun, ReportsNoProgramNoBusAndNoAnswer)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run the tests under dbus-run-session";
-    VirtualScheduler scheduler;
-    const Subcommand current{Subcommand::Kind::currentSpace, {}};
+    const SubcommandForm& current = Subcommand{Subcommand::Kind::currentSpace, {}}.form();
+    ASSERT_STREQ(current.method, "CurrentSpace");
 
     Output nobody;
-    EXPECT_EQ(runSubcommand(current, QDBusConnection::sessionBus(), scheduler, nobody.io()), 1);
+    EXPECT_EQ(callIntent(current, {}, nobody.io()), 1);
     EXPECT_EQ(nobody.err, QStringList{QStringLiteral("lumivast: Lumivast is not running")});
     EXPECT_TRUE(nobody.out.isEmpty());
 
     Output noBus;
-    EXPECT_EQ(runSubcommand(current, QDBusConnection(QStringLiteral("never-connected")), scheduler, noBus.io()), 1);
+    EXPECT_EQ(callIntent(current, {}, noBus.io(), kIntentAnswerTimeout, "unix:path=/nonexistent/lumivast-bus"), 1);
     ASSERT_EQ(noBus.err.size(), 1);
     EXPECT_TRUE(noBus.err[0].startsWith(QStringLiteral("lumivast: no session bus"))) << noBus.err[0].toStdString();
 
+    // A program that takes the call and never answers: the wait ends at the limit, and says so.
     SilentIntents silent;
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.registerObject(QLatin1String(BusService::kObjectPath), &silent, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService(QLatin1String(BusService::kServiceName)));
-    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("silent-client"));
-    // The wait ends when the scheduler's 25 s have passed, not before.
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return silent.calls == 1; }, 5000));
-            scheduler.advance(Subcommand::kAnswerTimeout - 1ms);
-            QMetaObject::invokeMethod(qApp, [&] { scheduler.advance(1ms); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
     Output unanswered;
-    EXPECT_EQ(runSubcommand(current, client, scheduler, unanswered.io()), 1);
-    EXPECT_EQ(unanswered.err, QStringList{QStringLiteral("lumivast: Lumivast did not answer within 25 s")});
-    EXPECT_EQ(silent.calls, 1);
+    EXPECT_EQ(callIntent(current, {}, unanswered.io(), 300ms), 1);
+    EXPECT_EQ(unanswered.err, QStringList{QStringLiteral("lumivast: Lumivast did not answer within 0.3 s")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent.calls == 1; }, 5000));
     bus.unregisterService(QLatin1String(BusService::kServiceName));
     bus.unregisterObject(QLatin1String(BusService::kObjectPath));
-    QDBusConnection::disconnectFromBus(QStringLiteral("silent-client"));
 }
 
 namespace {
@@ -559,14 +550,14 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("sim"));
     environment.insert(QStringLiteral("LUMIVAST_WORLD"), worldFile.fileName());
 
-    // A subcommand loads what a bus call needs and no more: the dynamic loader names what it loads.
+    // A subcommand loads what a bus call needs and no more, no Qt at all: the dynamic loader names what it loads.
     QProcessEnvironment traced = environment;
     traced.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
     const ProgramRun missing = runLumivast({QStringLiteral("current-space")}, traced);
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("lumivast: Lumivast is not running"))) << missing.err.right(2000).toStdString();
-    EXPECT_TRUE(missing.err.contains(QStringLiteral("libQt6DBus.so"))) << "the loader's report is missing";
-    for (const char* heavy : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "libxcb.so"})
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("libdbus-1.so"))) << "the loader's report is missing";
+    for (const char* heavy : {"libQt6Core.so", "libQt6DBus.so", "libQt6Gui.so", "libQt6Widgets.so", "libxcb.so"})
         EXPECT_FALSE(missing.err.contains(QLatin1String(heavy))) << heavy << " was loaded for a bus call";
     const ProgramRun usage = runLumivast({QStringLiteral("switch-space")}, environment);
     EXPECT_EQ(usage.code, 2);

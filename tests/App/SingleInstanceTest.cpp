@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QLocalSocket>
@@ -155,6 +157,25 @@ TEST_F(SingleInstanceTest, ALaunchsSettingsTabFollowsItsURLsOrTakesThePlaceOfIts
     EXPECT_EQ(SingleInstance::encode({false, "lumivast://next", "backup"}),
               "{\"settings\":\"backup\",\"url\":\"lumivast://next\"}\n");
     EXPECT_EQ(SingleInstance::encode({true, {}, {}}), "{\"reopen\":true}\n");
+
+    // The launch writes its line without Qt; Qt's reader takes back exactly what was sent.
+    for (const QString& text : {QStringLiteral("lumivast://note/1?text=\"quoted\" back\\slash"),
+                                QStringLiteral("lumivast://rename/2?name=Caf\u00e9 \U0001F600 \u2028"),
+                                QStringLiteral("lumivast://note/1?text=a\tb\nc\rd\be\ff") + QChar(1) + QChar(0x1f) + QChar(0x7f)}) {
+        SCOPED_TRACE(text.toStdString());
+        for (const SingleInstance::Message& message : {SingleInstance::Message{false, text, {}},
+                                                       SingleInstance::Message{false, text, text},
+                                                       SingleInstance::Message{true, {}, text}}) {
+            const QByteArray line = SingleInstance::encode(message);
+            EXPECT_EQ(SingleInstance::read(line).message, message);
+            QJsonObject object = message.reopen ? QJsonObject{{QStringLiteral("reopen"), true}}
+                                                : QJsonObject{{QStringLiteral("url"), message.url}};
+            object.insert(QStringLiteral("settings"), message.settings);
+            if (message.settings.isEmpty())
+                object.remove(QStringLiteral("settings"));
+            EXPECT_EQ(line, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+        }
+    }
 }
 
 TEST_F(SingleInstanceTest, NoRunningInstanceMeansTheLaunchBecomesIt)
@@ -463,10 +484,14 @@ TEST_F(SingleInstanceTest, ALaunchHandsOverWithoutOpeningADisplayOrLoadingTheGui
     EXPECT_EQ(received, (QStringList{QStringLiteral("url lumivast://switch/2"), QStringLiteral("reopen"),
                                      QStringLiteral("settings backup")}));
     for (const LaunchRun& run : {url, reopen, settings}) {
-        EXPECT_TRUE(run.err.contains(QStringLiteral("libQt6Core.so"))) << "the loader's report is missing";
+        EXPECT_TRUE(run.err.contains(QStringLiteral("libc.so"))) << "the loader's report is missing";
         for (const char* heavy : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "libxcb.so"})
             EXPECT_FALSE(run.err.contains(QLatin1String(heavy))) << heavy << " was loaded to hand a launch over";
     }
+    // A URL or a reopen, what a desktop's URL opener or a key runs, loads no Qt at all.
+    for (const LaunchRun& run : {url, reopen})
+        EXPECT_FALSE(run.err.contains(QStringLiteral("libQt6Core.so"))) << run.err.right(2000).toStdString();
+    EXPECT_FALSE(launchExecutable({QStringLiteral("--version")}, environment).err.contains(QStringLiteral("libQt6")));
 }
 
 TEST_F(SingleInstanceTest, HelpAndAMistypedCommandNeitherStartNorReachTheRunningOne)
@@ -503,4 +528,23 @@ TEST_F(SingleInstanceTest, HelpAndAMistypedCommandNeitherStartNorReachTheRunning
         EXPECT_EQ(run.code, 0) << arguments.join(' ').toStdString() << run.err.toStdString();
     }
     EXPECT_EQ(received, (QStringList{"reopen", "url lumivast://next", "reopen"}));
+}
+
+TEST(DiagnosticModes, TheProbeMakesNoApplicationObjectAndLoadsNoWidgets)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("sim"));
+    // The dynamic loader names every library it loads.
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+
+    const LaunchRun probe = launchExecutable({QStringLiteral("--probe")}, environment);
+    EXPECT_EQ(probe.code, 0) << probe.err.right(2000).toStdString();
+    EXPECT_TRUE(probe.out.startsWith(QStringLiteral("bridge health: "))) << probe.out.toStdString();
+    EXPECT_TRUE(probe.err.contains(QStringLiteral("lumivast-diagnostics.so"))) << "the loader's report is missing";
+    for (const char* heavy : {"lumivast-program.so", "libQt6Widgets.so", "libQt6Svg.so", "libQt6Network.so"})
+        EXPECT_FALSE(probe.err.contains(QLatin1String(heavy))) << heavy << " was loaded for the probe";
 }

@@ -1,12 +1,12 @@
 # Sourced by the end-to-end scripts.
 #
-# e2eSession NAME WORLD TOOL...: fails NAME when a tool is missing (xvfb-run is
+# e2eSession NAME WORLD TOOL...: fails NAME when a tool is missing (Xvfb is
 # always needed), then gives the program a scratch home (removed on exit) in
 # which it has seen its onboarding, the simulated WORLD and no session bus.
 e2eSession() {
   local name=$1 world=$2 tool
   shift 2
-  for tool in xvfb-run "$@"; do
+  for tool in Xvfb "$@"; do
     command -v "$tool" >/dev/null || { echo "$name: $tool is missing (scripts/bootstrap installs it)"; exit 1; }
   done
   scratch=$(mktemp -d)
@@ -21,8 +21,9 @@ e2eSession() {
 
 # inVirtualDisplay SCRIPT ARG...: runs the bash SCRIPT with the ARGs as $1...
 # on a virtual display of its own, one 1512 x 982 screen.
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"
 inVirtualDisplay() {
   local script=$1
   shift
-  xvfb-run -a -s "-screen 0 1512x982x24" bash -c "$script" check "$@"
+  withVirtualDisplay 1512x982 bash -c "$script" check "$@"
 }

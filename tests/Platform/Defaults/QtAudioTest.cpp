@@ -1,3 +1,4 @@
+#include "Platform/Defaults/AudioModule.h"
 #include "Platform/Defaults/QtAudio.h"
 
 #include <QFile>
@@ -52,4 +53,40 @@ TEST(QtAudioTest, TheNineSwitchSoundsAreBuiltInAndAUsersFileWins)
     EXPECT_EQ(sounds.fileFor("Glass"), user.filePath("Glass.wav"));
     EXPECT_EQ(sounds.fileFor("Basso"), QString()); // only the nine are made for the program
     EXPECT_TRUE(QtSounds().fileFor("Hero").endsWith("/Hero.wav"));
+}
+
+namespace {
+
+// Whether a shared object whose file name contains `name` is mapped into this process.
+bool mapped(const char* name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains(name);
+}
+
+} // namespace
+
+// No other case in this executable plays a resolvable sound or speaks, so the
+// libraries are not mapped before this one asks.
+TEST(QtAudioTest, TheAudioLibrariesAreLoadedOnTheFirstSoundAndNameSpoken)
+{
+    AudioModule::setPath(QStringLiteral(LUMIVAST_AUDIO_MODULE));
+    QtSounds sounds({QtSounds::kBuiltInFolder});
+    QtSpeechSynthesizer voice;
+    voice.stopSpeakingImmediately();
+    EXPECT_FALSE(sounds.play("Basso"));
+    for (const char* library : {"lumivast-audio.so", "libQt6Multimedia", "libQt6TextToSpeech", "libpulse"})
+        EXPECT_FALSE(mapped(library)) << library;
+    EXPECT_FALSE(AudioModule::isLoaded());
+
+    EXPECT_TRUE(sounds.play("Tink"));
+    EXPECT_TRUE(AudioModule::isLoaded());
+    EXPECT_TRUE(mapped("lumivast-audio.so"));
+    EXPECT_TRUE(mapped("libQt6Multimedia"));
+
+    voice.speak(QStringLiteral("Desktop 2"), SpeechSynthesizer::kDefaultRate);
+    voice.stopSpeakingImmediately();
+    EXPECT_TRUE(mapped("libQt6TextToSpeech"));
 }

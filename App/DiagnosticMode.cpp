@@ -1,0 +1,39 @@
+#include "App/DiagnosticMode.h"
+
+#include "App/DesktopStart.h"
+#include "App/Probe.h"
+#include "App/SwitchMode.h"
+#include "Foundation/QtScheduler.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumivast {
+
+int runDiagnosticMode(int argc, char* argv[], const EntryMode& mode)
+{
+    PlatformChoice desktop;
+    if (!chooseDesktop(desktop))
+        return 1;
+    if (mode.kind == EntryMode::Kind::probe) {
+        installDesktop(desktop);
+        QtScheduler clock;
+        for (const QString& line : probeReport(clock))
+            std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    // Only an event loop: the checks wait on the real clock and the system
+    // (the simulated Dock included) acts on that loop meanwhile.
+    QCoreApplication loopOwner(argc, argv);
+    installDesktop(desktop);
+    QtScheduler clock;
+    SwitchModeIO io;
+    io.print = printLine;
+    io.wait = [&clock](Duration delay) { waitOn(clock, delay); };
+    std::exit(runSwitchMode(mode.desktop, mode.classic, clock, io));
+}
+
+} // namespace lumivast
