@@ -130,8 +130,17 @@ void AppDelegate::applicationDidFinishLaunching(std::function<void()> launched)
     // 3. Bridge health; a bridge that cannot read the Spaces gets a warning, then the launch goes on.
     const CGSBridgeHealth health = CGSBridgeProbe();
     qCInfo(lcApp, "bridge health: %u", health.rawValue);
-    if (!health.isHealthy())
+    if (!health.isHealthy() && Platform::current().parts().whyNoDesktops().isEmpty())
         return Alerts::presentDegradedAlert(m_alerts, this, [this, launched] { finishLaunching(launched); });
+    if (!health.isHealthy()) {
+        // A desktop that can say why it shows none (its window manager starts after the program, as at
+        // login) is picked up when it comes: the launch goes on, and the warning only comes if there are
+        // still no desktops a while later.
+        m_degradedWork = m_scheduler.after(kDesktopsGrace, [self] {
+            if (self && !CGSBridgeProbe().isHealthy() && !Platform::current().parts().whyNoDesktops().isEmpty())
+                Alerts::presentDegradedAlert(self->m_alerts, self, {});
+        });
+    }
     finishLaunching(launched);
 }
 
@@ -157,8 +166,9 @@ void AppDelegate::finishLaunching(const std::function<void()>& launched)
     // 6. Labels over Mission Control's desktop buttons.
     startMissionControlLabels();
 
-    // 7. Window lists start refreshing.
+    // 7. Window lists start refreshing; where the program keeps each Space's desktop picture, it shows them.
     m_contents.start();
+    Platform::current().workspace().showDesktopPictures(true);
 
     // 11. The settings window's hooks.
     wireSettingsWindow();
@@ -262,6 +272,8 @@ void AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // The user's own background comes back.
+    Platform::current().workspace().showDesktopPictures(false);
     m_store.flushPendingSave();
     // The interval running at the quit counts, and the record is written now: its 5 s save would never come.
     m_tracker.flush();

@@ -71,6 +71,8 @@ public:
     // Previews are taken once the switch has settled on screen.
     static constexpr Duration kPreviewDelayAfterSwitch = 600ms;
     static constexpr Duration kFirstPreviewsDelay = 1500ms;
+    // How long a desktop whose window manager has not started yet is waited for before the warning.
+    static constexpr Duration kDesktopsGrace = 10s;
 
     // `statusItem` is where the status item shows: the tray, or a fake in tests.
     // `localAPIPort`: tests pass 0 so that they never meet a running copy.
@@ -270,6 +272,7 @@ private:
     bool m_firstSnapshotHandled = false;
     WorkItem m_greetingWork;
     WorkItem m_settingsWork;
+    WorkItem m_degradedWork;
     WorkItem m_overlayWindowWork;
     WorkItem m_stateWork;
     // What the state export last wrote; GET /spaces answers it without reading the file back.

@@ -10,7 +10,9 @@ namespace lumivast {
 void AppDelegate::wireDesktopNames()
 {
     auto publish = [this] {
-        Platform::current().desktopNames().setStoredNames(m_store.desktopNamesByManagedNumber(m_watcher.snapshot()));
+        DesktopNames& names = Platform::current().desktopNames();
+        names.setDefaultNames(m_store.defaultDesktopNamesByManagedNumber(m_watcher.snapshot()));
+        names.setStoredNames(m_store.desktopNamesByManagedNumber(m_watcher.snapshot()));
     };
     connect(&m_store, &SpaceStore::changed, this, publish);
     connect(&m_watcher, &SpaceWatcher::changed, this, publish);

@@ -33,18 +33,8 @@ PlatformChoice choosePlatform(const QProcessEnvironment& environment)
         choice.error = QStringLiteral("unknown platform \"%1\" in LUMIVAST_PLATFORM (it is sim or x11)").arg(asked);
         return choice;
     }
-    if (asked == QLatin1String("x11")) {
-        choice.kind = PlatformChoice::Kind::x11;
-        // Asked for by name: without a server there is nothing to manage, so say so and stop.
-        if (display.isEmpty() || X11Platform::probeDisplay(display.toLocal8Bit()) == X11Platform::DisplayState::unreachable) {
-            choice.error = QStringLiteral("cannot open X display %1").arg(displayName(display));
-            choice.displayUnreachable = true;
-            return choice;
-        }
-        choice.reason = QStringLiteral("the X11 desktop on %1, as LUMIVAST_PLATFORM asks").arg(display);
-        return choice;
-    }
-    if (!worldPath.isEmpty()) {
+    const bool x11Asked = asked == QLatin1String("x11");
+    if (!worldPath.isEmpty() && !x11Asked) {
         QString worldError;
         choice.world = SimWorld::fromFile(worldPath, &worldError);
         if (!choice.world)
@@ -56,21 +46,28 @@ PlatformChoice choosePlatform(const QProcessEnvironment& environment)
         choice.reason = QStringLiteral("the built-in simulated desktop, as LUMIVAST_PLATFORM asks");
         return choice;
     }
+    if (display.isEmpty() && x11Asked) {
+        choice.kind = PlatformChoice::Kind::x11;
+        choice.error = QStringLiteral("cannot open X display %1").arg(displayName(display));
+        return choice;
+    }
     if (display.isEmpty()) {
         choice.reason = QStringLiteral("the built-in simulated desktop: DISPLAY is not set");
         return choice;
     }
+    // DISPLAY names the desktop to manage: without a server there is nothing to manage, so say so and
+    // stop; a window manager that is not there yet (started after the program) is waited for.
+    choice.kind = PlatformChoice::Kind::x11;
     switch (X11Platform::probeDisplay(display.toLocal8Bit())) {
     case X11Platform::DisplayState::windowManager:
-        choice.kind = PlatformChoice::Kind::x11;
-        choice.reason = QStringLiteral("the X11 desktop on %1: its window manager follows EWMH").arg(display);
+        choice.reason = x11Asked ? QStringLiteral("the X11 desktop on %1, as LUMIVAST_PLATFORM asks").arg(display)
+                                 : QStringLiteral("the X11 desktop on %1: its window manager follows EWMH").arg(display);
         break;
     case X11Platform::DisplayState::noWindowManager:
-        choice.reason = QStringLiteral("the built-in simulated desktop: no EWMH window manager runs on %1").arg(display);
+        choice.reason = QStringLiteral("the X11 desktop on %1: waiting for an EWMH window manager to start there").arg(display);
         break;
     case X11Platform::DisplayState::unreachable:
-        choice.reason = QStringLiteral("the built-in simulated desktop: cannot open X display %1").arg(display);
-        choice.displayUnreachable = true;
+        choice.error = QStringLiteral("cannot open X display %1").arg(display);
         break;
     }
     return choice;

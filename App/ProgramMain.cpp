@@ -28,10 +28,10 @@
 namespace {
 
 // With no display to open at all, keep running headless rather than abort.
-void useOffscreenWithoutDisplay(const lumivast::PlatformChoice& desktop)
+void useOffscreenWithoutDisplay()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && (qEnvironmentVariableIsEmpty("DISPLAY") || desktop.displayUnreachable))
+        && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -42,7 +42,7 @@ int runCapture(int argc, char* argv[])
     lumivast::PlatformChoice desktop;
     if (!lumivast::chooseDesktop(desktop))
         return 1;
-    useOffscreenWithoutDisplay(desktop);
+    useOffscreenWithoutDisplay();
     // Pictures are painted and encoded, so the GUI application object is
     // needed; no window, no delegate, no hand-over to a running instance.
     QGuiApplication loopOwner(argc, argv);
@@ -111,7 +111,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     lumivast::PlatformChoice desktop;
     if (!lumivast::chooseDesktop(desktop))
         return 1;
-    useOffscreenWithoutDisplay(desktop);
+    useOffscreenWithoutDisplay();
     // The tray image and the menus are redrawn from fresh buffers of a few
     // hundred kilobytes; keep freed heap instead of handing it back to the
     // system and faulting it in again on every redraw.

@@ -70,6 +70,12 @@ void AppDelegate::wireWindowTools()
             self->m_focusMemory.applicationActivated(*current);
         });
 
+    // A removed desktop's later Spaces take the places before them; what the focus memory holds moves along.
+    m_dispatcher.onDesktopRemoved = [self](const SpaceSnapshot& before, int number) {
+        if (self)
+            self->m_focusMemory.desktopRemoved(before, number);
+    };
+
     m_spaceLock.start();
     m_spaceLock.onPulledAway = [self](const Space& from, const RunningApplication& app) {
         if (self)

@@ -16,6 +16,9 @@ public:
     virtual ~DesktopNames() = default;
     // Every stored name by managed Space number; a desktop missing here keeps the system's own name.
     virtual void setStoredNames(const std::map<std::uint64_t, QString>& names) = 0;
+    // The name the program shows for each desktop that has no stored one, by managed Space number: a
+    // desktop that is new to the system is given it there too. Handed over before the stored names.
+    virtual void setDefaultNames(const std::map<std::uint64_t, QString>& names) { (void)names; }
     // The name the system shows for each of its desktops now, by managed Space number; empty
     // where it shows none of its own.
     virtual std::map<std::uint64_t, QString> shownNames() { return {}; }

@@ -35,6 +35,10 @@ public:
     // The colour (0xRRGGBB) the desktop's status area asks its items' glyphs
     // to take; none when it does not say.
     virtual std::optional<std::uint32_t> statusAreaForeground() const { return std::nullopt; }
+    // Brings a window the user asked for (the settings window, a prompt) to them, after it was shown:
+    // onto the desktop they are on, out of minimisation, raised and focused. Where the system has
+    // one desktop, or brings shown windows to the front itself, there is nothing more to do.
+    virtual void bringToUser(QWindow* window) { (void)window; }
 };
 
 } // namespace lumivast

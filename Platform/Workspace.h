@@ -96,6 +96,16 @@ public:
         Q_UNUSED(screen);
         return std::unexpected(QStringLiteral("this desktop offers no way to set the desktop picture"));
     }
+    // Where the program keeps the desktop picture of each Space itself: shown from now on (on), or the
+    // user's own background put back (off, as the program quits). Elsewhere the system shows its own.
+    virtual void showDesktopPictures(bool on) { Q_UNUSED(on); }
+    // Whether something of the desktop's own covers the desktop picture of `screen` (a file manager's
+    // desktop window), so that a picture set for it does not show.
+    virtual bool desktopPictureCovered(const ScreenInfo& screen)
+    {
+        Q_UNUSED(screen);
+        return false;
+    }
     // Launches (or activates) the application at `url` with `configuration`.
     // `completion` (may be empty) runs once on the main thread.
     virtual void openApplication(const QUrl& url, const OpenConfiguration& configuration,

@@ -567,6 +567,10 @@ void CommandDispatcher::desktopRemoved(const SpaceSnapshot& before, int number)
     for (auto& [day, spaces] : days)
         spaces = SpaceManagement::afterRemoval(std::move(spaces), before, number);
     tracker.replaceAll(std::move(days));
+    // Saved layouts and what else is kept per Space go along.
+    LayoutManager::desktopRemoved(before, number);
+    if (onDesktopRemoved)
+        onDesktopRemoved(before, number);
 }
 
 void CommandDispatcher::later(Duration delay, std::function<void(CommandDispatcher&)> work)

@@ -118,6 +118,8 @@ public:
     // Desktop `number` of `before` went from a row whose later desktops then take the ids of the ones
     // before them: what is kept per Space id (names and the rest, time) moves down with their windows.
     void desktopRemoved(const SpaceSnapshot& before, int number);
+    // Told after such a removal, for what is kept per Space elsewhere (the focus memory).
+    std::function<void(const SpaceSnapshot& before, int number)> onDesktopRemoved;
     // Each snapshot: a new display setup brings its profile, and a display plugged back in its windows.
     void displaySetupMaybeChanged(const SpaceSnapshot& snapshot);
     // A launch soon after the system started offers to put the windows back where they were.

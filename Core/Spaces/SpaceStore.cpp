@@ -242,6 +242,17 @@ std::map<std::uint64_t, QString> SpaceStore::desktopNamesByManagedNumber(const S
     return names;
 }
 
+std::map<std::uint64_t, QString> SpaceStore::defaultDesktopNamesByManagedNumber(const SpaceSnapshot& snapshot) const
+{
+    std::map<std::uint64_t, QString> names;
+    for (const Space& space : snapshot.allSpaces()) {
+        const std::optional<QString> name = meta(space.id).name;
+        if (!space.isFullscreen && (!name || name->isEmpty()))
+            names[space.managedID] = displayName(space);
+    }
+    return names;
+}
+
 void SpaceStore::setName(const std::optional<QString>& name, const QString& key)
 {
     const std::optional<QString> given = nonEmpty(oneLine(name));

@@ -81,6 +81,8 @@ public:
     bool showsSample(const Space& space) const;
     // The names the user gave to the snapshot's desktops, by managed number: what the system's pager shows.
     std::map<std::uint64_t, QString> desktopNamesByManagedNumber(const SpaceSnapshot& snapshot) const;
+    // What the snapshot's desktops without a name of their own are called, by managed number.
+    std::map<std::uint64_t, QString> defaultDesktopNamesByManagedNumber(const SpaceSnapshot& snapshot) const;
     // The Space's custom icon (128 x 128), loaded once and cached.
     std::optional<QImage> customIcon(const Space& space) const;
 

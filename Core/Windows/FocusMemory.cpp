@@ -1,5 +1,6 @@
 #include "Core/Windows/FocusMemory.h"
 
+#include "Core/MissionControl/SpaceManagement.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Windows/AX.h"
@@ -65,6 +66,11 @@ void FocusMemory::entered(const Space& space, SpaceContents& contents)
         }
         WindowMover::raise(window);
     });
+}
+
+void FocusMemory::desktopRemoved(const SpaceSnapshot& before, int number)
+{
+    m_lastWindow = SpaceManagement::afterRemoval(std::move(m_lastWindow), before, number);
 }
 
 } // namespace lumivast

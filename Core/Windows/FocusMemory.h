@@ -39,6 +39,10 @@ public:
     // user already works in a window of that Space by then.
     void entered(const Space& space, SpaceContents& contents);
 
+    // Desktop `number` of `before` went from a row whose later desktops then took the ids of the ones
+    // before them: what is remembered moves down with them.
+    void desktopRemoved(const SpaceSnapshot& before, int number);
+
     // By Space id.
     const std::map<QString, Entry>& lastWindow() const { return m_lastWindow; }
 

@@ -2,6 +2,7 @@
 
 #include "Foundation/StableHash.h"
 
+#include "Core/MissionControl/SpaceManagement.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/DisplayGeometry.h"
@@ -211,6 +212,45 @@ QString LayoutManager::fileKey(const QString& name, const QString& setup)
 QString LayoutManager::filePath(const QString& name, const QString& setup)
 {
     return folder() + QLatin1Char('/') + fileKey(name, setup) + QStringLiteral(".json");
+}
+
+void LayoutManager::desktopRemoved(const SpaceSnapshot& before, int number)
+{
+    const std::vector<QString> keys = SpaceManagement::keysFromDesktop(before, number);
+    if (keys.empty())
+        return;
+    std::map<QString, QString> moved;
+    // The removed desktop's windows went to the desktop before it, which keeps its id; the first one's to
+    // the next, which takes the first one's id.
+    moved[keys[0]] = keys[0];
+    for (const DisplaySpaces& display : before.displays) {
+        const Space* previous = nullptr;
+        for (const Space& space : display.spaces) {
+            if (space.id == keys[0] && previous)
+                moved[keys[0]] = previous->id;
+            if (!space.isFullscreen)
+                previous = &space;
+        }
+    }
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        moved[keys[i]] = keys[i - 1];
+    const QDir layouts(folder());
+    for (const QString& file : layouts.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        const QString path = layouts.filePath(file);
+        const auto doc = DataFile::readJson(path, &acceptLayout);
+        std::optional<WindowLayout> layout = doc ? WindowLayout::decode(doc->toJson(QJsonDocument::Compact)) : std::nullopt;
+        if (!layout)
+            continue;
+        bool changed = false;
+        for (WindowLayout::Entry& entry : layout->entries) {
+            if (const auto it = moved.find(entry.spaceUUID); it != moved.end() && it->second != entry.spaceUUID) {
+                entry.spaceUUID = it->second;
+                changed = true;
+            }
+        }
+        if (changed)
+            (void)DataFile::write(path, layout->encoded()); // logged there
+    }
 }
 
 WindowLayout LayoutManager::capture(const QString& name, const SpaceSnapshot& snapshot) const

@@ -83,6 +83,11 @@ public:
     // completion gets the number of windows moved.
     void ejectExternalDisplays(const SpaceSnapshot& snapshot, CountCompletion completion);
 
+    // Desktop `number` of `before` went from a row whose later desktops then took the ids of the ones before
+    // them: every saved layout's windows keep their Spaces (those of the removed one, the Space its windows
+    // went to). The files keep their format.
+    static void desktopRemoved(const SpaceSnapshot& before, int number);
+
     // The displays' identifiers sorted and joined with "+"; "" without displays.
     static QString displaySetup(const SpaceSnapshot& snapshot);
     // The Layouts folder, created on every call.

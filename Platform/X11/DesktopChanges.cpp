@@ -95,7 +95,12 @@ void X11DesktopManagement::removeDesktop(int number, Completion done)
         requestDesktop(*x, screen, moved(row.current));
     requestCount(*x, screen, row.count - 1);
     const std::uint32_t wanted = row.count - 1;
-    confirm([screen, wanted](XConnection& c) { return readRows(c)[std::size_t(screen)].count == wanted; }, std::move(done));
+    confirm([screen, wanted](XConnection& c) { return readRows(c)[std::size_t(screen)].count == wanted; },
+            [this, screen, index, done = std::move(done)](Outcome outcome) {
+                if (outcome == Outcome::done && onRemoved)
+                    onRemoved(screen, index);
+                done(outcome);
+            });
 }
 
 } // namespace lumivast::x11

@@ -23,6 +23,9 @@ public:
     void addDesktop(Completion done) override;
     void removeDesktop(int number, Completion done) override;
 
+    // Told of each removal the window manager carried out, before its completion: desktop `index` of X screen `screen`.
+    std::function<void(int screen, std::uint32_t index)> onRemoved;
+
 private:
     struct Check {
         std::function<bool(XConnection&)> shown;

@@ -1,6 +1,7 @@
 #include "Platform/X11/DesktopPictures.h"
 
 #include "Foundation/DataFile.h"
+#include "Foundation/Log.h"
 #include "Platform/X11/Desktops.h"
 #include "Platform/X11/Monitors.h"
 #include "Platform/X11/Services.h"
@@ -33,8 +34,50 @@ void paintFilled(QPainter& painter, const QImage& picture, const QRect& area)
     painter.drawImage(area, picture, source);
 }
 
-// Sets the root of `screen` to `canvas` (the root's size): a pixmap made on a connection of its
-// own, which is kept by the server after that connection ends, named in both properties.
+// What the program notes on a root: the pixmap of its own picture there, and the user's background that
+// picture covers (the pixmaps of both setters' properties, 0 for none).
+constexpr const char* kOurPicture = "_LUMIVAST_ROOT_PICTURE";
+constexpr const char* kUsersBackground = "_LUMIVAST_USER_BACKGROUND";
+
+struct RootPictures {
+    xcb_pixmap_t shown = 0;    // _XROOTPMAP_ID
+    xcb_pixmap_t setShown = 0; // ESETROOT_PMAP_ID
+    xcb_pixmap_t ours = 0;
+    std::vector<std::uint32_t> users; // as noted: two pixmaps, or none noted
+    bool oursShown() const { return ours != 0 && shown == ours; }
+};
+
+RootPictures readRootPictures(XConnection& x, xcb_window_t root)
+{
+    const auto first = [](const std::optional<std::vector<std::uint32_t>>& values) {
+        return values && !values->empty() ? values->front() : 0u;
+    };
+    const auto shown = x.requestProperty(root, x.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 1);
+    const auto setShown = x.requestProperty(root, x.atom("ESETROOT_PMAP_ID"), XCB_ATOM_PIXMAP, 1);
+    const auto ours = x.requestProperty(root, x.atom(kOurPicture), XCB_ATOM_PIXMAP, 1);
+    const auto users = x.requestProperty(root, x.atom(kUsersBackground), XCB_ATOM_PIXMAP, 2);
+    RootPictures pictures;
+    pictures.shown = first(x.readCardinals(shown));
+    pictures.setShown = first(x.readCardinals(setShown));
+    pictures.ours = first(x.readCardinals(ours));
+    pictures.users = x.readCardinals(users).value_or(std::vector<std::uint32_t>{});
+    if (pictures.users.size() != 2)
+        pictures.users.clear();
+    return pictures;
+}
+
+void setPixmapProperty(XConnection& x, xcb_window_t root, const char* name, std::vector<std::uint32_t> pixmaps)
+{
+    if (pixmaps.empty() || pixmaps == std::vector<std::uint32_t>(pixmaps.size(), 0u))
+        xcb_delete_property(x.get(), root, x.atom(name));
+    else
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, root, x.atom(name), XCB_ATOM_PIXMAP, 32, std::uint32_t(pixmaps.size()),
+                            pixmaps.data());
+}
+
+// Sets the root of `screen` to `canvas` (the root's size): a pixmap made on a connection of its own, which
+// is kept by the server after that connection ends, named in both properties. The picture it replaces is
+// freed only when it is the program's own: the user's background is noted, to be put back.
 bool setRootPicture(const QByteArray& display, int screen, const QImage& canvas)
 {
     const std::unique_ptr<XConnection> x = XConnection::open(display);
@@ -45,6 +88,9 @@ bool setRootPicture(const QByteArray& display, int screen, const QImage& canvas)
     if (s->root_depth != 24 && s->root_depth != 32)
         return false; // the 32-bit pixels below are what such a root takes
     const xcb_window_t root = s->root;
+    const RootPictures before = readRootPictures(*x, root);
+    if (!before.oursShown())
+        setPixmapProperty(*x, root, kUsersBackground, {before.shown, before.setShown});
     const int width = s->width_in_pixels, height = s->height_in_pixels;
     const QImage pixels = canvas.convertToFormat(QImage::Format_RGB32);
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
@@ -60,27 +106,119 @@ bool setRootPicture(const QByteArray& display, int screen, const QImage& canvas)
                       s->root_depth, std::uint32_t(rows) * std::uint32_t(width) * 4, pixels.constScanLine(y));
     }
     xcb_free_gc(c, gc);
-    // The previous setter's pixmap, kept by the server for it, goes when it is replaced (when both names agree on it).
-    const xcb_atom_t rootPixmap = x->atom("_XROOTPMAP_ID"), setRootPixmap = x->atom("ESETROOT_PMAP_ID");
-    const auto before = x->readCardinals(x->requestProperty(root, rootPixmap, XCB_ATOM_PIXMAP, 1));
-    const auto setBefore = x->readCardinals(x->requestProperty(root, setRootPixmap, XCB_ATOM_PIXMAP, 1));
-    for (xcb_atom_t property : {rootPixmap, setRootPixmap})
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, property, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+    for (const char* property : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", kOurPicture})
+        setPixmapProperty(*x, root, property, {pixmap});
     xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &pixmap);
     xcb_clear_area(c, 0, root, 0, 0, 0, 0);
-    if (before && setBefore && !before->empty() && !setBefore->empty() && (*before)[0] == (*setBefore)[0] && (*before)[0] != XCB_NONE)
-        xcb_kill_client(c, (*before)[0]);
+    if (before.oursShown())
+        xcb_kill_client(c, before.ours);
     xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
     // A round trip: everything above is done before the connection ends.
     Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return sync != nullptr;
 }
 
+// Puts the user's own background back where the root shows the program's picture; a root that shows
+// another (the user set one since) is left as it is.
+void putBackUsersBackground(const QByteArray& display, int screen)
+{
+    const std::unique_ptr<XConnection> x = XConnection::open(display);
+    if (!x || screen >= int(x->screens().size()))
+        return;
+    xcb_connection_t* c = x->get();
+    const xcb_window_t root = x->root(screen);
+    const RootPictures now = readRootPictures(*x, root);
+    if (!now.oursShown())
+        return;
+    std::vector<std::uint32_t> users = now.users.empty() ? std::vector<std::uint32_t>{0, 0} : now.users;
+    // A background whose pixmap has gone since cannot be shown: the root's plain one then.
+    xcb_pixmap_t background = users[0];
+    if (background != 0) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_geometry_reply_t> alive(xcb_get_geometry_reply(c, xcb_get_geometry(c, background), &error));
+        std::free(error);
+        if (!alive)
+            users = {0, 0}, background = 0;
+    }
+    setPixmapProperty(*x, root, "_XROOTPMAP_ID", {users[0]});
+    setPixmapProperty(*x, root, "ESETROOT_PMAP_ID", {users[1]});
+    const std::uint32_t back = background != 0 ? background : std::uint32_t(XCB_BACK_PIXMAP_NONE);
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &back);
+    xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+    xcb_kill_client(c, now.ours);
+    setPixmapProperty(*x, root, kOurPicture, {});
+    setPixmapProperty(*x, root, kUsersBackground, {});
+    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// The kept pictures of `screen`'s desktops, by desktop index.
+std::map<std::uint32_t, QString> keptPictures(int screen)
+{
+    std::map<std::uint32_t, QString> kept;
+    const QString prefix = QStringLiteral("screen-%1-desktop-").arg(screen);
+    for (const QString& name : QDir(folder()).entryList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
+        bool ok = false;
+        const std::uint32_t number = name.mid(prefix.size()).chopped(4).toUInt(&ok);
+        if (ok && number > 0)
+            kept[number - 1] = QDir(folder()).filePath(name);
+    }
+    return kept;
+}
+
 } // namespace
 
 X11DesktopPictures::X11DesktopPictures(std::shared_ptr<Session> session) : m_session(std::move(session))
 {
-    m_activeSpace = m_session->observe(WorkspaceEvent::ActiveSpaceDidChange, [this] { showCurrent(); });
+    m_activeSpace = m_session->observe(WorkspaceEvent::ActiveSpaceDidChange, [this] {
+        if (m_showing)
+            showCurrent();
+    });
+}
+
+void X11DesktopPictures::setShowing(bool on)
+{
+    m_showing = on;
+    m_shown.clear();
+    if (on) {
+        showCurrent();
+        return;
+    }
+    auto x = m_session->connection();
+    for (int screen = 0; x && screen < int(x->screens().size()); ++screen)
+        putBackUsersBackground(m_session->display(), screen);
+}
+
+void X11DesktopPictures::desktopRemoved(int screen, std::uint32_t index)
+{
+    const std::map<std::uint32_t, QString> kept = keptPictures(screen);
+    if (const auto it = kept.find(index); it != kept.end())
+        QFile::remove(it->second);
+    // In order up: each one's new place is free by then.
+    for (const auto& [desktop, path] : kept) {
+        if (desktop > index && !QFile::rename(path, pathFor(screen, desktop - 1)))
+            qCWarning(lcFiles).noquote() << "the picture of a desktop could not move with it:" << path;
+    }
+    m_shown.erase(screen);
+    if (m_showing)
+        showCurrent();
+}
+
+bool X11DesktopPictures::covered(int screen)
+{
+    auto x = m_session->connection();
+    if (!x || screen >= int(x->screens().size()))
+        return false;
+    const xcb_atom_t desktopType = x->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    const auto clients = x->readCardinals(x->requestProperty(x->root(screen), x->atoms().clientList, XCB_ATOM_WINDOW, 65536));
+    std::vector<xcb_get_property_cookie_t> types;
+    for (std::uint32_t window : clients.value_or(std::vector<std::uint32_t>{}))
+        types.push_back(x->requestProperty(window, x->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 16));
+    bool covered = false;
+    for (xcb_get_property_cookie_t cookie : types) {
+        const auto type = x->readCardinals(cookie);
+        covered = covered || (type && std::find(type->begin(), type->end(), desktopType) != type->end());
+    }
+    return covered;
 }
 
 QString X11DesktopPictures::pathFor(int screen, std::uint32_t desktop)
@@ -112,9 +250,20 @@ std::expected<void, QString> X11DesktopPictures::choose(const QString& file, int
     if (!DataFile::write(pathFor(screen, desktop), png))
         return std::unexpected(QStringLiteral("the picture could not be kept in %1").arg(folder()));
     m_shown.erase(screen);
-    if (!show(screen, desktop))
+    m_showing = true;
+    const std::vector<Row> shown = shownRows(*x);
+    if (screen >= int(shown.size()) || !show(screen, shown[std::size_t(screen)].current))
         return std::unexpected(QStringLiteral("the root's background could not be set"));
     return {};
+}
+
+std::vector<Row> X11DesktopPictures::shownRows(XConnection& x)
+{
+    // As the event thread last read them, not as they are this instant: every later change it reads is
+    // announced, so the root follows. A desktop read here but never by it (shown and left again while it
+    // was behind) would stay on the root, with no announcement to correct it.
+    const std::vector<Row> known = m_session->knownRows().value_or(std::vector<Row>());
+    return known.empty() ? readRows(x) : known;
 }
 
 void X11DesktopPictures::showCurrent()
@@ -122,7 +271,7 @@ void X11DesktopPictures::showCurrent()
     auto x = m_session->connection();
     if (!x)
         return;
-    for (const Row& row : readRows(*x)) {
+    for (const Row& row : shownRows(*x)) {
         if (row.managed)
             (void)show(row.screen, row.current);
     }
@@ -133,8 +282,11 @@ bool X11DesktopPictures::show(int screen, std::uint32_t desktop)
     if (const auto it = m_shown.find(screen); it != m_shown.end() && it->second == desktop)
         return true;
     const QString path = pathFor(screen, desktop);
-    if (!QFileInfo::exists(path))
-        return false; // the root keeps what it has
+    if (!QFileInfo::exists(path)) {
+        putBackUsersBackground(m_session->display(), screen);
+        m_shown[screen] = desktop;
+        return true;
+    }
     const QImage picture(path);
     auto x = m_session->connection();
     if (picture.isNull() || !x)
@@ -178,6 +330,20 @@ std::expected<void, QString> X11Workspace::setDesktopImageURL(const QUrl& file, 
             return m_pictures->choose(file.toLocalFile(), m.screen);
     }
     return std::unexpected(QStringLiteral("no such screen"));
+}
+
+bool X11Workspace::desktopPictureCovered(const ScreenInfo& screen)
+{
+    auto x = m_session->connection();
+    const PlistValue* number = screen.deviceDescription.value(QStringLiteral("NSScreenNumber"));
+    const auto id = number ? number->integer() : std::nullopt;
+    if (!x || !id)
+        return false;
+    for (const Monitor& m : m_session->layout(*x).monitors) {
+        if (m.number == std::uint32_t(*id))
+            return m_pictures->covered(m.screen);
+    }
+    return false;
 }
 
 } // namespace lumivast::x11

@@ -8,15 +8,20 @@
 
 #include <expected>
 #include <memory>
+#include <vector>
 
 namespace lumivast::x11 {
 
 // A desktop picture per desktop, where X keeps one picture on each root. The
 // picture chosen for a desktop is kept in the program's data folder (its own
-// copy, owner-only); whenever that desktop is shown, the root's background is
-// set from it the way root-picture setters do it (_XROOTPMAP_ID and
-// ESETROOT_PMAP_ID, scaled to fill each monitor), so panels, compositors and
-// the program's own captures see it. Desktops without one are left alone.
+// copy, owner-only); while the program shows them, whenever that desktop is
+// shown the root's background is set from it the way root-picture setters do
+// it (_XROOTPMAP_ID and ESETROOT_PMAP_ID, scaled to fill each monitor), so
+// panels, compositors and the program's own captures see it. A desktop
+// without one shows the user's own background: it is kept as found (never
+// freed, as setters free the picture they replace) and put back when the
+// program stops showing its pictures. What the program put on a root is
+// noted there, so a later run tells its own picture from the user's.
 // Main thread.
 class X11DesktopPictures {
 public:
@@ -26,17 +31,26 @@ public:
 
     // Keeps `file` as the picture of the desktop that X screen `screen` shows now, and shows it.
     std::expected<void, QString> choose(const QString& file, int screen);
-    // Shows the kept picture of the desktop each screen shows now.
-    void showCurrent();
+    // From now on the kept picture of the desktop each screen shows (on), or the user's own background (off).
+    void setShowing(bool on);
+    // Desktop `index` of `screen` was removed: the pictures of the later ones move down with them.
+    void desktopRemoved(int screen, std::uint32_t index);
+    // Whether a desktop window (a file manager's desktop) covers the root of `screen`, and so the pictures.
+    bool covered(int screen);
     // Where the picture of a desktop is kept.
     static QString pathFor(int screen, std::uint32_t desktop);
 
 private:
+    // Shows the kept picture of the desktop each screen shows.
+    void showCurrent();
+    // The desktops the pictures follow.
+    std::vector<Row> shownRows(XConnection& x);
     bool show(int screen, std::uint32_t desktop);
 
     std::shared_ptr<Session> m_session;
     Subscription m_activeSpace;
-    std::map<int, std::uint32_t> m_shown; // by screen: the desktop whose picture the root has from us
+    bool m_showing = false;
+    std::map<int, std::uint32_t> m_shown; // by screen: the desktop whose picture (or the user's background) the root has
 };
 
 } // namespace lumivast::x11

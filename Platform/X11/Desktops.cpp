@@ -153,16 +153,21 @@ QByteArray encodeNames(const QStringList& names)
     return bytes;
 }
 
-QStringList mergedNames(QStringList current, const std::map<std::uint32_t, QString>& stored, std::uint32_t count)
+QStringList mergedNames(const QStringList& current, const std::map<std::uint32_t, QString>& stored, std::uint32_t count,
+                        const std::map<std::uint32_t, QString>& defaults)
 {
-    for (const auto& [index, name] : stored) {
-        if (index >= count)
-            continue;
-        while (std::uint32_t(current.size()) <= index)
-            current << QString();
-        current[int(index)] = name;
+    QStringList names;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        if (const auto it = stored.find(index); it != stored.end())
+            names << it->second;
+        else if (index < std::uint32_t(current.size()))
+            names << current[int(index)];
+        else if (const auto d = defaults.find(index); d != defaults.end())
+            names << d->second;
+        else
+            names << QString();
     }
-    return current;
+    return names;
 }
 
 } // namespace lumivast::x11

@@ -75,7 +75,9 @@ void requestDesktop(XConnection& x, int screen, std::uint32_t index);
 // _NET_DESKTOP_NAMES: NUL-separated UTF-8 names, possibly more or fewer than desktops.
 QStringList decodeNames(const QByteArray& bytes);
 QByteArray encodeNames(const QStringList& names);
-// The names to write: `stored` (by desktop index) over the window manager's own; names past the count stay.
-QStringList mergedNames(QStringList current, const std::map<std::uint32_t, QString>& stored, std::uint32_t count);
+// The names to write, one for each of `count` desktops: `stored` (by desktop index) over the window
+// manager's own, and `defaults` where the list has none.
+QStringList mergedNames(const QStringList& current, const std::map<std::uint32_t, QString>& stored, std::uint32_t count,
+                        const std::map<std::uint32_t, QString>& defaults = {});
 
 } // namespace lumivast::x11

@@ -143,13 +143,7 @@ void X11Events::send(XConnection& x, const std::vector<Row>& rows, std::uint64_t
 {
     m_log << QStringLiteral("request screen %1 -> desktop %2 by %3").arg(screen).arg(index + 1).arg(cause);
     (void)pendingTarget(screen, rows[std::size_t(screen)].current, changes); // brought up to date before one more joins
-    Pending& pending = m_pending[screen];
-    if (pending.targets.empty()) {
-        pending.shown = rows[std::size_t(screen)].current;
-        pending.changes = changes;
-    }
-    pending.targets.push_back(index);
-    pending.sentAt = nowMs();
+    m_pending[screen].sent(index, rows[std::size_t(screen)].current, changes, nowMs());
     requestDesktop(x, screen, index);
 }
 
@@ -158,30 +152,52 @@ std::optional<std::uint32_t> X11Events::pendingTarget(int screen, std::uint32_t 
     const auto it = m_pending.find(screen);
     if (it == m_pending.end())
         return std::nullopt;
-    Pending& pending = it->second;
-    if (nowMs() - pending.sentAt >= kPendingMs) {
-        // Not one change of the desktop shown since: the window manager let the request go.
-        if (!pending.targets.empty() && changes == pending.changes && shown == pending.shown)
-            qCInfo(lcX11).nospace() << "the window manager did not switch screen " << screen << " to desktop "
-                                    << pending.targets.front() + 1 << " within " << kPendingMs << " ms";
-        pending.targets.clear();
-    } else if (shown != pending.shown) {
-        // Our requests land in the order they were sent; a desktop that is none of them was someone else's.
-        const auto landed = std::find(pending.targets.begin(), pending.targets.end(), shown);
-        if (landed == pending.targets.end()) {
-            pending.targets.clear();
-        } else {
-            pending.changes += std::uint64_t(landed - pending.targets.begin() + 1); // one notification each
-            pending.targets.erase(pending.targets.begin(), landed + 1);
-        }
-        pending.shown = shown;
-    } else if (changes > pending.changes) {
-        // Shown as before, yet set more often than ours landed: someone else switched back.
-        pending.targets.clear();
-    }
-    if (pending.targets.empty())
+    const std::optional<std::uint32_t> target = it->second.target(shown, changes, nowMs());
+    if (const auto lapsed = it->second.lapsed())
+        qCInfo(lcX11).nospace() << "the window manager did not switch screen " << screen << " to desktop " << *lapsed + 1
+                                << " within " << PendingDesktops::kPendingMs << " ms";
+    return target;
+}
+
+std::optional<std::uint32_t> PendingDesktops::target(std::uint32_t shown, std::uint64_t changes, qint64 now)
+{
+    m_lapsed.reset();
+    if (m_targets.empty())
         return std::nullopt;
-    return pending.targets.back();
+    if (now - m_sentAt >= kPendingMs) {
+        // Not one change of the desktop shown since: the window manager let the request go.
+        if (changes == m_changes && shown == m_shown)
+            m_lapsed = m_targets.front();
+        m_targets.clear();
+    } else if (shown != m_shown) {
+        // Our requests land in the order they were sent; a desktop that is none of them was someone else's.
+        const auto landed = std::find(m_targets.begin(), m_targets.end(), shown);
+        if (landed == m_targets.end()) {
+            m_targets.clear();
+        } else {
+            m_changes += std::uint64_t(landed - m_targets.begin() + 1); // one notification each
+            m_targets.erase(m_targets.begin(), landed + 1);
+        }
+        m_shown = shown;
+    } else if (changes >= m_changes + 2) {
+        // Shown as before, yet set at least twice more than ours landed: someone else switched away and
+        // back. One more is only a change seen already being counted late.
+        m_targets.clear();
+    }
+    if (m_targets.empty())
+        return std::nullopt;
+    return m_targets.back();
+}
+
+void PendingDesktops::sent(std::uint32_t index, std::uint32_t shown, std::uint64_t changes, qint64 now)
+{
+    if (m_targets.empty()) {
+        m_shown = shown;
+        // A count read before a landing it has not taken in yet is behind what the landings explain.
+        m_changes = std::max(m_changes, changes);
+    }
+    m_targets.push_back(index);
+    m_sentAt = now;
 }
 
 void X11Events::fakeKey(XConnection& x, const InputEvent& event)

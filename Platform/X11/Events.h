@@ -17,6 +17,32 @@
 
 namespace lumivast::x11 {
 
+// The desktops requested of one screen that have not been shown yet, in the order sent, so that a step
+// asked for meanwhile counts from where they end. The root is read directly and is fresher than the
+// count of its change notifications, which the event thread keeps: a change seen on the root may be
+// counted only later. Main thread.
+class PendingDesktops {
+public:
+    // How long a requested desktop counts as on its way when the window manager has not shown it yet.
+    static constexpr qint64 kPendingMs = 1000;
+
+    // Where the requests on their way end, given the desktop `shown` now; none when nothing is on its way.
+    // `changes`: the count of current-desktop notifications, read before `shown` was; `now` in ms, monotonic.
+    std::optional<std::uint32_t> target(std::uint32_t shown, std::uint64_t changes, qint64 now);
+    // Desktop `index` was asked for, with `shown` and `changes` as read just before.
+    void sent(std::uint32_t index, std::uint32_t shown, std::uint64_t changes, qint64 now);
+    // The first desktop on its way, when nothing was shown in time; for the log.
+    std::optional<std::uint32_t> lapsed() const { return m_lapsed; }
+
+private:
+    std::vector<std::uint32_t> m_targets;
+    std::uint32_t m_shown = 0; // the desktop shown when the last of them was known to be on its way
+    qint64 m_sentAt = 0;       // of the latest
+    // The count of notifications that the sending and the landings so far explain.
+    std::uint64_t m_changes = 0;
+    std::optional<std::uint32_t> m_lapsed;
+};
+
 // Posted events on the real desktop. What the Dock would read (a key press
 // matching an enabled symbolic hot key, a complete swipe gesture) becomes one
 // _NET_CURRENT_DESKTOP request to the window manager, and such a key press is
@@ -40,9 +66,6 @@ public:
     const QStringList& log() const { return m_log; }
 
 private:
-    // How long a requested desktop counts as on its way when the window manager has not shown it yet.
-    static constexpr qint64 kPendingMs = 1000;
-
     void act(XConnection& x, const DockRequest& request);
     void sendSwipes();
     // Asks the window manager for desktop `index` of `screen`, as one more request on its way; `rows` and
@@ -56,18 +79,10 @@ private:
     Symbols& m_symbols;
     DockEventReader m_reader;
     std::set<quint16> m_consumedKeys; // hot-key presses whose release is consumed too
-    // The desktops requested of one screen that have not been shown yet, in the order sent.
-    struct Pending {
-        std::vector<std::uint32_t> targets;
-        std::uint32_t shown = 0; // the desktop shown when the last of them was known to be on its way
-        qint64 sentAt = 0;       // ms, monotonic, of the latest
-        // The session's count of current-desktop notifications that the sending and the landings so far explain.
-        std::uint64_t changes = 0;
-    };
     // Where the requests on their way to `screen` end, given the desktop shown now; none when nothing is on its way.
     // `changes`: the session's count of current-desktop notifications, read before `shown` was.
     std::optional<std::uint32_t> pendingTarget(int screen, std::uint32_t shown, std::uint64_t changes);
-    std::map<int, Pending> m_pending; // by X screen
+    std::map<int, PendingDesktops> m_pending; // by X screen
     // Swipes posted since the last return to the event loop: where they end, by X screen; not asked for yet.
     struct Swipe {
         std::uint32_t index = 0;

@@ -18,14 +18,29 @@ X11DesktopNames::X11DesktopNames(std::shared_ptr<Session> session) : m_session(s
     }));
 }
 
-void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& given)
+namespace {
+
+// The property is names ended by NULs: a NUL inside one would split it and move every later desktop's name,
+// and a name that reads back other than written would be written again on every change. So each name is
+// one line, as it survives UTF-8.
+std::map<std::uint64_t, QString> writable(const std::map<std::uint64_t, QString>& given)
 {
-    // The property is names ended by NULs: a NUL inside one would split it and move every later desktop's name,
-    // and a name that reads back other than written would be written again on every change. So each name is
-    // one line, as it survives UTF-8.
     std::map<std::uint64_t, QString> names;
     for (const auto& [managed, name] : given)
         names[managed] = QString::fromUtf8(oneLineText(name).toUtf8());
+    return names;
+}
+
+} // namespace
+
+void X11DesktopNames::setDefaultNames(const std::map<std::uint64_t, QString>& names)
+{
+    m_defaults = writable(names);
+}
+
+void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& given)
+{
+    const std::map<std::uint64_t, QString> names = writable(given);
     m_names = names;
     auto x = m_session->connection();
     if (!x)
@@ -61,7 +76,35 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
             if (!original.contains(index))
                 original[index] = index < std::uint32_t(current.size()) ? current[int(index)] : QString();
         }
-        const QStringList merged = mergedNames(current, wanted, row.count);
+        // Desktops new since the last look get the program's name for them, over what the window manager
+        // made up or found left in the list, for kNewDesktopNaming: the window manager may write a name of
+        // its own for a new desktop after ours landed (made up from the list it read before). A name
+        // someone gives it later stays.
+        std::map<std::uint32_t, QString> defaults;
+        for (std::uint32_t index = 0; index < row.count; ++index) {
+            if (const auto it = m_defaults.find(managedNumber(row.screen, index)); it != m_defaults.end())
+                defaults[index] = it->second;
+        }
+        const std::uint32_t settled = std::min(m_settledCount.contains(row.screen) ? m_settledCount[row.screen] : row.count, row.count);
+        auto& newSince = m_newSince[row.screen];
+        std::erase_if(newSince, [&](const auto& entry) { return entry.first < settled || entry.first >= row.count; });
+        const Duration now = m_session->scheduler().now();
+        std::uint32_t nowSettled = row.count;
+        for (std::uint32_t index = settled; index < row.count; ++index) {
+            if (stored.contains(index))
+                continue;
+            const auto it = defaults.find(index);
+            if (it == defaults.end()) {
+                nowSettled = std::min(nowSettled, index); // named once there is a name to give
+                continue;
+            }
+            if (now - newSince.try_emplace(index, now).first->second < kNewDesktopNaming) {
+                wanted[index] = it->second;
+                nowSettled = std::min(nowSettled, index);
+            }
+        }
+        m_settledCount[row.screen] = nowSettled;
+        const QStringList merged = mergedNames(current, wanted, row.count, defaults);
         for (auto it = written.begin(); it != written.end();) {
             it = stored.contains(it->first) ? std::next(it) : written.erase(it);
         }

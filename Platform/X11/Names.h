@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Lifetime.h"
+#include "Foundation/Scheduler.h"
 #include "Platform/DesktopNames.h"
 #include "Platform/X11/Session.h"
 
@@ -12,13 +13,19 @@ namespace lumivast::x11 {
 
 // Writes the user's names into _NET_DESKTOP_NAMES, where the window
 // manager's pager and switcher read them. Desktops without a stored name keep
-// the window manager's own, names past the desktop count stay, and a name the
+// the window manager's own; a desktop new since the last look (or one the list has no
+// name for) gets the program's default name. The list written has exactly one name per
+// desktop, so a removed desktop's name never comes back for a later one. A name the
 // user takes back gives the desktop the window manager's name again, also in a later run. A new
 // window manager, or anyone, writing names over ours gets ours written again.
 class X11DesktopNames final : public DesktopNames {
 public:
+    // How long a new desktop's name is the program's whatever else is written for it.
+    static constexpr Duration kNewDesktopNaming = 2s;
+
     explicit X11DesktopNames(std::shared_ptr<Session> session);
     void setStoredNames(const std::map<std::uint64_t, QString>& names) override;
+    void setDefaultNames(const std::map<std::uint64_t, QString>& names) override;
     // _NET_DESKTOP_NAMES of every managed screen, for its desktops.
     std::map<std::uint64_t, QString> shownNames() override;
 
@@ -29,6 +36,11 @@ private:
 
     std::shared_ptr<Session> m_session;
     std::optional<std::map<std::uint64_t, QString>> m_names; // the last given
+    std::map<std::uint64_t, QString> m_defaults;
+    // By screen: how many desktops had their names settled at the last look; later ones are new.
+    std::map<int, std::uint32_t> m_settledCount;
+    // By screen and desktop index: when a new desktop was first given the program's name.
+    std::map<int, std::map<std::uint32_t, Duration>> m_newSince;
     // By screen and desktop index: the window manager's name before ours, and ours; a screen is
     // here once what an earlier run left on its root has been read.
     std::map<int, std::map<std::uint32_t, QString>> m_original;

@@ -1,5 +1,7 @@
 #include "Platform/X11/OwnWindows.h"
 
+#include "Platform/X11/Desktops.h"
+
 #include <QGuiApplication>
 #include <qguiapplication_platform.h>
 #include <QWindow>
@@ -17,6 +19,47 @@ constexpr std::uint32_t kStateAdd = 1;
 bool coversScreen(const PanelTraits& traits)
 {
     return traits.takesKeys && traits.level == PanelLevel::overlay;
+}
+
+// How often, and how far apart, a panel's mapping is looked for before it is asked for every desktop.
+constexpr int kMappedTries = 40;
+constexpr Duration kMappedInterval = 25ms;
+
+// The states a managed panel asks for: on every desktop, above (or below) the others, in no task bar or pager.
+std::vector<xcb_atom_t> wantedStates(XConnection& x, const PanelTraits& traits)
+{
+    const Atoms& a = x.atoms();
+    const xcb_atom_t layer = traits.level == PanelLevel::belowNormal ? x.atom("_NET_WM_STATE_BELOW") : a.wmStateAbove;
+    std::vector<xcb_atom_t> wanted{x.atom("_NET_WM_STATE_STICKY"), layer, a.wmStateSkipTaskbar, a.wmStateSkipPager};
+    // Above the desktop's panels and docks, and not shortened by the edges they reserve: only a
+    // full-screen window is stacked and sized so.
+    if (coversScreen(traits))
+        wanted.push_back(x.atom("_NET_WM_STATE_FULLSCREEN"));
+    return wanted;
+}
+
+// The server's time now, as a user's input would carry it: the time of a property change on a window of a
+// connection of its own (whose events nobody else reads). XCB_CURRENT_TIME when there is none.
+xcb_timestamp_t serverTime(const QByteArray& display, int screen)
+{
+    const std::unique_ptr<XConnection> own = XConnection::open(display);
+    if (!own || screen >= int(own->screens().size()))
+        return XCB_CURRENT_TIME;
+    xcb_connection_t* c = own->get();
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, 0, window, own->root(screen), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    // The event comes before the reply to a request sent after it.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+    }
+    return time;
 }
 
 } // namespace
@@ -56,17 +99,103 @@ void X11PanelWindows::askAgain()
         prepare(window, traits);
 }
 
-void X11PanelWindows::preparePanel(QWindow* window, const PanelTraits& traits)
+void X11PanelWindows::ask(XConnection& x, xcb_window_t window, const PanelTraits& traits)
+{
+    // The window manager owns them now: it is asked.
+    const Atoms& a = x.atoms();
+    const int screen = x.defaultScreen();
+    x.sendRootMessage(screen, window, a.wmDesktop, kAllDesktops, kPagerSource);
+    const std::vector<xcb_atom_t> wanted = wantedStates(x, traits);
+    for (std::size_t i = 0; i < wanted.size(); i += 2)
+        x.sendRootMessage(screen, window, a.wmState, kStateAdd, wanted[i], i + 1 < wanted.size() ? wanted[i + 1] : 0, kPagerSource);
+    x.flush();
+}
+
+Reply<xcb_get_window_attributes_reply_t> X11PanelWindows::attributesOrForget(XConnection& x, xcb_window_t window)
+{
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), &error));
+    std::free(error);
+    if (!attributes)
+        m_managed.erase(window); // gone
+    return attributes;
+}
+
+void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
+{
+    m_waiting[window] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, window, tries] {
+        m_waiting.erase(window);
+        const auto traits = m_managed.find(window);
+        auto x = m_session->connection();
+        if (traits == m_managed.end() || !x)
+            return;
+        const auto attributes = attributesOrForget(*x, window);
+        if (!attributes)
+            return;
+        // Taken up by the window manager, shown or not: a panel it put on another desktop may stay unmapped,
+        // but has the WM_STATE it sets on the windows it manages.
+        const xcb_atom_t wmState = x->atom("WM_STATE");
+        const bool managed = attributes->map_state != XCB_MAP_STATE_UNMAPPED
+            || x->readCardinals(x->requestProperty(window, wmState, wmState, 2)).value_or(std::vector<std::uint32_t>{}).size() > 0;
+        if (managed)
+            ask(*x, window, traits->second);
+        else if (tries > 1)
+            askOnceMapped(window, tries - 1);
+    }));
+}
+
+// The X window of a Qt window, once the toolkit's requests so far have reached the server; none off the xcb platform.
+static std::optional<xcb_window_t> nativeWindow(QWindow* window)
 {
     if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
+        return std::nullopt;
     const xcb_window_t id = xcb_window_t(window->winId());
     // The toolkit may not have sent the window's creation yet: one round trip on its connection makes it exist for ours.
     if (auto* application = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         if (xcb_connection_t* toolkit = application->connection())
             std::free(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr));
     }
-    prepare(id, traits);
+    return id;
+}
+
+void X11PanelWindows::preparePanel(QWindow* window, const PanelTraits& traits)
+{
+    if (const auto id = nativeWindow(window))
+        prepare(*id, traits);
+}
+
+void X11PanelWindows::bringToUser(QWindow* window)
+{
+    if (const auto id = nativeWindow(window))
+        bringToUser(*id);
+}
+
+void X11PanelWindows::bringToUser(xcb_window_t window)
+{
+    auto x = m_session->connection();
+    if (!x)
+        return;
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x->get(), xcb_get_geometry(x->get(), window), &error));
+    std::free(error);
+    if (!geometry)
+        return;
+    int screen = x->defaultScreen();
+    for (int s = 0; s < int(x->screens().size()); ++s) {
+        if (x->root(s) == geometry->root)
+            screen = s;
+    }
+    const std::vector<Row> rows = readRows(*x);
+    if (!rows[std::size_t(screen)].managed)
+        return;
+    const Atoms& a = x->atoms();
+    // A window of every desktop stays so; any other comes to the one shown.
+    const auto desktop = x->readCardinals(x->requestProperty(window, a.wmDesktop, XCB_ATOM_CARDINAL, 1));
+    if (!desktop || desktop->empty() || desktop->front() != kAllDesktops)
+        x->sendRootMessage(screen, window, a.wmDesktop, rows[std::size_t(screen)].current, kPagerSource);
+    x->sendRootMessage(screen, window, a.activeWindow, kPagerSource, serverTime(m_session->display(), screen), 0);
+    x->flush();
 }
 
 void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)
@@ -74,14 +203,9 @@ void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)
     auto x = m_session->connection();
     if (!x)
         return;
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(x->get(), xcb_get_window_attributes(x->get(), window), &error));
-    std::free(error);
-    if (!attributes) {
-        m_managed.erase(window); // gone
+    const auto attributes = attributesOrForget(*x, window);
+    if (!attributes)
         return;
-    }
     const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     const Atoms& a = x->atoms();
     const bool managed = traits.takesKeys || traits.level == PanelLevel::belowNormal;
@@ -93,30 +217,20 @@ void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)
         }
     } else {
         m_managed[window] = traits;
-        const xcb_atom_t layer = traits.level == PanelLevel::belowNormal ? x->atom("_NET_WM_STATE_BELOW") : a.wmStateAbove;
-        std::vector<xcb_atom_t> wanted{layer, a.wmStateSkipTaskbar, a.wmStateSkipPager};
-        // Above the desktop's panels and docks, and not shortened by the edges they reserve: only a
-        // full-screen window is stacked and sized so.
-        if (coversScreen(traits))
-            wanted.push_back(x->atom("_NET_WM_STATE_FULLSCREEN"));
         if (!mapped) {
             // Properties a client may set before mapping; the toolkit adds its own states to these.
             xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, window, a.wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
             std::vector<std::uint32_t> states =
                 x->readCardinals(x->requestProperty(window, a.wmState, XCB_ATOM_ATOM, 64)).value_or(std::vector<std::uint32_t>{});
-            for (xcb_atom_t state : wanted) {
+            for (xcb_atom_t state : wantedStates(*x, traits)) {
                 if (std::find(states.begin(), states.end(), state) == states.end())
                     states.push_back(state);
             }
             xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, window, a.wmState, XCB_ATOM_ATOM, 32, std::uint32_t(states.size()),
                                 states.data());
+            askOnceMapped(window, kMappedTries);
         } else {
-            // The window manager owns them now: it is asked.
-            const int screen = x->defaultScreen();
-            x->sendRootMessage(screen, window, a.wmDesktop, kAllDesktops, kPagerSource);
-            for (std::size_t i = 0; i < wanted.size(); i += 2)
-                x->sendRootMessage(screen, window, a.wmState, kStateAdd, wanted[i], i + 1 < wanted.size() ? wanted[i + 1] : 0,
-                                   kPagerSource);
+            ask(*x, window, traits);
         }
     }
     // A round trip: the server has carried it out before the toolkit's own connection maps the window.

@@ -4,6 +4,8 @@
 #include "Platform/PanelWindows.h"
 #include "Platform/X11/Session.h"
 
+#include "Foundation/Scheduler.h"
+
 #include <map>
 #include <memory>
 
@@ -16,6 +18,10 @@ namespace lumivast::x11 {
 // windows, with no taskbar or pager entry. A managed tool window of its own
 // would vanish at the first switch (openbox hides it with the desktop it was
 // mapped on).
+// Every desktop is asked for twice, as EWMH has it: the sticky state among
+// the states a window starts with, and the desktop message once it is
+// mapped (some window managers take a desktop number set before mapping for
+// one of their own: xfwm4 puts 0xFFFFFFFF on its last desktop).
 // A window manager that takes over later is asked again for what the
 // managed panels asked the last one.
 class X11PanelWindows final : public PanelWindows {
@@ -27,12 +33,23 @@ public:
     void prepare(xcb_window_t window, const PanelTraits& traits);
     // The foreground colour the tray's owner publishes (_NET_SYSTEM_TRAY_COLORS), asked each time.
     std::optional<std::uint32_t> statusAreaForeground() const override;
+    // Asked as a pager asks: to the desktop shown (_NET_WM_DESKTOP), then active (_NET_ACTIVE_WINDOW,
+    // with the server's time as the user's), which takes it out of minimisation and raises it.
+    void bringToUser(QWindow* window) override;
+    void bringToUser(xcb_window_t window);
 
 private:
     void askAgain();
+    // Asks the window manager for what `traits` want of a mapped window.
+    void ask(XConnection& x, xcb_window_t window, const PanelTraits& traits);
+    // Asks once the window is mapped, looking again a few times meanwhile.
+    void askOnceMapped(xcb_window_t window, int tries);
+    // The window's attributes; none, and the window forgotten, when it is gone.
+    Reply<xcb_get_window_attributes_reply_t> attributesOrForget(XConnection& x, xcb_window_t window);
 
     std::shared_ptr<Session> m_session;
     std::map<xcb_window_t, PanelTraits> m_managed; // main thread
+    std::map<xcb_window_t, WorkItem> m_waiting;    // managed windows not mapped yet
     Lifetime m_lifetime; // the session's handler outlives this
 };
 

@@ -88,8 +88,10 @@ public:
     std::optional<QUrl> desktopImageURL(const ScreenInfo& screen) override;
     // Kept for the desktop the screen shows now, and shown whenever that desktop is (X keeps one picture per root).
     std::expected<void, QString> setDesktopImageURL(const QUrl& file, const ScreenInfo& screen) override;
-    // The kept pictures of the desktops shown now.
-    void showDesktopPictures() { m_pictures->showCurrent(); }
+    void showDesktopPictures(bool on) override { m_pictures->setShowing(on); }
+    bool desktopPictureCovered(const ScreenInfo& screen) override;
+    // Desktop `index` of `screen` was removed: the kept pictures move with the desktops.
+    void desktopRemoved(int screen, std::uint32_t index) { m_pictures->desktopRemoved(screen, index); }
     using Workspace::openApplication;
     void openApplication(const QUrl& url, const OpenConfiguration& configuration,
                          std::function<void(OpenResult)> completion) override;

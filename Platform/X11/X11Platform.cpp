@@ -55,6 +55,8 @@ struct X11Platform::Services {
           parts(makeParts(session))
     {
         symbols.addAXWindowNumbers([this](sysfn::AXElementRef element) { return accessibility.windowNumber(element); });
+        // The kept pictures move with their desktops, as the windows do.
+        desktops.onRemoved = [this](int screen, std::uint32_t index) { workspace.desktopRemoved(screen, index); };
     }
 
     bool wayland;
@@ -103,8 +105,6 @@ X11Platform::X11Platform(const QByteArray& display) : d(std::make_unique<Service
 {
     // Windows covered at the first capture would otherwise show what covered them.
     d->capture.prepare();
-    // The picture kept for each desktop shown now, as at the last run.
-    d->workspace.showDesktopPictures();
     // A suspended machine's screens are dark until it wakes: the time record pauses meanwhile.
     if (QCoreApplication::instance()) {
         d->sleep = SleepWatch::onSystemBus([session = std::weak_ptr<Session>(d->session)](bool sleeping) {

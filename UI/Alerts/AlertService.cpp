@@ -2,6 +2,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/OwnedAnswer.h"
+#include "Platform/Platform.h"
 #include "UI/Alerts/ModalDialog.h"
 
 #include <QAbstractButton>
@@ -173,6 +174,7 @@ void MessageBoxAlertService::show(const Alert& alert, AlertAnswered answered)
     QMetaObject::invokeMethod(shown, [shown] {
         shown->raise();
         shown->activateWindow();
+        Platform::current().panelWindows().bringToUser(shown->windowHandle());
         if (auto* line = shown->findChild<QLineEdit*>())
             line->setFocus();
     }, Qt::QueuedConnection);

@@ -557,8 +557,17 @@ void SpaceWallpaperSection::showState()
     // Where the system keeps one picture for all desktops, the program keeps one for each.
     const SystemParts& parts = Platform::current().parts();
     const QString system = parts.has(SystemParts::Part::wallpaperPerDesktop) ? parts.words().system : QStringLiteral("Lumivast");
-    m_caption->setText(current ? tr("%1 keeps a wallpaper per Space; this sets the one for the Space you are on.").arg(system)
-                               : tr("Switch to this Space first; %1 only changes the wallpaper of the current Space.").arg(system));
+    QString text = current ? tr("%1 keeps a wallpaper per Space; this sets the one for the Space you are on.").arg(system)
+                           : tr("Switch to this Space first; %1 only changes the wallpaper of the current Space.").arg(system);
+    // A desktop window of the desktop's own (a file manager's desktop) is drawn over the picture.
+    std::optional<ScreenInfo> screen = DisplayGeometry::screen(m_editing.space.displayID);
+    if (!screen)
+        screen = Platform::current().screens().mainScreen();
+    if (screen && Platform::current().workspace().desktopPictureCovered(*screen))
+        text += QLatin1Char(' ')
+            + tr("Here the desktop draws a background window of its own over it, so the picture does not show; "
+                 "set the wallpaper in the desktop's settings instead.");
+    m_caption->setText(text);
 }
 
 void SpaceWallpaperSection::choose()

@@ -67,6 +67,35 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder)
     EXPECT_TRUE(Settings::defaults().boolValue(K::didShowOnboarding));
 }
 
+// A window manager that starts after the program (as at login) is waited for: the launch goes on at once,
+// and the warning comes only when there are still no desktops ten seconds on.
+TEST_F(AppDelegateTest, ADesktopWithoutWindowManagerYetLaunchesAtOnceAndWarnsOnlyIfNoneComes)
+{
+    world->makeUnavailable("SLSCopyManagedDisplaySpaces");
+    world->makeUnavailable("CGSCopyManagedDisplaySpaces");
+    auto parts = std::make_shared<test::OtherSystemParts>();
+    parts->noDesktops = "No window manager is running.";
+    world->systemParts = parts;
+    Settings::defaults().set(K::didShowOnboarding, true);
+    launch();
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_GT(world->hotKeyRegistry().registrations().size(), 0u); // launched
+    scheduler.advance(9499ms);
+    EXPECT_TRUE(alerts.shown.empty());
+    scheduler.advance(1ms);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].messageText, "Lumivast cannot read the desktops");
+
+    // Once the window manager has come within the ten seconds, nothing is said.
+    alerts.shown.clear();
+    delegate.reset();
+    launch();
+    scheduler.advance(5s);
+    parts->noDesktops.clear();
+    scheduler.advance(10s);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
 // The order of what follows each change is behaviour: a part that reads
 // another's state runs after it, and the gates stop the rest.
 TEST_F(AppDelegateTest, ReactionsToChangesRunInTheirStatedOrder)

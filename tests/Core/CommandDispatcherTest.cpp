@@ -267,8 +267,8 @@ TEST_F(CommandDispatcherTest, QueriesAnswerFromTheWorldAndTheRoot)
 // The Dock pulled the user to desktop 3: back to desktop 2 as the program's own switch, then the app is asked
 // for a new window there and brought forward.
 // Where the desktops after a removed one take the ids of the ones before them (an EWMH row), what is
-// kept per Space moves down with their windows: names and time; the removed desktop's go with it.
-TEST_F(CommandDispatcherTest, WhenADesktopGoesTheNamesAndTimeOfTheLaterOnesMoveDown)
+// kept per Space moves down with their windows: names, time and saved layouts; the removed desktop's go with it.
+TEST_F(CommandDispatcherTest, WhenADesktopGoesTheNamesTimeAndLayoutsOfTheLaterOnesMoveDown)
 {
     const SpaceSnapshot before = watcher.snapshot();
     ASSERT_EQ(before.allSpaces().size(), 4u);
@@ -279,6 +279,17 @@ TEST_F(CommandDispatcherTest, WhenADesktopGoesTheNamesAndTimeOfTheLaterOnesMoveD
     scheduler.advance(60s);
     tracker.track(idOf(4));
     scheduler.advance(30s); // still running when the desktop goes
+    // A saved layout, as an earlier run wrote it, with windows on desktops 2, 3 and 4.
+    WindowLayout saved{LayoutManager::kManual, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC), "Main", {}};
+    for (int n : {2, 3, 4})
+        saved.entries.push_back({QStringLiteral("org.example.app%1").arg(n), {}, QRectF(10, 10, 300, 200), idOf(n), "Main"});
+    const QString layoutFile = LayoutManager::filePath(LayoutManager::kManual, "Main");
+    ASSERT_TRUE(DataFile::write(layoutFile, saved.encoded()));
+    std::vector<int> told;
+    dispatcher.onDesktopRemoved = [&](const SpaceSnapshot& snapshot, int number) {
+        EXPECT_EQ(snapshot.allSpaces().size(), 4u);
+        told.push_back(number);
+    };
 
     dispatcher.desktopRemoved(before, 3);
 
@@ -287,6 +298,17 @@ TEST_F(CommandDispatcherTest, WhenADesktopGoesTheNamesAndTimeOfTheLaterOnesMoveD
     EXPECT_FALSE(store.metas().contains(idOf(4)));
     const std::map<QString, double> today = tracker.days().at(tracker.dayKey(scheduler.wallNow()));
     EXPECT_EQ(today, (std::map<QString, double>{{idOf(3), 30.0}}));
+    // The layout's windows keep their Spaces, in the format it was read in; desktop 3's went to desktop 2.
+    QFile file(layoutFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<WindowLayout> moved = WindowLayout::decode(file.readAll());
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->entries.size(), 3u);
+    EXPECT_EQ(moved->entries[0].spaceUUID, idOf(2));
+    EXPECT_EQ(moved->entries[1].spaceUUID, idOf(2));
+    EXPECT_EQ(moved->entries[2].spaceUUID, idOf(3));
+    EXPECT_EQ(moved->savedAt, saved.savedAt);
+    EXPECT_EQ(told, std::vector<int>{3}); // the focus memory's turn
 }
 
 TEST_F(CommandDispatcherTest, ABounceBackReturnsAsItsOwnSwitchThenActivatesTheApp)

@@ -47,6 +47,16 @@ TEST_F(FocusMemoryTest, RecordsTheFocusedWindowOfTheFrontmostApplication)
     EXPECT_FALSE(memory.lastWindow().contains("S3"));
 }
 
+// The desktop before it removed, the Space's window is remembered under the id the Space takes.
+TEST_F(FocusMemoryTest, WhatIsRememberedMovesWithItsSpaceWhenAnEarlierDesktopGoes)
+{
+    workInSecondEditorWindow();
+    const SpaceSnapshot before = snapshot();
+    ASSERT_EQ(before.allSpaces().at(1).id, "S2");
+    memory.desktopRemoved(before, 1);
+    EXPECT_EQ(memory.lastWindow(), (std::map<QString, FocusMemory::Entry>{{"S1", FocusMemory::Entry{13, 402}}}));
+}
+
 // An activation is recorded for the Space it happened on once the app has settled, not at once.
 TEST_F(FocusMemoryTest, AnActivationIsRecordedAfterItSettles)
 {

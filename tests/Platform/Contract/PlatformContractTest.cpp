@@ -286,6 +286,14 @@ TEST_P(PlatformContract, AMovedWindowIsListedOnItsNewSpace)
     EXPECT_EQ(spacesOf(window->id), std::vector<std::uint64_t>{spaces[2]});
 }
 
+std::string text(const std::map<std::uint64_t, QString>& names)
+{
+    QStringList parts;
+    for (const auto& [space, name] : names)
+        parts << QStringLiteral("%1=%2").arg(space).arg(name);
+    return parts.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_P(PlatformContract, NamesWrittenAreReadBack)
 {
     SKIP_UNLESS_OFFERED(desktopNames);
@@ -305,7 +313,7 @@ TEST_P(PlatformContract, NamesWrittenAreReadBack)
 
     // Taken back: the system's own names return.
     names.setStoredNames({});
-    EXPECT_TRUE(settle([&] { return names.shownNames() == own; }));
+    EXPECT_TRUE(settle([&] { return names.shownNames() == own; })) << text(names.shownNames()) << " for " << text(own);
 }
 
 TEST_P(PlatformContract, AWindowThatClosesMidOperationIsReportedGone)

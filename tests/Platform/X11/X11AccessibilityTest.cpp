@@ -90,14 +90,7 @@ protected:
     }
     std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* property)
     {
-        xcb_connection_t* c = client->get();
-        xcb_get_property_reply_t* r =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, client->atom(property), XCB_ATOM_ANY, 0, 64), nullptr);
-        std::optional<std::uint32_t> value;
-        if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
-            value = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
-        std::free(r);
-        return value;
+        return client->windowCardinal(window, property);
     }
     std::vector<xcb_atom_t> windowStates(xcb_window_t window)
     {
@@ -255,6 +248,41 @@ TEST_F(X11AccessibilityTest, AWindowMinimisedOnADesktopNotShownComesBackThere)
     EXPECT_TRUE(client->waitUntil([&] { return viewable(helper->windows[0]) && viewable(helper->windows[1]); }));
 }
 
+// The settings window or a prompt the user asks for, left on another desktop (shown there or minimised):
+// it comes to the desktop shown, out of minimisation, and active, with no mere request for attention.
+TEST_F(X11AccessibilityTest, AWindowTheUserAsksForComesToTheDesktopShown)
+{
+    auto helper = startHelper(QStringLiteral("Settings"), 2);
+    ASSERT_TRUE(helper);
+    auto& panels = dynamic_cast<x11::X11PanelWindows&>(Platform::current().panelWindows());
+    AXElements& ax = Platform::current().accessibilityElements();
+    const std::vector<sysfn::AXElementRef> elements = windowsOf(helper->process.pid());
+    ASSERT_EQ(elements.size(), 2u);
+    const auto hidden = [&](std::uint32_t w) {
+        const std::vector<xcb_atom_t> states = windowStates(w);
+        return std::find(states.begin(), states.end(), client->atom("_NET_WM_STATE_HIDDEN")) != states.end();
+    };
+    // The second window minimised on desktop 1; the user goes to desktop 3.
+    const std::uint32_t minimised = helper->windows[1];
+    for (sysfn::AXElementRef e : elements) {
+        if (numberOf(e) == minimised) {
+            EXPECT_TRUE(ax.setAttributeValue(e, QStringLiteral("AXMinimized"), PlistValue(true)));
+        }
+    }
+    ASSERT_TRUE(client->waitUntil([&] { return hidden(minimised); }));
+    showDesktop(2);
+    for (std::uint32_t w : {helper->windows[0], minimised}) {
+        panels.bringToUser(w);
+        EXPECT_TRUE(client->waitUntil([&] {
+            return windowCardinal(w, "_NET_WM_DESKTOP") == 2u && viewable(w) && !hidden(w) && client->rootCardinal("_NET_ACTIVE_WINDOW") == w;
+        })) << "desktop " << windowCardinal(w, "_NET_WM_DESKTOP").value_or(99) << " viewable " << viewable(w) << " hidden " << hidden(w);
+        const std::vector<xcb_atom_t> states = windowStates(w);
+        EXPECT_EQ(std::count(states.begin(), states.end(), client->atom("_NET_WM_STATE_DEMANDS_ATTENTION")), 0);
+    }
+    EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), 2u);
+    showDesktop(0);
+}
+
 TEST_F(X11AccessibilityTest, LaunchEndAndActivationAreAnnounced)
 {
     std::vector<std::int32_t> launched, terminated, activated;
@@ -365,8 +393,16 @@ TEST_F(X11AccessibilityTest, SpaceLockTellsAPullFromTheFocusGivenOnArrival)
     EXPECT_FALSE(lock.spaceChanged(space(0), space(1), false)) << "the focus given on arrival pulled";
 
     // Back; then a task bar asks for the other window, and for its desktop, which the window manager then
-    // shows (window managers that show the desktop of a window asked for do the same on their own).
+    // shows (window managers that show the desktop of a window asked for do the same on their own). The
+    // way back is heard out first: told only after the time below had passed, it would be taken for the
+    // change the request made.
+    int changes = 0;
+    const Subscription counted = Platform::current().workspace().observe(WorkspaceEvent::ActiveSpaceDidChange, [&] { ++changes; });
     showDesktop(0);
+    ASSERT_TRUE(client->waitUntil([&] {
+        scheduler.runPending();
+        return changes > 0;
+    }));
     activateFromOutside(here->windows[0]);
     ASSERT_TRUE(activeIs(*here));
     scheduler.advance(1s);

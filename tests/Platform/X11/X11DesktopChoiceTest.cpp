@@ -5,6 +5,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,7 +76,8 @@ TEST_F(X11DesktopChoiceTest, WithoutAServerOrWhenToldTheSimulationOrAReasonToSto
     };
     const Case cases[] = {
         {environmentOf({}), PlatformChoice::Kind::sim, {}, "DISPLAY is not set"},
-        {environmentOf({{"DISPLAY", ":9999"}}), PlatformChoice::Kind::sim, {}, "cannot open X display :9999"},
+        // A DISPLAY that reaches nothing is no reason to simulate one.
+        {environmentOf({{"DISPLAY", ":9999"}}), PlatformChoice::Kind::x11, "cannot open X display :9999", {}},
         {environmentOf({{"LUMIVAST_WORLD", world}, {"DISPLAY", ":9999"}}), PlatformChoice::Kind::sim, {}, world},
         {environmentOf({{"LUMIVAST_PLATFORM", "x11"}, {"DISPLAY", ":9999"}}), PlatformChoice::Kind::x11,
          "cannot open X display :9999", {}},
@@ -108,12 +110,68 @@ TEST_F(X11DesktopChoiceTest, TheRealDesktopOnlyWhereAnEwmhWindowManagerRuns)
     EXPECT_EQ(choosePlatform(environmentOf({{"DISPLAY", managed}, {"LUMIVAST_WORLD", test::fixture("worlds/three-spaces.json")}})).kind,
               PlatformChoice::Kind::sim);
 
+    // A window manager that has not started yet is waited for on the real desktop.
     startServer({QStringLiteral("640x480x24")});
     if (IsSkipped())
         return;
     const PlatformChoice bare = choosePlatform(environmentOf({{"DISPLAY", QString::fromLocal8Bit(server->display())}}));
-    EXPECT_EQ(bare.kind, PlatformChoice::Kind::sim);
-    EXPECT_TRUE(bare.reason.contains(QStringLiteral("no EWMH window manager"))) << bare.reason.toStdString();
+    EXPECT_EQ(bare.kind, PlatformChoice::Kind::x11);
+    EXPECT_TRUE(bare.error.isEmpty()) << bare.error.toStdString();
+    EXPECT_TRUE(bare.reason.contains(QStringLiteral("waiting for an EWMH window manager"))) << bare.reason.toStdString();
+}
+
+// Started before the window manager, as at login: no switch is reported that did not happen, and the desktops
+// are managed once it comes, without a restart.
+TEST_F(X11DesktopChoiceTest, StartedBeforeTheWindowManagerTheProgramTakesItUpWhenItComes)
+{
+    startServer({QStringLiteral("1024x768x24")});
+    if (IsSkipped())
+        return;
+    const QString display = QString::fromLocal8Bit(server->display());
+    const ProgramRun switched = runProgram({QStringLiteral("--switch"), QStringLiteral("3")}, environmentOf({{"DISPLAY", display}}), home.path());
+    EXPECT_EQ(switched.code, 1) << switched.out.toStdString() << switched.err.toStdString();
+    EXPECT_TRUE(switched.out.contains(QStringLiteral("desktop 3 not found"))) << switched.out.toStdString();
+
+    QProcessEnvironment environment = environmentOf({{"DISPLAY", display}});
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), QStringList());
+    ASSERT_TRUE(program.waitForStarted());
+    const QString state = home.path() + QStringLiteral("/data/Lumivast/state.json");
+    // The launch goes on without desktops, then the window manager comes.
+    QString err;
+    const QDeadlineTimer deadline(10s);
+    while (!err.contains(QStringLiteral("launched")) && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(100);
+        err += QString::fromUtf8(program.readAllStandardError());
+    }
+    const bool launched = err.contains(QStringLiteral("launched"));
+    QString problem;
+    auto manager = WindowManager::start(server->display(), &problem);
+    if (!manager) {
+        program.kill();
+        program.waitForFinished();
+        LUMIVAST_X11_UNAVAILABLE(problem);
+    }
+    auto desktopsInState = [&] {
+        QFile file(state);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        return int(file.readAll().count("\"number\""));
+    };
+    // The test's openbox has four desktops.
+    const bool managed = client->waitUntil([&] { return desktopsInState() == 4; }, 5s);
+    program.terminate();
+    program.waitForFinished(10000);
+    err += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(launched) << err.toStdString();
+    EXPECT_TRUE(managed) << desktopsInState() << " " << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("waiting for an EWMH window manager"))) << err.toStdString();
 }
 
 TEST_F(X11DesktopChoiceTest, TheProgramSwitchesTheRealDesktopWithoutBeingTold)
@@ -172,6 +230,9 @@ TEST_F(X11DesktopChoiceTest, TheProgramStopsWithTheReasonWhenThereIsNothingToMan
     const Case cases[] = {
         {{}, environmentOf({{"LUMIVAST_PLATFORM", "x11"}, {"DISPLAY", ":9999"}}), "lumivast: cannot open X display :9999\n"},
         {{}, environmentOf({{"LUMIVAST_PLATFORM", "x11"}}), "lumivast: cannot open X display (DISPLAY is not set)\n"},
+        // A diagnostic about a display it cannot reach says so; nothing is made up.
+        {{"--probe"}, environmentOf({{"DISPLAY", ":9999"}}), "lumivast: cannot open X display :9999\n"},
+        {{"--switch", "2"}, environmentOf({{"DISPLAY", ":9999"}}), "lumivast: cannot open X display :9999\n"},
         {{"--probe"}, environmentOf({{"LUMIVAST_PLATFORM", "sims"}}),
          "lumivast: unknown platform \"sims\" in LUMIVAST_PLATFORM (it is sim or x11)\n"},
         {{"--switch", "2"}, environmentOf({{"LUMIVAST_WORLD", "/nonexistent/world.json"}}),

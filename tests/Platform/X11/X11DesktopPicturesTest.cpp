@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace lumivast;
@@ -21,8 +23,10 @@ protected:
     {
         // The next suites find no root picture, as before.
         if (client) {
-            client->deleteRootProperty("_XROOTPMAP_ID");
-            client->deleteRootProperty("ESETROOT_PMAP_ID");
+            if (userPixmap && pixmapExists(userPixmap))
+                xcb_kill_client(client->get(), userPixmap);
+            for (const char* property : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_LUMIVAST_ROOT_PICTURE", "_LUMIVAST_USER_BACKGROUND"})
+                client->deleteRootProperty(property);
         }
         SharedDesktopTest::TearDown();
     }
@@ -34,6 +38,38 @@ protected:
         image.save(path);
         return path;
     }
+    // The user's own background as a root-picture setter leaves it: a pixmap of one colour that the server keeps
+    // after the setter's connection ends, named in both properties.
+    void setUsersBackground(std::uint32_t rgb)
+    {
+        xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        userPixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, userPixmap, screen->root, screen->width_in_pixels, screen->height_in_pixels);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, userPixmap, XCB_GC_FOREGROUND, &rgb);
+        const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        xcb_poly_fill_rectangle(c, userPixmap, gc, 1, &all);
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &userPixmap);
+            std::free(atom);
+        }
+        xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &userPixmap);
+        xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+    bool pixmapExists(xcb_pixmap_t pixmap)
+    {
+        xcb_generic_error_t* error = nullptr;
+        auto* geometry = xcb_get_geometry_reply(client->get(), xcb_get_geometry(client->get(), pixmap), &error);
+        std::free(error);
+        std::free(geometry);
+        return geometry != nullptr;
+    }
+    std::optional<std::uint32_t> rootPixmap() { return client->rootCardinal("_XROOTPMAP_ID"); }
     // The root picture's pixel in the middle of the screen, as 0xRRGGBB; none without a picture.
     std::optional<std::uint32_t> rootPixel()
     {
@@ -64,6 +100,8 @@ protected:
             return std::unexpected(QStringLiteral("no screen"));
         return Platform::current().workspace().setDesktopImageURL(QUrl::fromLocalFile(file), *screen);
     }
+
+    xcb_pixmap_t userPixmap = 0;
 };
 
 TEST_F(X11DesktopPicturesTest, APictureChosenForADesktopShowsWheneverItIsShownAndAfterARestart)
@@ -94,9 +132,75 @@ TEST_F(X11DesktopPicturesTest, APictureChosenForADesktopShowsWheneverItIsShownAn
     client->deleteRootProperty("_XROOTPMAP_ID");
     client->deleteRootProperty("ESETROOT_PMAP_ID");
     use(display);
+    Platform::current().workspace().showDesktopPictures(true);
     EXPECT_TRUE(rootShows(0xFF0000));
 
     EXPECT_FALSE(choose(home.path(QStringLiteral("missing.png"))));
+}
+
+// Red for desktop 1 and green for desktop 3: desktops 2 and 4 show the user's own background, which is kept
+// (never freed), the pictures stay with their Spaces when desktop 2 is removed, and quitting puts the user's back.
+TEST_F(X11DesktopPicturesTest, DesktopsWithoutAPictureShowTheUsersOwnAndPicturesFollowTheirSpaces)
+{
+    setUsersBackground(0x336699);
+    if (HasFatalFailure())
+        return;
+    Platform::current().workspace().showDesktopPictures(true);
+    const QString red = picture("red.png", Qt::red), green = picture("green.png", Qt::green);
+    ASSERT_TRUE(choose(red));
+    showDesktop(2);
+    ASSERT_TRUE(choose(green));
+    EXPECT_TRUE(rootShows(0x00FF00));
+    for (std::uint32_t desktop : {1u, 3u}) {
+        showDesktop(desktop);
+        EXPECT_TRUE(rootShows(0x336699)) << "desktop " << desktop + 1;
+        EXPECT_EQ(rootPixmap(), userPixmap);
+    }
+    EXPECT_TRUE(pixmapExists(userPixmap));
+
+    std::optional<DesktopManagement::Outcome> removed;
+    Platform::current().desktopManagement()->removeDesktop(2, [&](DesktopManagement::Outcome outcome) { removed = outcome; });
+    ASSERT_TRUE(client->waitUntil([&] {
+        scheduler.advance(50ms);
+        return removed.has_value();
+    }));
+    EXPECT_EQ(*removed, DesktopManagement::Outcome::done);
+    const struct {
+        std::uint32_t desktop;
+        std::uint32_t rgb;
+    } after[] = {{1, 0x00FF00}, {0, 0xFF0000}, {2, 0x336699}};
+    for (const auto& a : after) {
+        showDesktop(a.desktop);
+        EXPECT_TRUE(rootShows(a.rgb)) << "desktop " << a.desktop + 1 << " shows " << std::hex << rootPixel().value_or(0xDEAD);
+    }
+
+    Platform::current().workspace().showDesktopPictures(false);
+    EXPECT_EQ(rootPixmap(), userPixmap);
+    EXPECT_TRUE(rootShows(0x336699));
+    EXPECT_TRUE(pixmapExists(userPixmap));
+}
+
+// A desktop window of the desktop's own (a file manager's desktop) is drawn over the root's picture: the
+// Space editor says so beside its picture control.
+TEST_F(X11DesktopPicturesTest, ADesktopWindowOverTheRootIsTold)
+{
+    const auto screen = Platform::current().screens().mainScreen();
+    ASSERT_TRUE(screen);
+    Workspace& workspace = Platform::current().workspace();
+    EXPECT_FALSE(workspace.desktopPictureCovered(*screen));
+    xcb_connection_t* c = client->get();
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t desktop = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, desktop, root->root, 0, 0, root->width_in_pixels, root->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, root->root_visual, 0, nullptr);
+    const xcb_atom_t type = client->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, desktop, client->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_map_window(c, desktop);
+    xcb_flush(c);
+    EXPECT_TRUE(client->waitUntil([&] { return workspace.desktopPictureCovered(*screen); }));
+    xcb_destroy_window(c, desktop);
+    xcb_flush(c);
+    EXPECT_TRUE(client->waitUntil([&] { return !workspace.desktopPictureCovered(*screen); }));
 }
 
 } // namespace

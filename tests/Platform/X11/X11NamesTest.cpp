@@ -1,5 +1,6 @@
 // The user's names in the window manager's own desktop names.
 #include "Platform/X11/Desktops.h"
+#include "Platform/X11/Names.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,19 @@ protected:
         xcb_flush(client->get());
         ASSERT_TRUE(client->waitUntil([&] { return client->desktopNames() == names; }));
     }
-    // Hands over the stored names and waits for the property to show `expected`.
+    // Hands over the stored names and waits for the property to show `expected`, with the platform
+    // hearing of the root's changes meanwhile (the window manager may write names of its own). Then the
+    // platform looks once more, as it does when its own write comes back to it.
     bool store(const std::map<std::uint64_t, QString>& names, const QStringList& expected)
     {
         platform->desktopNames().setStoredNames(names);
-        return client->waitUntil([&] { return client->desktopNames() == expected; }, 3s);
+        const bool shown = client->waitUntil([&] {
+            scheduler.runPending();
+            return client->desktopNames() == expected;
+        }, 3s);
+        if (shown)
+            platform->desktopNames().setStoredNames(names);
+        return shown;
     }
 };
 
@@ -72,10 +81,32 @@ TEST_F(X11NamesTest, ANameTakenBackAfterARestartGivesTheWindowManagersBack)
     EXPECT_TRUE(store({}, {"one", "two", "three", "four"})) << client->desktopNames().join('|').toStdString();
 }
 
-TEST_F(X11NamesTest, NamesPastTheCountStay)
+// A removed desktop's name never comes back for a later one: the list holds one name per desktop, and a
+// desktop added later is called what the program calls it, whatever the window manager made up for it.
+TEST_F(X11NamesTest, OneNamePerDesktopAndANewDesktopGetsTheProgramsName)
 {
     writeNames({"one", "two", "three", "four", "five", "six"});
-    EXPECT_TRUE(store({{1, "Start"}}, {"Start", "two", "three", "four", "five", "six"})) << client->desktopNames().join('|').toStdString();
+    EXPECT_TRUE(store({{1, "Start"}}, {"Start", "two", "three", "four"})) << client->desktopNames().join('|').toStdString();
+
+    const std::map<std::uint64_t, QString> defaults{{2, "Desktop 2"}, {3, "Desktop 3"}, {4, "Desktop 4"}};
+    platform->desktopNames().setDefaultNames(defaults);
+    ASSERT_TRUE(store({{1, "Alpha"}, {2, "Beta"}, {3, "Gamma"}, {4, "Delta"}}, {"Alpha", "Beta", "Gamma", "Delta"}))
+        << client->desktopNames().join('|').toStdString();
+    // Desktop 2 removed: the later names moved down with their desktops.
+    ASSERT_TRUE(setDesktopCount(display, 3));
+    EXPECT_TRUE(store({{1, "Alpha"}, {2, "Gamma"}, {3, "Delta"}}, {"Alpha", "Gamma", "Delta"})) << client->desktopNames().join('|').toStdString();
+    // One added: the program's name goes over the one the window manager made up for it, also when the
+    // window manager's comes only after the program's was read back (made up from the list it read before).
+    ASSERT_TRUE(setDesktopCount(display, 4));
+    platform->desktopNames().setDefaultNames({{4, "Desktop 4"}});
+    const std::map<std::uint64_t, QString> three{{1, "Alpha"}, {2, "Gamma"}, {3, "Delta"}};
+    EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Desktop 4"})) << client->desktopNames().join('|').toStdString();
+    writeNames({"Alpha", "Gamma", "Delta", "desktop 4"});
+    EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Desktop 4"})) << client->desktopNames().join('|').toStdString();
+    // Renamed by someone else a while later, a desktop without a name of ours keeps what it was given.
+    scheduler.advance(x11::X11DesktopNames::kNewDesktopNaming);
+    writeNames({"Alpha", "Gamma", "Delta", "Mine"});
+    EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Mine"})) << client->desktopNames().join('|').toStdString();
 }
 
 TEST_F(X11NamesTest, NamesWithControlCharactersStayOneNameEachAndAreWrittenOnce)
@@ -101,7 +132,8 @@ TEST_F(X11NamesTest, NamesWithControlCharactersStayOneNameEachAndAreWrittenOnce)
     }
 }
 
-// Some window managers fill a short list at once, so fewer names than desktops are checked on the merge itself.
+// Some window managers fill a short list at once, so fewer names than desktops are checked on the merge itself;
+// more names than desktops are cut to the count.
 TEST(X11DesktopNamesMerge, StoredNamesOverTheWindowManagersWithMoreAndFewerNames)
 {
     using lumivast::x11::mergedNames;
@@ -112,13 +144,15 @@ TEST(X11DesktopNamesMerge, StoredNamesOverTheWindowManagersWithMoreAndFewerNames
         QStringList expected;
     } cases[] = {
         {{"a", "b", "c"}, {{1, "Mail"}}, 3, {"a", "Mail", "c"}},
-        {{"a", "b", "c", "d", "e"}, {{0, "Start"}}, 3, {"Start", "b", "c", "d", "e"}},
-        {{"a"}, {{2, "Third"}}, 4, {"a", "", "Third"}},
+        {{"a", "b", "c", "d", "e"}, {{0, "Start"}}, 3, {"Start", "b", "c"}},
+        {{"a"}, {{2, "Third"}}, 4, {"a", "Desktop 2", "Third", "Desktop 4"}},
         {{}, {{0, "Only"}}, 1, {"Only"}},
         {{"a", "b"}, {{5, "Gone"}}, 2, {"a", "b"}},
+        {{"a", "b"}, {}, 3, {"a", "b", "Desktop 3"}},
     };
+    const std::map<std::uint32_t, QString> defaults{{1, "Desktop 2"}, {2, "Desktop 3"}, {3, "Desktop 4"}};
     for (const auto& c : cases)
-        EXPECT_EQ(mergedNames(c.current, c.stored, c.count), c.expected) << c.current.join('|').toStdString();
+        EXPECT_EQ(mergedNames(c.current, c.stored, c.count, defaults), c.expected) << c.current.join('|').toStdString();
     EXPECT_EQ(lumivast::x11::decodeNames(QByteArray("one\0two\0", 8)), (QStringList{"one", "two"}));
     EXPECT_EQ(lumivast::x11::encodeNames({"one", "two"}), QByteArray("one\0two\0", 8));
 }

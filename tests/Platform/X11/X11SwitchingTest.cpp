@@ -3,6 +3,7 @@
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Switching/SpaceSwitcher.h"
+#include "Platform/X11/Events.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -220,3 +221,68 @@ TEST_F(X11SwitchingTest, AHotKeyPressIsConsumedWhileOtherKeysAreTyped)
 }
 
 } // namespace
+
+// Quick requests one after another, before any has shown (a held key, or Next from a script in a loop):
+// each counts from where the ones before it end, across the wrap, so ten steps move ten desktops.
+TEST_F(X11SwitchingTest, OverlappingStepsEachCountFromWhereTheOnesBeforeEnd)
+{
+    Settings::defaults().set(Settings::Key::switchMode, QStringLiteral("instant"));
+    SpaceSwitcher switcher(scheduler);
+    const auto snapshot = SpaceProvider::snapshot(scheduler); // not read again meanwhile: it lags
+    ASSERT_TRUE(snapshot);
+    const DisplaySpaces& row = snapshot->displays.front();
+    for (int i = 0; i < 10; ++i) {
+        const Space* from = switcher.destination(row);
+        ASSERT_TRUE(from);
+        const Space& next = row.spaces[std::size_t((from->indexOnDisplay + 1) % int(row.spaces.size()))];
+        ASSERT_TRUE(switcher.switchTo(next, *snapshot));
+        scheduler.runPending();
+        client->waitUntil([] { return false; }, 30ms);
+    }
+    EXPECT_TRUE(landsOn(2)) << client->rootCardinal("_NET_CURRENT_DESKTOP").value_or(99);
+    EXPECT_EQ(switcher.bounceCount(), 0);
+    showDesktop(0);
+}
+
+// The desktop shown is read from the root, which is fresher than the count of its change notifications.
+TEST(X11PendingDesktops, ALandingCountedLateIsNoOutsideSwitch)
+{
+    using x11::PendingDesktops;
+    {
+        // Desktop 2 asked for and shown before its notification is counted; then desktop 3 asked for:
+        // when the count catches up, desktop 3 is still on its way.
+        PendingDesktops pending;
+        pending.sent(1, 0, 0, 0);
+        EXPECT_EQ(pending.target(1, 0, 30), std::nullopt);
+        pending.sent(2, 1, 0, 30);
+        EXPECT_EQ(pending.target(1, 1, 60), 2u);
+        EXPECT_EQ(pending.target(2, 2, 90), std::nullopt);
+    }
+    {
+        // Two on their way, the first shown.
+        PendingDesktops pending;
+        pending.sent(1, 0, 0, 0);
+        pending.sent(2, 0, 0, 10);
+        EXPECT_EQ(pending.target(1, 1, 20), 2u);
+    }
+    {
+        // Another pager switched away and back meanwhile: two changes, none of them ours.
+        PendingDesktops pending;
+        pending.sent(1, 0, 5, 0);
+        EXPECT_EQ(pending.target(0, 7, 30), std::nullopt);
+    }
+    {
+        // Another pager showed a desktop none of ours asked for.
+        PendingDesktops pending;
+        pending.sent(1, 0, 0, 0);
+        EXPECT_EQ(pending.target(3, 1, 30), std::nullopt);
+    }
+    {
+        // The window manager let it go: given up on after a second.
+        PendingDesktops pending;
+        pending.sent(1, 0, 0, 0);
+        EXPECT_EQ(pending.target(0, 0, 999), 1u);
+        EXPECT_EQ(pending.target(0, 0, 1000), std::nullopt);
+        EXPECT_EQ(pending.lapsed(), 1u);
+    }
+}

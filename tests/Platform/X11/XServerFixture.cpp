@@ -191,7 +191,11 @@ QString WindowManager::package(const QString& name)
 
 std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, QString* problem)
 {
-    const QString name = chosen();
+    return start(display, problem, chosen());
+}
+
+std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, QString* problem, const QString& name)
+{
     if (QStandardPaths::findExecutable(name).isEmpty()) {
         *problem = QStringLiteral("%1 is not installed (Debian package %2)").arg(name, package(name));
         return nullptr;
@@ -221,8 +225,34 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
                    "ShowWorkspaceStatus=0\nWorkspaceStatusTime=0\nQuickSwitch=0\n");
         file.close();
     }
-    auto child = Child::spawn(command, {QStringLiteral("HOME=") + home, QStringLiteral("DISPLAY=") + QString::fromLatin1(display),
-                                        QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")});
+    QStringList environment{QStringLiteral("HOME=") + home, QStringLiteral("DISPLAY=") + QString::fromLatin1(display),
+                            QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")};
+    if (name == QLatin1String("xfwm4")) {
+        // Its settings come from xfconf, which the session bus starts: a bus of its own, and its defaults
+        // (four workspaces). The services it starts end with that bus.
+        const QString address = QStringLiteral("unix:path=") + home + QStringLiteral("/bus");
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            *problem = QStringLiteral("no pipe for the session bus");
+            return nullptr;
+        }
+        // It prints its address once it listens.
+        auto bus = Child::spawn({QStringLiteral("dbus-daemon"), QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                 QStringLiteral("--address=") + address, QStringLiteral("--print-address=3")},
+                                {}, ready[1]);
+        ::close(ready[1]);
+        pollfd p{ready[0], POLLIN, 0};
+        const bool listening = bus && ::poll(&p, 1, 10000) == 1;
+        ::close(ready[0]);
+        if (!listening) {
+            *problem = QStringLiteral("no session bus for xfwm4 (Debian package dbus-daemon)");
+            return nullptr;
+        }
+        manager->m_bus = std::move(*bus);
+        environment << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address << QStringLiteral("NO_AT_BRIDGE=1");
+        command << QStringLiteral("--compositor=off");
+    }
+    auto child = Child::spawn(command, environment);
     if (!child) {
         *problem = QStringLiteral("%1 could not be started").arg(name);
         return nullptr;
@@ -248,6 +278,7 @@ WindowManager::~WindowManager()
 void WindowManager::stop()
 {
     m_process.stop();
+    m_bus.stop();
 }
 
 // ---- Client ----
@@ -260,7 +291,8 @@ Client::Client(const QByteArray& display, int)
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(m_c)); it.rem; xcb_screen_next(&it))
         xcb_change_window_attributes(m_c, it.data->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(m_c);
+    // Else a change another client makes at once may come before the server has heard what to send.
+    sync();
 }
 
 Client::~Client()
@@ -287,8 +319,13 @@ xcb_atom_t Client::atom(const char* name)
 
 std::optional<std::uint32_t> Client::rootCardinal(const char* property, int screen)
 {
+    return windowCardinal(root(screen), property);
+}
+
+std::optional<std::uint32_t> Client::windowCardinal(xcb_window_t window, const char* property)
+{
     xcb_get_property_reply_t* r =
-        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, root(screen), atom(property), XCB_ATOM_ANY, 0, 1), nullptr);
+        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, atom(property), XCB_ATOM_ANY, 0, 1), nullptr);
     std::optional<std::uint32_t> value;
     if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
         value = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
@@ -315,19 +352,26 @@ QStringList Client::desktopNames(int screen)
 void Client::setRootCardinal(const char* property, std::uint32_t value, int screen)
 {
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, root(screen), atom(property), XCB_ATOM_CARDINAL, 32, 1, &value);
-    xcb_flush(m_c);
+    sync();
 }
 
 void Client::setRootWindow(const char* property, xcb_window_t value, int screen)
 {
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, root(screen), atom(property), XCB_ATOM_WINDOW, 32, 1, &value);
-    xcb_flush(m_c);
+    sync();
 }
 
 void Client::deleteRootProperty(const char* property, int screen)
 {
     xcb_delete_property(m_c, root(screen), atom(property));
-    xcb_flush(m_c);
+    sync();
+}
+
+// A request only flushed may still be unread by the server when the connection ends, and is then
+// lost (a teardown's clean-up, most often) or done after what other clients do next.
+void Client::sync()
+{
+    std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
 }
 
 xcb_window_t Client::plainWindow(QRect rect, std::uint32_t colour, std::uint32_t pid)

@@ -68,11 +68,14 @@ public:
     static QString package(const QString& name);
     // Null when the program is missing or shows no check window in time.
     static std::unique_ptr<WindowManager> start(const QByteArray& display, QString* problem);
+    // The same with the window manager named (openbox, icewm or xfwm4, which runs on a session bus of its own).
+    static std::unique_ptr<WindowManager> start(const QByteArray& display, QString* problem, const QString& name);
     ~WindowManager();
     void stop();
 
 private:
     Child m_process;
+    Child m_bus; // a session bus of its own, for one that reads its settings there
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
@@ -86,10 +89,15 @@ public:
     xcb_window_t root(int screen = 0) const;
     xcb_atom_t atom(const char* name);
     std::optional<std::uint32_t> rootCardinal(const char* property, int screen = 0);
+    // The first value of a window's 32-bit property; none when it has no such property.
+    std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* property);
     QStringList desktopNames(int screen = 0);
+    // The root's properties changed, done by the server when these return.
     void setRootCardinal(const char* property, std::uint32_t value, int screen = 0);
     void setRootWindow(const char* property, xcb_window_t value, int screen = 0);
     void deleteRootProperty(const char* property, int screen = 0);
+    // Returns once the server has carried out every request sent so far.
+    void sync();
     // A window of one colour at `rect` on the first screen, placed as asked (override-redirect, no window
     // manager in between) and mapped, whose _NET_WM_PID says `pid`.
     xcb_window_t plainWindow(QRect rect, std::uint32_t colour, std::uint32_t pid);
