@@ -105,14 +105,7 @@ protected:
         std::free(r);
         return states;
     }
-    bool viewable(xcb_window_t window)
-    {
-        xcb_connection_t* c = client->get();
-        auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-        const bool result = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(r);
-        return result;
-    }
+    bool viewable(xcb_window_t window) { return client->viewable(window); }
     // Asks for `window` to be active as a pager does: another client than the program.
     void activateFromOutside(xcb_window_t window)
     {

@@ -333,6 +333,14 @@ std::optional<std::uint32_t> Client::windowCardinal(xcb_window_t window, const c
     return value;
 }
 
+bool Client::viewable(xcb_window_t window)
+{
+    auto* r = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr);
+    const bool result = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(r);
+    return result;
+}
+
 QStringList Client::desktopNames(int screen)
 {
     xcb_get_property_reply_t* r = xcb_get_property_reply(

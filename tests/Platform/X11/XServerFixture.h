@@ -91,6 +91,8 @@ public:
     std::optional<std::uint32_t> rootCardinal(const char* property, int screen = 0);
     // The first value of a window's 32-bit property; none when it has no such property.
     std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* property);
+    // Mapped, and with every ancestor mapped: on the desktop shown.
+    bool viewable(xcb_window_t window);
     QStringList desktopNames(int screen = 0);
     // The root's properties changed, done by the server when these return.
     void setRootCardinal(const char* property, std::uint32_t value, int screen = 0);

@@ -55,14 +55,7 @@ protected:
     {
         return client->windowCardinal(window, property);
     }
-    bool viewable(xcb_window_t window)
-    {
-        xcb_connection_t* c = client->get();
-        auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-        const bool result = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(r);
-        return result;
-    }
+    bool viewable(xcb_window_t window) { return client->viewable(window); }
 
     std::unique_ptr<WindowManager> manager;
 };
