@@ -1,11 +1,10 @@
 #include "App/IntentCall.h"
 
-#include "App/HandOver.h"
 
 #include <dbus/dbus.h>
 
-#include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace lumivast {
 
@@ -47,21 +46,6 @@ Connection connect(const std::string& busAddress, ErrorHolder& failure)
 
 } // namespace
 
-IntentIO IntentIO::standardStreams()
-{
-    return {[](const std::string& line) { std::printf("%s\n", line.c_str()); },
-            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }};
-}
-
-const SubcommandForm* subcommandForm(std::string_view word)
-{
-    for (const SubcommandForm& form : kSubcommandForms) {
-        if (word == form.word)
-            return &form;
-    }
-    return nullptr;
-}
-
 int callIntent(const SubcommandForm& form, const std::string& argument, const IntentIO& io,
                std::chrono::milliseconds timeout, const std::string& busAddress)
 {
@@ -95,7 +79,7 @@ int callIntent(const SubcommandForm& form, const std::string& argument, const In
         if (failure.is(DBUS_ERROR_SERVICE_UNKNOWN) || failure.is(DBUS_ERROR_NAME_HAS_NO_OWNER))
             return fail("Lumivast is not running");
         if (failure.is(DBUS_ERROR_NO_REPLY) || failure.is(DBUS_ERROR_TIMEOUT))
-            return fail("Lumivast did not answer within " + secondsText(timeout) + " s");
+            return fail(unansweredMessage(timeout));
         return fail(failure.message());
     }
     if (std::string_view(form.word) == "current-space" && io.out) {

@@ -579,7 +579,18 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     };
     EXPECT_TRUE(QTest::qWaitFor(registered, 20000));
 
-    EXPECT_EQ(runLumivast({QStringLiteral("current-space")}, environment).out, QStringLiteral("Browser\n"));
+    // The running program answers on its socket: no bus library is loaded. Without its socket at hand the
+    // subcommand asks on the bus and hears the same.
+    const ProgramRun onTheSocket = runLumivast({QStringLiteral("current-space")}, traced);
+    EXPECT_EQ(onTheSocket.out, QStringLiteral("Browser\n"));
+    EXPECT_TRUE(onTheSocket.err.contains(QStringLiteral("libc.so"))) << "the loader's report is missing";
+    EXPECT_FALSE(onTheSocket.err.contains(QStringLiteral("libdbus-1.so"))) << "the bus was asked while the program listens";
+    QTemporaryDir elsewhere;
+    QProcessEnvironment onlyTheBus = traced;
+    onlyTheBus.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.path());
+    const ProgramRun onTheBus = runLumivast({QStringLiteral("current-space")}, onlyTheBus);
+    EXPECT_EQ(onTheBus.out, QStringLiteral("Browser\n"));
+    EXPECT_TRUE(onTheBus.err.contains(QStringLiteral("libdbus-1.so")));
     // What failed says so, on the error output, and exits 1.
     const struct {
         QStringList arguments;
@@ -590,11 +601,15 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
         {{"switch-profile", "Nope"}, "lumivast: No profile is called Nope\n"},
     };
     for (const auto& failure : failures) {
-        const ProgramRun run = runLumivast(failure.arguments, environment);
-        EXPECT_EQ(run.code, 1) << failure.message;
-        // The program's own line first; a loaded machine may add Qt's warnings after it.
-        EXPECT_TRUE(run.err.startsWith(QLatin1String(failure.message))) << run.err.toStdString();
-        EXPECT_TRUE(run.out.isEmpty());
+        for (const QProcessEnvironment& road : {environment, onlyTheBus}) {
+            QProcessEnvironment untraced = road;
+            untraced.remove(QStringLiteral("LD_DEBUG"));
+            const ProgramRun run = runLumivast(failure.arguments, untraced);
+            EXPECT_EQ(run.code, 1) << failure.message;
+            // The program's own line first; a loaded machine may add Qt's warnings after it.
+            EXPECT_TRUE(run.err.startsWith(QLatin1String(failure.message))) << run.err.toStdString();
+            EXPECT_TRUE(run.out.isEmpty());
+        }
     }
     PropertiesListener listener(QDBusConnection::sessionBus());
     EXPECT_EQ(runLumivast({QStringLiteral("switch-space"), QStringLiteral("3")}, environment).code, 0);

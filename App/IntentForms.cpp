@@ -1,0 +1,28 @@
+#include "App/HandOver.h"
+#include "App/IntentCall.h"
+
+#include <cstdio>
+
+namespace lumivast {
+
+IntentIO IntentIO::standardStreams()
+{
+    return {[](const std::string& line) { std::printf("%s\n", line.c_str()); },
+            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }};
+}
+
+const SubcommandForm* subcommandForm(std::string_view word)
+{
+    for (const SubcommandForm& form : kSubcommandForms) {
+        if (word == form.word)
+            return &form;
+    }
+    return nullptr;
+}
+
+std::string unansweredMessage(std::chrono::milliseconds timeout)
+{
+    return "Lumivast did not answer within " + secondsText(timeout) + " s";
+}
+
+} // namespace lumivast
