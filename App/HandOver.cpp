@@ -357,21 +357,11 @@ std::optional<int> callIntentOverSocket(const std::string& folder, const Subcomm
     const Clock::time_point deadline = Clock::now() + std::clamp(timeout, HandOverDuration(0), HandOverDuration(60'000));
     const std::string reply = socket.readLine(deadline);
     const std::optional<HandOver::Outcome> outcome = HandOver::decodeOutcome(reply);
-    if (!outcome && reply.find('\n') == std::string::npos && !socket.peerEnded()) {
-        if (io.err)
-            io.err("lumivast: " + unansweredMessage(timeout));
-        return 1;
-    }
+    if (!outcome && reply.find('\n') == std::string::npos && !socket.peerEnded())
+        return reportOutcome(form, unansweredMessage(timeout), {}, io);
     if (!outcome)
         return std::nullopt;
-    if (!outcome->done) {
-        if (io.err)
-            io.err("lumivast: " + outcome->text);
-        return 1;
-    }
-    if (std::string_view(form.word) == "current-space" && io.out)
-        io.out(outcome->text);
-    return 0;
+    return outcome->done ? reportOutcome(form, std::nullopt, outcome->text, io) : reportOutcome(form, outcome->text, {}, io);
 }
 
 std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,

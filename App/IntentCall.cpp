@@ -4,7 +4,6 @@
 #include <dbus/dbus.h>
 
 #include <memory>
-#include <string_view>
 
 namespace lumivast {
 
@@ -49,11 +48,7 @@ Connection connect(const std::string& busAddress, ErrorHolder& failure)
 int callIntent(const SubcommandForm& form, const std::string& argument, const IntentIO& io,
                std::chrono::milliseconds timeout, const std::string& busAddress)
 {
-    const auto fail = [&io](const std::string& message) {
-        if (io.err)
-            io.err("lumivast: " + message);
-        return 1;
-    };
+    const auto fail = [&](const std::string& message) { return reportOutcome(form, message, {}, io); };
     ErrorHolder failure;
     const Connection connection = connect(busAddress, failure);
     if (!connection) {
@@ -82,14 +77,11 @@ int callIntent(const SubcommandForm& form, const std::string& argument, const In
             return fail(unansweredMessage(timeout));
         return fail(failure.message());
     }
-    if (std::string_view(form.word) == "current-space" && io.out) {
-        const char* name = "";
-        DBusMessageIter values;
-        if (dbus_message_iter_init(answer.get(), &values) && dbus_message_iter_get_arg_type(&values) == DBUS_TYPE_STRING)
-            dbus_message_iter_get_basic(&values, &name);
-        io.out(name);
-    }
-    return 0;
+    const char* name = "";
+    DBusMessageIter values;
+    if (dbus_message_iter_init(answer.get(), &values) && dbus_message_iter_get_arg_type(&values) == DBUS_TYPE_STRING)
+        dbus_message_iter_get_basic(&values, &name);
+    return reportOutcome(form, std::nullopt, name, io);
 }
 
 } // namespace lumivast

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ struct IntentIO {
     // Standard output and error.
     static IntentIO standardStreams();
 };
+
+// What a subcommand prints for an intent's outcome, and its exit code: the
+// failure's message on the error output (1), or current-space's name (0).
+int reportOutcome(const SubcommandForm& form, const std::optional<std::string>& failure, const std::string& value,
+                  const IntentIO& io);
 
 // Why a subcommand got no answer within `timeout`.
 std::string unansweredMessage(std::chrono::milliseconds timeout);

@@ -20,6 +20,19 @@ const SubcommandForm* subcommandForm(std::string_view word)
     return nullptr;
 }
 
+int reportOutcome(const SubcommandForm& form, const std::optional<std::string>& failure, const std::string& value,
+                  const IntentIO& io)
+{
+    if (failure) {
+        if (io.err)
+            io.err("lumivast: " + *failure);
+        return 1;
+    }
+    if (std::string_view(form.word) == "current-space" && io.out)
+        io.out(value);
+    return 0;
+}
+
 std::string unansweredMessage(std::chrono::milliseconds timeout)
 {
     return "Lumivast did not answer within " + secondsText(timeout) + " s";

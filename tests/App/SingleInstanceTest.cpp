@@ -412,7 +412,7 @@ TEST_F(SingleInstanceTest, IdleConnectionsAreCappedAndClosedAfterTheDeadline)
 
 TEST(HandOverOutcome, AnOutcomeReadsBackWhateverItsTextHolds)
 {
-    for (const HandOver::Outcome outcome : {HandOver::Outcome{true, ""}, HandOver::Outcome{true, "Desktop 3"},
+    for (const HandOver::Outcome& outcome : {HandOver::Outcome{true, ""}, HandOver::Outcome{true, "Desktop 3"},
                                             HandOver::Outcome{false, "No Space is called a\\nb\nc\\"},
                                             HandOver::Outcome{false, "Caf\u00e9 \"x\"\n\n"}}) {
         const std::string line = HandOver::encodeOutcome(outcome);
