@@ -22,9 +22,9 @@
 // instance (what the desktop's URL opener runs), a subcommand answered by it
 // on the same socket, and --version. Everything else goes to modules beside
 // the executable, loaded only when needed: lumivast-bus.so (libdbus: a
-// subcommand no running program took, which the bus may start it for),
-// lumivast-launch.so (Qt Core: the usage, arguments
-// to refuse, the hand-overs this file leaves to it), lumivast-diagnostics.so
+// subcommand that no running program took, for which the bus may start one),
+// lumivast-launch.so (Qt Core: the usage, arguments to refuse, the
+// hand-overs this file leaves to it), lumivast-diagnostics.so
 // (--probe and --switch, without widgets) and lumivast-program.so (the
 // program proper, with Qt's GUI libraries behind it), loaded only when this
 // launch must become the running instance or take a preview (--capture).
