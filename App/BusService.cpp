@@ -60,6 +60,32 @@ bool BusService::registerOn(QDBusConnection connection)
     return true;
 }
 
+std::optional<SpaceCommand> BusService::intentCommand(QStringView method, const QString& argument)
+{
+    if (method == u"SwitchSpace")
+        return SpaceCommand::switchTo(ScriptingBridge::ref(argument));
+    if (method == u"LastSpace")
+        return SpaceCommand::back();
+    if (method == u"MoveWindow")
+        return SpaceCommand::moveWindow(ScriptingBridge::ref(argument));
+    if (method == u"SwitchProfile")
+        return SpaceCommand::profile(argument);
+    return std::nullopt;
+}
+
+bool BusService::performIntent(const QString& method, const QString& argument, const IntentOutcome& outcome)
+{
+    if (method == u"CurrentSpace") {
+        outcome(std::nullopt, m_queries.currentName());
+        return true;
+    }
+    const std::optional<SpaceCommand> command = intentCommand(method, argument);
+    if (!command)
+        return false;
+    m_sink.perform(*command, [outcome](const std::optional<QString>& failure) { outcome(failure, {}); });
+    return true;
+}
+
 BusService::Answers BusService::answers() const
 {
     return {m_queries.currentName(), m_queries.currentNumber(), m_queries.allNames()};
@@ -168,22 +194,22 @@ void IntentsAdaptor::performAnswering(const SpaceCommand& command)
 
 void IntentsAdaptor::SwitchSpace(const QString& space)
 {
-    performAnswering(SpaceCommand::switchTo(ScriptingBridge::ref(space)));
+    performAnswering(*BusService::intentCommand(u"SwitchSpace", space));
 }
 
 void IntentsAdaptor::LastSpace()
 {
-    performAnswering(SpaceCommand::back());
+    performAnswering(*BusService::intentCommand(u"LastSpace", {}));
 }
 
 void IntentsAdaptor::MoveWindow(const QString& space)
 {
-    performAnswering(SpaceCommand::moveWindow(ScriptingBridge::ref(space)));
+    performAnswering(*BusService::intentCommand(u"MoveWindow", space));
 }
 
 void IntentsAdaptor::SwitchProfile(const QString& profile)
 {
-    performAnswering(SpaceCommand::profile(profile));
+    performAnswering(*BusService::intentCommand(u"SwitchProfile", profile));
 }
 
 QString IntentsAdaptor::CurrentSpace()

@@ -11,6 +11,9 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 namespace lumivast {
 
 // The program on the user's session bus: scripting commands, three read-only
@@ -35,6 +38,15 @@ public:
     // The Spaces, their names or the current one may have changed: tells the bus's clients of each
     // read-only property whose value did (PropertiesChanged), and of nothing when none did.
     void refresh();
+
+    // An intent as a subcommand sends it over the single-instance socket:
+    // carried out as the Intents interface does, `outcome` called once done
+    // with the failure's message, or with nothing and the value
+    // (CurrentSpace's name). False for a method the interface does not have.
+    using IntentOutcome = std::function<void(const std::optional<QString>& failure, const QString& value)>;
+    bool performIntent(const QString& method, const QString& argument, const IntentOutcome& outcome);
+    // The command an Intents method with its argument stands for; nothing for CurrentSpace and unknown methods.
+    static std::optional<SpaceCommand> intentCommand(QStringView method, const QString& argument);
 
     CommandSink& sink() const { return m_sink; }
     const SpaceQueries& queries() const { return m_queries; }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -32,7 +33,8 @@ std::string systemError(int code)
 // Milliseconds left until `deadline`, never below 0.
 int remaining(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait that ends must end at the deadline, not just before it.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return int(std::clamp<long long>(left, 0, 60'000));
 }
 
@@ -78,6 +80,8 @@ public:
     LaunchSocket& operator=(const LaunchSocket&) = delete;
 
     bool connected() const { return m_fd >= 0; }
+    // The peer closed its end: readLine stopped for that, not for the deadline.
+    bool peerEnded() const { return m_peerEnded; }
 
     bool writeAll(const std::string& bytes, Clock::time_point deadline)
     {
@@ -104,14 +108,17 @@ public:
         char chunk[256];
         while (received.find('\n') == std::string::npos) {
             const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (n > 0)
+            if (n > 0) {
                 received.append(chunk, std::size_t(n));
-            else if (n == 0)
-                break;
-            else if (errno == EINTR)
+            } else if (n < 0 && errno == EINTR) {
                 continue;
-            else if (errno != EAGAIN || !wait(POLLIN, deadline))
+            } else if (n < 0 && errno == EAGAIN) {
+                if (!wait(POLLIN, deadline))
+                    break;
+            } else {
+                m_peerEnded = true;
                 break;
+            }
         }
         return received;
     }
@@ -130,6 +137,7 @@ private:
     }
 
     int m_fd = -1;
+    bool m_peerEnded = false;
 };
 
 // A JSON string as the running instance's reader takes it: quotes, backslashes
@@ -227,10 +235,10 @@ HandOver::Claim HandOver::claim(Duration timeLimit)
 bool HandOver::forwardLaunch(const std::vector<std::string>& urls, const std::string& settingsTab, Duration timeout)
 {
     if (urls.empty())
-        return forward(Message{true, {}, settingsTab}, timeout);
+        return forward(Message{true, {}, settingsTab, {}, {}}, timeout);
     for (std::size_t i = 0; i < urls.size(); ++i) {
         // The tab goes with the last URL, so that Settings opens after the commands ran.
-        if (!forward(Message{false, urls[i], i + 1 == urls.size() ? settingsTab : std::string()}, timeout))
+        if (!forward(Message{false, urls[i], i + 1 == urls.size() ? settingsTab : std::string(), {}, {}}, timeout))
             return false;
     }
     return true;
@@ -264,6 +272,16 @@ std::string HandOver::encode(const Message& message)
 {
     // Keys in the order a JSON object of Qt's writes them.
     std::string line = "{";
+    if (!message.intent.empty()) {
+        if (!message.argument.empty()) {
+            line += "\"argument\":";
+            appendJSONString(line, message.argument);
+            line += ',';
+        }
+        line += "\"intent\":";
+        appendJSONString(line, message.intent);
+        return line + "}\n";
+    }
     if (message.reopen)
         line += "\"reopen\":true";
     if (!message.settings.empty()) {
@@ -279,6 +297,71 @@ std::string HandOver::encode(const Message& message)
         appendJSONString(line, message.url);
     }
     return line + "}\n";
+}
+
+namespace {
+
+constexpr std::string_view kDone = "done ";
+constexpr std::string_view kFailed = "failed ";
+
+} // namespace
+
+std::string HandOver::encodeOutcome(const Outcome& outcome)
+{
+    std::string line(outcome.done ? kDone : kFailed);
+    for (const char c : outcome.text) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\n')
+            line += "\\n";
+        else
+            line += c;
+    }
+    return line + '\n';
+}
+
+std::optional<HandOver::Outcome> HandOver::decodeOutcome(const std::string& line)
+{
+    if (!line.ends_with('\n'))
+        return std::nullopt;
+    Outcome outcome;
+    std::string_view rest(line.data(), line.size() - 1);
+    if (rest.starts_with(kDone))
+        outcome.done = true;
+    else if (!rest.starts_with(kFailed))
+        return std::nullopt;
+    rest.remove_prefix(outcome.done ? kDone.size() : kFailed.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '\\') {
+            outcome.text += rest[i];
+            continue;
+        }
+        if (++i == rest.size() || (rest[i] != '\\' && rest[i] != 'n'))
+            return std::nullopt;
+        outcome.text += rest[i] == 'n' ? '\n' : '\\';
+    }
+    return outcome;
+}
+
+std::optional<int> callIntentOverSocket(const std::string& folder, const SubcommandForm& form,
+                                        const std::string& argument, const IntentIO& io,
+                                        std::chrono::milliseconds timeout)
+{
+    const std::string line = HandOver::encode({false, {}, {}, form.method, form.argument ? argument : std::string()});
+    if (line.size() - 1 > HandOver::maxMessageBytes)
+        return std::nullopt;
+    // One try: an instance that is not listening (yet) is the bus's to reach.
+    LaunchSocket socket(HandOver::socketPath(folder), Clock::now());
+    if (!socket.connected() || !socket.writeAll(line, Clock::now() + kConnectTimeout))
+        return std::nullopt;
+    const Clock::time_point deadline = Clock::now() + std::clamp(timeout, HandOverDuration(0), HandOverDuration(60'000));
+    const std::string reply = socket.readLine(deadline);
+    const std::optional<HandOver::Outcome> outcome = HandOver::decodeOutcome(reply);
+    if (!outcome && reply.find('\n') == std::string::npos && !socket.peerEnded())
+        return reportOutcome(form, unansweredMessage(timeout), {}, io);
+    if (!outcome)
+        return std::nullopt;
+    return outcome->done ? reportOutcome(form, std::nullopt, outcome->text, io) : reportOutcome(form, outcome->text, {}, io);
 }
 
 std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,

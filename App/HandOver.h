@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/IntentCall.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -33,15 +35,32 @@ public:
     // What one launch tells the running instance: a URL, or to show itself.
     // The launch's "--settings" word rides on its reopen or on its last URL;
     // an instance that does not know the member reopens or takes the URL as
-    // before. Texts in UTF-8.
+    // before. A subcommand sends its intent (a method of the bus's Intents
+    // interface) with its argument instead, and is answered with the outcome
+    // (see encodeOutcome); an instance that does not take intents refuses it.
+    // Texts in UTF-8.
     struct Message {
         bool reopen = false;
         std::string url;
         std::string settings;
+        std::string intent;
+        std::string argument;
         bool operator==(const Message&) const = default;
     };
     // The line a launch sends, newline included: a JSON object, keys in order.
     static std::string encode(const Message& message);
+
+    // An intent's outcome as the running instance answers it: done, with the
+    // intent's value (current-space's name, else empty), or failed, with the
+    // message the user was shown. One line, whatever the text holds.
+    struct Outcome {
+        bool done = false;
+        std::string text;
+        bool operator==(const Outcome&) const = default;
+    };
+    static std::string encodeOutcome(const Outcome& outcome);
+    // Nothing for a line that is no outcome (a refusal, a cut-off line).
+    static std::optional<Outcome> decodeOutcome(const std::string& line);
 
     // Where the running instance listens, in the user's private folder.
     static std::string socketPath(const std::string& folder);
@@ -86,5 +105,14 @@ std::string secondsText(std::chrono::milliseconds d);
 // one's URLs there).
 std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,
                                   const std::string& settingsTab = {});
+
+// A subcommand's intent handed to the instance listening in `folder`, which
+// answers once it is carried out: the exit code, as callIntent gives it and
+// with what it prints. Nothing when no instance there took it (none listens,
+// it refused, or it went away unanswered): the caller then asks on the bus,
+// which can start the program.
+std::optional<int> callIntentOverSocket(const std::string& folder, const SubcommandForm& form,
+                                        const std::string& argument, const IntentIO& io,
+                                        std::chrono::milliseconds timeout = kIntentAnswerTimeout);
 
 } // namespace lumivast

@@ -1,10 +1,8 @@
 #include "App/IntentCall.h"
 
-#include "App/HandOver.h"
 
 #include <dbus/dbus.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace lumivast {
@@ -47,29 +45,10 @@ Connection connect(const std::string& busAddress, ErrorHolder& failure)
 
 } // namespace
 
-IntentIO IntentIO::standardStreams()
-{
-    return {[](const std::string& line) { std::printf("%s\n", line.c_str()); },
-            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }};
-}
-
-const SubcommandForm* subcommandForm(std::string_view word)
-{
-    for (const SubcommandForm& form : kSubcommandForms) {
-        if (word == form.word)
-            return &form;
-    }
-    return nullptr;
-}
-
 int callIntent(const SubcommandForm& form, const std::string& argument, const IntentIO& io,
                std::chrono::milliseconds timeout, const std::string& busAddress)
 {
-    const auto fail = [&io](const std::string& message) {
-        if (io.err)
-            io.err("lumivast: " + message);
-        return 1;
-    };
+    const auto fail = [&](const std::string& message) { return reportOutcome(form, message, {}, io); };
     ErrorHolder failure;
     const Connection connection = connect(busAddress, failure);
     if (!connection) {
@@ -95,17 +74,14 @@ int callIntent(const SubcommandForm& form, const std::string& argument, const In
         if (failure.is(DBUS_ERROR_SERVICE_UNKNOWN) || failure.is(DBUS_ERROR_NAME_HAS_NO_OWNER))
             return fail("Lumivast is not running");
         if (failure.is(DBUS_ERROR_NO_REPLY) || failure.is(DBUS_ERROR_TIMEOUT))
-            return fail("Lumivast did not answer within " + secondsText(timeout) + " s");
+            return fail(unansweredMessage(timeout));
         return fail(failure.message());
     }
-    if (std::string_view(form.word) == "current-space" && io.out) {
-        const char* name = "";
-        DBusMessageIter values;
-        if (dbus_message_iter_init(answer.get(), &values) && dbus_message_iter_get_arg_type(&values) == DBUS_TYPE_STRING)
-            dbus_message_iter_get_basic(&values, &name);
-        io.out(name);
-    }
-    return 0;
+    const char* name = "";
+    DBusMessageIter values;
+    if (dbus_message_iter_init(answer.get(), &values) && dbus_message_iter_get_arg_type(&values) == DBUS_TYPE_STRING)
+        dbus_message_iter_get_basic(&values, &name);
+    return reportOutcome(form, std::nullopt, name, io);
 }
 
 } // namespace lumivast

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,13 +41,22 @@ struct IntentIO {
     static IntentIO standardStreams();
 };
 
+// What a subcommand prints for an intent's outcome, and its exit code: the
+// failure's message on the error output (1), or current-space's name (0).
+int reportOutcome(const SubcommandForm& form, const std::optional<std::string>& failure, const std::string& value,
+                  const IntentIO& io);
+
+// Why a subcommand got no answer within `timeout`.
+std::string unansweredMessage(std::chrono::milliseconds timeout);
+
 // Calls the form's intent (with `argument` when the form takes one, UTF-8)
 // on the session bus, or the bus at `busAddress`, and waits up to `timeout`
 // for the answer: 0 when answered (current-space prints the name), 1 when
 // there is no bus, no program to answer, no answer in time, or the answer is
 // an error; the reason goes to `io.err`. The bus starts the program when its
-// service file says how and none runs. Plain libdbus: the executable calls it
-// before it would load Qt.
+// service file says how and none runs. Plain libdbus, in a module of its own
+// (lumivast-bus.so) that the executable loads only when no running program
+// took the call on its socket (HandOver).
 int callIntent(const SubcommandForm& form, const std::string& argument, const IntentIO& io,
                std::chrono::milliseconds timeout = kIntentAnswerTimeout, const std::string& busAddress = {});
 

@@ -140,6 +140,11 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     // Scripting commands and intents on the session bus, once the launch is done; released at exit.
     lumivast::BusService bus(delegate.commands(), delegate.queries());
     QObject::connect(&delegate, &lumivast::AppDelegate::spaceAnswersMayHaveChanged, &bus, &lumivast::BusService::refresh);
+    // A subcommand's intent on the socket is the bus's intent without the bus in between.
+    instance.onIntent = [&bus](const QString& method, const QString& argument,
+                               const lumivast::SingleInstance::IntentOutcome& outcome) {
+        return bus.performIntent(method, argument, outcome);
+    };
     QMetaObject::invokeMethod(
         &delegate,
         [&delegate, &instance, &bus] {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,8 +32,9 @@ QString SingleInstance::socketPath(const QString& folder)
 
 QByteArray SingleInstance::encode(const Message& message)
 {
-    return QByteArray::fromStdString(
-        HandOver::encode({message.reopen, message.url.toStdString(), message.settings.toStdString()}));
+    return QByteArray::fromStdString(HandOver::encode({message.reopen, message.url.toStdString(),
+                                                       message.settings.toStdString(), message.intent.toStdString(),
+                                                       message.argument.toStdString()}));
 }
 
 SingleInstance::Reading SingleInstance::read(const QByteArray& received)
@@ -44,10 +46,12 @@ SingleInstance::Reading SingleInstance::read(const QByteArray& received)
         return {};
     const QJsonObject object = QJsonDocument::fromJson(received.left(end)).object();
     const QString settings = object.value(QStringLiteral("settings")).toString();
+    if (const QString intent = object.value(QStringLiteral("intent")).toString(); !intent.isEmpty())
+        return {Reading::State::line, Message{false, {}, {}, intent, object.value(QStringLiteral("argument")).toString()}};
     if (object.value(QStringLiteral("reopen")).toBool())
-        return {Reading::State::line, Message{true, {}, settings}};
+        return {Reading::State::line, Message{true, {}, settings, {}, {}}};
     if (object.value(QStringLiteral("url")).isString())
-        return {Reading::State::line, Message{false, object.value(QStringLiteral("url")).toString(), settings}};
+        return {Reading::State::line, Message{false, object.value(QStringLiteral("url")).toString(), settings, {}, {}}};
     return {Reading::State::line, std::nullopt};
 }
 
@@ -205,10 +209,9 @@ void SingleInstance::read(QLocalSocket* socket)
 
     // One message per connection; the deadline stays armed for a peer that does not go.
     it->second.answered = true;
-    // Closing may happen inside disconnectFromServer; the socket itself goes later, from the event loop.
-    socket->write(message ? HandOver::kReceipt : HandOver::kRefusal);
-    socket->flush();
-    socket->disconnectFromServer();
+    if (message && !message->intent.isEmpty())
+        return takeIntent(socket, *message);
+    answer(socket, message ? HandOver::kReceipt : HandOver::kRefusal);
     if (!message) {
         qCWarning(lcApp) << "ignoring a message from another launch that is not understood";
         return;
@@ -216,11 +219,36 @@ void SingleInstance::read(QLocalSocket* socket)
     receive(std::move(*message));
 }
 
+void SingleInstance::answer(QLocalSocket* socket, const std::string& line)
+{
+    // Closing may happen inside disconnectFromServer; the socket itself goes later, from the event loop.
+    socket->write(line.data(), qint64(line.size()));
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+void SingleInstance::takeIntent(QLocalSocket* socket, const Message& message)
+{
+    QPointer<SingleInstance> self(this);
+    QPointer<QLocalSocket> asking(socket);
+    const auto outcome = [self, asking](const std::optional<QString>& failure, const QString& value) {
+        if (!self || !asking || !self->m_connections.contains(asking.data()))
+            return;
+        self->answer(asking, HandOver::encodeOutcome({!failure, (failure ? *failure : value).toStdString()}));
+    };
+    // The subcommand waits for the outcome as long as it would for the bus's answer.
+    m_connections[socket].deadline = m_scheduler.after(kIntentAnswerTimeout, [this, socket] { close(socket); });
+    // Refused before the launch is done (as on the bus, which is served from then on) and for an intent not
+    // taken here: the subcommand asks on the bus.
+    if (!m_delivering || !onIntent || !onIntent(message.intent, message.argument, outcome))
+        answer(socket, HandOver::kRefusal);
+}
+
 void SingleInstance::addLaunchURLs(const QStringList& urls)
 {
     std::vector<Message> launch;
     for (const QString& url : urls)
-        launch.push_back(Message{false, url, {}});
+        launch.push_back(Message{false, url, {}, {}, {}});
     m_waiting.insert(m_waiting.begin(), launch.begin(), launch.end());
     if (m_delivering)
         startDelivery();

@@ -83,6 +83,13 @@ public:
     std::function<void(const QString& text)> onURL;
     std::function<void()> onReopen;
     std::function<bool(const QString& tab)> onSettings;
+    // Primary, once delivering: a subcommand's intent (a method of the bus's
+    // Intents interface) and its argument. Answers false for an intent it
+    // does not take (the subcommand then asks on the bus); else calls
+    // `outcome` once the intent is carried out, with the failure's message,
+    // or with nothing and the intent's value.
+    using IntentOutcome = std::function<void(const std::optional<QString>& failure, const QString& value)>;
+    std::function<bool(const QString& intent, const QString& argument, IntentOutcome outcome)> onIntent;
 
     // URLs this instance was launched with; they go first.
     void addLaunchURLs(const QStringList& urls);
@@ -101,6 +108,8 @@ public:
         bool reopen = false;
         QString url;
         QString settings;
+        QString intent;
+        QString argument;
         bool operator==(const Message&) const = default;
     };
     // The line a launch sends, newline included.
@@ -125,6 +134,8 @@ private:
     void accept();
     bool peerAllowed(QLocalSocket* socket) const;
     void read(QLocalSocket* socket);
+    void takeIntent(QLocalSocket* socket, const Message& message);
+    void answer(QLocalSocket* socket, const std::string& line);
     void close(QLocalSocket* socket);
     void receive(Message message);
     void deliver(const Message& message);

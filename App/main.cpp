@@ -17,12 +17,14 @@
 #include <limits.h>
 #include <unistd.h>
 
-// The executable itself loads no Qt. The roads users bind to keys end here:
-// a URL handed to the running instance (what the desktop's URL opener runs)
-// and --version without any library beyond the C and C++ ones, a subcommand
-// with libdbus. Everything else goes to modules beside the executable,
-// loaded only when needed: lumivast-launch.so (Qt Core: the usage, arguments
-// to refuse, the hand-overs this file leaves to it), lumivast-diagnostics.so
+// The executable itself loads no Qt. The roads users bind to keys end here,
+// without any library beyond the C and C++ ones: a URL handed to the running
+// instance (what the desktop's URL opener runs), a subcommand answered by it
+// on the same socket, and --version. Everything else goes to modules beside
+// the executable, loaded only when needed: lumivast-bus.so (libdbus: a
+// subcommand that no running program took, for which the bus may start one),
+// lumivast-launch.so (Qt Core: the usage, arguments to refuse, the
+// hand-overs this file leaves to it), lumivast-diagnostics.so
 // (--probe and --switch, without widgets) and lumivast-program.so (the
 // program proper, with Qt's GUI libraries behind it), loaded only when this
 // launch must become the running instance or take a preview (--capture).
@@ -116,9 +118,19 @@ int runProgram(int argc, char* argv[])
     return runModule("lumivast-program.so", "lumivast_program_main", argc, argv);
 }
 
+// The runtime folder, when it is the user's own: where the running instance listens.
+const char* ownRuntimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime || !lumivast::ownFolderProblem(runtime).empty())
+        return nullptr;
+    return runtime;
+}
+
 // `lumivast <subcommand> …` with the arguments its form takes, in UTF-8: a
-// bus client of the running program. Nothing for any other launch.
-std::optional<int> callPlainly(const Arguments& arguments)
+// client of the running program, on its socket or else on the bus. Nothing
+// for any other launch.
+std::optional<int> callPlainly(const Arguments& arguments, int argc, char* argv[])
 {
     const lumivast::SubcommandForm* form = arguments.empty() ? nullptr : lumivast::subcommandForm(arguments.front());
     if (!form || arguments.size() != (form->argument ? 2u : 1u))
@@ -126,7 +138,12 @@ std::optional<int> callPlainly(const Arguments& arguments)
     const std::string argument(form->argument ? arguments[1] : std::string_view());
     if (!wellFormedUTF8(argument))
         return std::nullopt;
-    return lumivast::callIntent(*form, argument, lumivast::IntentIO::standardStreams());
+    if (const char* runtime = ownRuntimeFolder()) {
+        if (const std::optional<int> answered =
+                lumivast::callIntentOverSocket(runtime, *form, argument, lumivast::IntentIO::standardStreams()))
+            return answered;
+    }
+    return runModule("lumivast-bus.so", "lumivast_bus_call_main", argc, argv);
 }
 
 // A launch with nothing but URLs, or nothing at all, hands them (or a reopen)
@@ -140,8 +157,8 @@ std::optional<int> handOverPlainly(const Arguments& arguments, int argc, char* a
             return std::nullopt;
         urls.emplace_back(argument);
     }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime || !lumivast::ownFolderProblem(runtime).empty())
+    const char* runtime = ownRuntimeFolder();
+    if (!runtime)
         return std::nullopt;
     if (const std::optional<int> handedOver = lumivast::handOverLaunch(runtime, urls))
         return handedOver;
@@ -153,7 +170,7 @@ std::optional<int> handOverPlainly(const Arguments& arguments, int argc, char* a
 int main(int argc, char* argv[])
 {
     const Arguments arguments(argv + std::min(argc, 1), argv + argc);
-    if (const std::optional<int> called = callPlainly(arguments))
+    if (const std::optional<int> called = callPlainly(arguments, argc, argv))
         return *called;
     // No subcommand starts with a dash; --help and a subcommand that does not fit are the launch module's.
     if (!arguments.empty() && arguments.front().starts_with('-') && has(arguments, "--version") && !has(arguments, "--help")

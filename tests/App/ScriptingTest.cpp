@@ -17,6 +17,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <signal.h>
 
 using namespace lumivast;
 using Ref = SpaceCommand::SpaceRef;
@@ -579,7 +582,18 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     };
     EXPECT_TRUE(QTest::qWaitFor(registered, 20000));
 
-    EXPECT_EQ(runLumivast({QStringLiteral("current-space")}, environment).out, QStringLiteral("Browser\n"));
+    // The running program answers on its socket: no bus library is loaded. Without its socket at hand the
+    // subcommand asks on the bus and hears the same.
+    const ProgramRun onTheSocket = runLumivast({QStringLiteral("current-space")}, traced);
+    EXPECT_EQ(onTheSocket.out, QStringLiteral("Browser\n"));
+    EXPECT_TRUE(onTheSocket.err.contains(QStringLiteral("libc.so"))) << "the loader's report is missing";
+    EXPECT_FALSE(onTheSocket.err.contains(QStringLiteral("libdbus-1.so"))) << "the bus was asked while the program listens";
+    QTemporaryDir elsewhere;
+    QProcessEnvironment onlyTheBus = traced;
+    onlyTheBus.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.path());
+    const ProgramRun onTheBus = runLumivast({QStringLiteral("current-space")}, onlyTheBus);
+    EXPECT_EQ(onTheBus.out, QStringLiteral("Browser\n"));
+    EXPECT_TRUE(onTheBus.err.contains(QStringLiteral("libdbus-1.so")));
     // What failed says so, on the error output, and exits 1.
     const struct {
         QStringList arguments;
@@ -590,11 +604,15 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
         {{"switch-profile", "Nope"}, "lumivast: No profile is called Nope\n"},
     };
     for (const auto& failure : failures) {
-        const ProgramRun run = runLumivast(failure.arguments, environment);
-        EXPECT_EQ(run.code, 1) << failure.message;
-        // The program's own line first; a loaded machine may add Qt's warnings after it.
-        EXPECT_TRUE(run.err.startsWith(QLatin1String(failure.message))) << run.err.toStdString();
-        EXPECT_TRUE(run.out.isEmpty());
+        for (const QProcessEnvironment& road : {environment, onlyTheBus}) {
+            QProcessEnvironment untraced = road;
+            untraced.remove(QStringLiteral("LD_DEBUG"));
+            const ProgramRun run = runLumivast(failure.arguments, untraced);
+            EXPECT_EQ(run.code, 1) << failure.message;
+            // The program's own line first; a loaded machine may add Qt's warnings after it.
+            EXPECT_TRUE(run.err.startsWith(QLatin1String(failure.message))) << run.err.toStdString();
+            EXPECT_TRUE(run.out.isEmpty());
+        }
     }
     PropertiesListener listener(QDBusConnection::sessionBus());
     EXPECT_EQ(runLumivast({QStringLiteral("switch-space"), QStringLiteral("3")}, environment).code, 0);
@@ -620,6 +638,61 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     EXPECT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(registered());
+}
+
+TEST(SubcommandRun, WithNoProgramRunningTheBusStartsOneThatThenAnswersOnItsSocket)
+{
+    QTemporaryDir home;
+    const QString folder = home.path();
+    QFile service(folder + QStringLiteral("/org.lumivast.Lumivast.service"));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write(QStringLiteral("[D-BUS Service]\nName=org.lumivast.Lumivast\nExec=%1\n").arg(executable()).toUtf8());
+    service.close();
+    QFile config(folder + QStringLiteral("/bus.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    // The system's session bus, with one more folder of services: ours.
+    config.write(QStringLiteral("<busconfig><include>/usr/share/dbus-1/session.conf</include><servicedir>%1</servicedir>"
+                                "</busconfig>")
+                     .arg(folder)
+                     .toUtf8());
+    config.close();
+
+    // The bus hands its own environment to the program it starts.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("sim"));
+    environment.remove(QStringLiteral("LUMIVAST_WORLD"));
+    QProcess bus;
+    bus.setProcessEnvironment(environment);
+    test::endsWithTests(bus);
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                                              QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.canReadLine(); }, 5000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+    const ProgramRun started = runLumivast({QStringLiteral("current-space")}, environment);
+    EXPECT_EQ(started.code, 0) << started.err.toStdString();
+    EXPECT_EQ(started.out, QStringLiteral("Desktop 1\n"));
+    QProcessEnvironment traced = environment;
+    traced.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    const ProgramRun again = runLumivast({QStringLiteral("current-space")}, traced);
+    EXPECT_EQ(again.out, QStringLiteral("Desktop 1\n"));
+    EXPECT_FALSE(again.err.contains(QStringLiteral("libdbus-1.so"))) << "the started program does not listen on its socket";
+
+    QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("activation-test"));
+    const QDBusReply<uint> pid = client.interface()->servicePid(QLatin1String(BusService::kServiceName));
+    EXPECT_TRUE(pid.isValid());
+    if (pid.isValid() && pid.value() > 0)
+        ::kill(pid_t(pid.value()), SIGTERM);
+    QDBusConnection::disconnectFromBus(QStringLiteral("activation-test"));
+    bus.terminate();
+    bus.waitForFinished(5000);
 }
 
 #include "ScriptingTest.moc"

@@ -410,6 +410,94 @@ TEST_F(SingleInstanceTest, IdleConnectionsAreCappedAndClosedAfterTheDeadline)
 
 } // namespace
 
+TEST(HandOverOutcome, AnOutcomeReadsBackWhateverItsTextHolds)
+{
+    for (const HandOver::Outcome& outcome : {HandOver::Outcome{true, ""}, HandOver::Outcome{true, "Desktop 3"},
+                                            HandOver::Outcome{false, "No Space is called a\\nb\nc\\"},
+                                            HandOver::Outcome{false, "Caf\u00e9 \"x\"\n\n"}}) {
+        const std::string line = HandOver::encodeOutcome(outcome);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+        EXPECT_EQ(HandOver::decodeOutcome(line), outcome);
+    }
+    // A receipt, a refusal, a cut-off line and a broken escape are no outcome.
+    for (const char* line : {"ok\n", "error\n", "done Desktop 3", "failed a\\x\n", "done a\\\n", ""})
+        EXPECT_EQ(HandOver::decodeOutcome(line), std::nullopt) << line;
+}
+
+TEST_F(SingleInstanceTest, ASubcommandsIntentIsAnsweredWithItsOutcomeOnceCarriedOut)
+{
+    const QString runtime = home.path(QStringLiteral("runtime"));
+    ASSERT_EQ(SingleInstance::claimPrivateFolder(runtime), QString());
+    SingleInstance running(scheduler, SingleInstance::socketPath(runtime));
+    ASSERT_EQ(running.start(), SingleInstance::Role::primary);
+    const std::string folder = QFile::encodeName(runtime).toStdString();
+    QStringList intents;
+    SingleInstance::IntentOutcome held;
+    running.onIntent = [&](const QString& intent, const QString& argument, SingleInstance::IntentOutcome outcome) {
+        intents.append(intent + QLatin1Char(' ') + argument);
+        if (intent == u"CurrentSpace")
+            outcome(std::nullopt, QStringLiteral("Desktop 2"));
+        else if (intent == u"SwitchSpace")
+            outcome(QStringLiteral("No Space is called ") + argument, {});
+        else if (intent == u"MoveWindow")
+            held = std::move(outcome);
+        // An outcome that comes later than a hand-over may take.
+        if (argument == u"late")
+            QTimer::singleShot(0, [&] {
+                scheduler.advance(kReadDeadline + 1s);
+                held(std::nullopt, {});
+            });
+        return intent != u"SwitchProfile";
+    };
+    struct Call {
+        std::optional<int> code;
+        std::vector<std::string> out, err;
+    };
+    const auto call = [&](const char* word, const std::string& argument, std::chrono::milliseconds timeout = 2s) {
+        return asSecondLaunch([&] {
+            Call made;
+            made.code = callIntentOverSocket(folder, *subcommandForm(word), argument,
+                                             {[&](const std::string& line) { made.out.push_back(line); },
+                                              [&](const std::string& line) { made.err.push_back(line); }},
+                                             timeout);
+            return made;
+        });
+    };
+
+    // Before the launch is done nothing is carried out: the subcommand is left to the bus.
+    EXPECT_EQ(call("current-space", {}).code, std::nullopt);
+    EXPECT_TRUE(intents.isEmpty());
+    running.startDelivery();
+
+    const Call current = call("current-space", {});
+    EXPECT_EQ(current.code, 0);
+    EXPECT_EQ(current.out, std::vector<std::string>{"Desktop 2"});
+    const Call failed = call("switch-space", "Nope\nat all");
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.err, std::vector<std::string>{"lumivast: No Space is called Nope\nat all"});
+    EXPECT_TRUE(failed.out.empty());
+    // An intent the program does not take here is left to the bus.
+    EXPECT_EQ(call("switch-profile", "Work").code, std::nullopt);
+
+    // An outcome that comes later than a hand-over may take is still heard.
+    const Call moved = call("move-window", "late");
+    EXPECT_EQ(moved.code, 0);
+    EXPECT_TRUE(moved.out.empty() && moved.err.empty());
+
+    // One that does not come in time is reported as a bus call's would be.
+    const Call unanswered = call("move-window", "4", 300ms);
+    EXPECT_EQ(unanswered.code, 1);
+    EXPECT_EQ(unanswered.err, std::vector<std::string>{"lumivast: Lumivast did not answer within 0.3 s"});
+    EXPECT_EQ(intents, (QStringList{"CurrentSpace ", "SwitchSpace Nope\nat all", "SwitchProfile Work", "MoveWindow late",
+                                    "MoveWindow 4"}));
+    // An outcome for a caller that went away goes nowhere.
+    serveUntil([&] { return running.openConnections() == 0; });
+    held(std::nullopt, {});
+    scheduler.advance(kIntentAnswerTimeout);
+    EXPECT_EQ(running.openConnections(), 0u);
+}
+
 TEST_F(SingleInstanceTest, ALinkTooLongToHandOverSaysSoInsteadOfBlamingSilence)
 {
     ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
