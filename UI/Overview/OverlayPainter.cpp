@@ -99,10 +99,25 @@ void OverlayPainter::drawSymbol(QPainter& p, const QString& name, const QRectF& 
                  pixmap, QRectF(pixmap.rect()));
 }
 
-void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
+void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRegion& hidden)
 {
     const std::optional<QImage>& wallpaper = m_model.wallpaper();
     const QRect whole(QPoint(0, 0), size);
+    // At 2x the backdrop is a screen of pixels to write: none goes where a
+    // card covers it. Drawn a rectangle at a time, each copy keeps to Qt's
+    // quick path for a plain rectangle.
+    const auto draw = [&](const auto& drawing) {
+        if (hidden.isEmpty()) {
+            drawing();
+            return;
+        }
+        for (const QRect& part : QRegion(whole).subtracted(hidden)) {
+            p.save();
+            p.setClipRect(part, Qt::IntersectClip);
+            drawing();
+            p.restore();
+        }
+    };
     if (!wallpaper || wallpaper->isNull()) {
         // The grey under the dimming layer, in one pass; a screen-sized buffer
         // for one colour would cost its size in memory and page faults.
@@ -113,7 +128,7 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
         m_backdropKey = 0;
         p.save();
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(whole, QColor::fromRgbF(grey, grey, grey));
+        draw([&] { p.fillRect(whole, QColor::fromRgbF(grey, grey, grey)); });
         p.restore();
         return;
     }
@@ -141,7 +156,7 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
     // Opaque: copied as it is, nothing beneath to blend with.
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), m_backdrop);
+    draw([&] { p.drawImage(QPointF(0, 0), m_backdrop); });
     p.restore();
 }
 
@@ -176,6 +191,32 @@ void OverlayPainter::paintContent(QPainter& p, const OverlayFrames& f, const Mom
         p.drawText(*f.noMatch, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, OverlayLayout::noMatchText(m_model.query()));
     }
     p.restore();
+}
+
+QRegion OverlayPainter::hiddenByCards(const OverlayFrames& f, const Moment& m) const
+{
+    // Cards drawn faint (the dragged one) hide nothing.
+    QRegion hidden;
+    const std::vector<OverlayTile> tiles = m_model.allTiles();
+    for (std::size_t i = 0; i < f.tiles.size() && i < tiles.size(); ++i) {
+        const OverlayTileFrame& frame = f.tiles[i];
+        if (m_model.draggingID() == tiles[i].id || !frame.card.intersects(f.scrollArea))
+            continue;
+        const OverlayPictureCache::Card picture = m.cardPicture(tiles[i], frame.card.size().toSize());
+        if (picture.image.isNull() || !picture.opaque)
+            continue;
+        // Inside the rounded corners, which a stand-in made smaller than the
+        // card enlarges with it, a point more for the rounding to whole
+        // pixels and the smoothing at the edge, and only what the scroll area shows.
+        const QSizeF made = picture.image.deviceIndependentSize();
+        const double inset = m_radius * std::max({1.0, frame.card.width() / made.width(), frame.card.height() / made.height()}) + 1;
+        const QRectF inside = frame.card.adjusted(inset, inset, -inset, -inset).intersected(f.scrollArea);
+        const QPoint from(int(std::ceil(inside.left())), int(std::ceil(inside.top())));
+        const QPoint to(int(std::floor(inside.right())), int(std::floor(inside.bottom())));
+        if (to.x() > from.x() && to.y() > from.y())
+            hidden += QRect(from, to - QPoint(1, 1));
+    }
+    return hidden;
 }
 
 void OverlayPainter::paintHeader(QPainter& p, const OverlayFrames& f, const Moment& m)
@@ -332,9 +373,8 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         QRect hidden;
         if (hidesShadow) {
             // The card in the shadow's pixels, less its rounded corners and a pixel for rounding.
-            const int inset = int(std::ceil(m_radius * dpr)) + 1;
-            hidden = QRect(QPoint(marginPixels, marginPixels - int(std::lround(6 * dpr))), picture.image.size())
-                         .adjusted(inset, inset, -inset, -inset);
+            hidden = OverlayEffects::insideCorners(picture.image.size(), m_radius * dpr)
+                         .translated(marginPixels, marginPixels - int(std::lround(6 * dpr)));
         }
         if (still) {
             drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius), hidden);
@@ -368,9 +408,11 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     const QColor borderColor = mix(white(0.18), selectedColor, selected);
     const double inset = lineWidth / 2;
     if (const double rest = std::round(selected); std::abs(selected - rest) < 1e-6) {
-        // At rest the border is one of two looks: stroked once, then copied.
-        drawAtPixel(p, card.topLeft(),
-                    m_pictures.border(cardSize, 1 + 2 * rest, mix(white(0.18), selectedColor, rest), dpr, m_radius));
+        // At rest the border is one of two looks: stroked once, then copied,
+        // its empty middle left out.
+        const double ring = 1 + 2 * rest;
+        const QImage border = m_pictures.border(cardSize, ring, mix(white(0.18), selectedColor, rest), dpr, m_radius);
+        drawAtPixel(p, card.topLeft(), border, OverlayEffects::insideCorners(border.size(), std::max(m_radius, ring) * dpr));
     } else {
         p.setPen(QPen(borderColor, lineWidth));
         p.setBrush(Qt::NoBrush);
