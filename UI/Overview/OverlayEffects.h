@@ -40,8 +40,8 @@ QImage border(QSize cardSize, qreal dpr, double radius, double lineWidth, const 
 void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRect& covered = {});
 
 // The pixels of a card `pixels` in size, its corners rounded by `radius`
-// pixels, that lie wholly inside its outline, a pixel clear of it: what an
-// opaque picture of the card hides, and where its border ring draws nothing.
+// pixels, that lie wholly inside its outline, a pixel clear of it: where a
+// border ring no wider than the radius draws nothing.
 QRect insideCorners(QSize pixels, double radius);
 
 // `image`, which covers the card in device pixels, centred on the card and cut

@@ -157,7 +157,7 @@ QString OverlayLayout::headerHints(double room)
     // In reading order, each with its rank: the lowest gives way first.
     const std::pair<QString, int> hints[] = {
         {tr("Type to search"), 2}, {tr("Drag to arrange"), 1}, {tr("Double-click a name to rename"), 0}, {tr("Esc to close"), 3}};
-    const QFont font = pixelFont(13, QFont::Normal);
+    const QFont hintFont = pixelFont(13, QFont::Normal);
     for (int lowest = 0; lowest <= 3; ++lowest) {
         QStringList kept;
         for (const auto& [hint, rank] : hints) {
@@ -165,7 +165,7 @@ QString OverlayLayout::headerHints(double room)
                 kept << hint;
         }
         const QString text = kept.join(QStringLiteral("  \u00B7  "));
-        if (textWidth(font, text) <= room)
+        if (textWidth(hintFont, text) <= room)
             return text;
     }
     return {};
