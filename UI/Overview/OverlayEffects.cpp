@@ -172,6 +172,12 @@ void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const
     p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
+QRect insideCorners(QSize pixels, double radius)
+{
+    const int inset = int(std::ceil(radius)) + 1;
+    return QRect(QPoint(0, 0), pixels).adjusted(inset, inset, -inset, -inset);
+}
+
 QImage cutToCard(QImage image, QSize cardSize, qreal dpr, double radius)
 {
     // Cut once: a clip path per card and frame costs more than the drawing itself.

@@ -39,6 +39,11 @@ QImage border(QSize cardSize, qreal dpr, double radius, double lineWidth, const 
 // picture drawn next hides.
 void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRect& covered = {});
 
+// The pixels of a card `pixels` in size, its corners rounded by `radius`
+// pixels, that lie wholly inside its outline, a pixel clear of it: where a
+// border ring no wider than the radius draws nothing.
+QRect insideCorners(QSize pixels, double radius);
+
 // `image`, which covers the card in device pixels, centred on the card and cut
 // to its rounded outline.
 QImage cutToCard(QImage image, QSize cardSize, qreal dpr, double radius);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace lumivast {
 
@@ -75,6 +77,37 @@ QFont OverlayLayout::font(double pixelSize, QFont::Weight weight)
     return f;
 }
 
+namespace {
+
+// Past this many entries a cache starts again: texts typed into the search come and go.
+constexpr std::size_t kMeasuredTexts = 2048;
+
+template <typename Key, typename Value, typename Make>
+const Value& measuredOnce(std::map<Key, Value>& cache, const Key& key, Make make)
+{
+    if (const auto it = cache.find(key); it != cache.end())
+        return it->second;
+    if (cache.size() >= kMeasuredTexts)
+        cache.clear();
+    return cache.emplace(key, make()).first->second;
+}
+
+} // namespace
+
+double OverlayLayout::textWidth(const QFont& font, const QString& text)
+{
+    static std::map<std::pair<QString, QString>, double> widths;
+    return measuredOnce(widths, std::make_pair(font.key(), text), [&] { return QFontMetricsF(font).horizontalAdvance(text); });
+}
+
+QString OverlayLayout::elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode)
+{
+    static std::map<std::tuple<QString, QString, double, int>, QString> texts;
+    width = std::max(0.0, width);
+    return measuredOnce(texts, std::make_tuple(font.key(), text, width, int(mode)),
+                        [&] { return QFontMetricsF(font).elidedText(text, mode, width); });
+}
+
 QString OverlayLayout::bannerText()
 {
     return tr("Previews need Screen Recording permission. Grant it in %1, then relaunch Lumivast.")
@@ -102,16 +135,16 @@ OverlayLayout::Pill OverlayLayout::pill(const QString& query, double viewWidth)
     const double fixed = 12 + 13 * kSymbolScale + 7 + (empty ? 0 : 7 + 1.5) + 12;
     const QString shown = empty ? QStringLiteral("Search Spaces and apps") : query;
     // A long search shows its end, where the typing happens.
-    look.text = metrics.elidedText(shown, empty ? Qt::ElideRight : Qt::ElideLeft, std::max(20.0, maxWidth - fixed));
-    look.width = fixed + metrics.horizontalAdvance(look.text);
+    look.text = elided(shown, look.font, std::max(20.0, maxWidth - fixed), empty ? Qt::ElideRight : Qt::ElideLeft);
+    look.width = fixed + textWidth(look.font, look.text);
     look.height = std::max({metrics.height(), 13 * kSymbolScale, 16.0}) + 14;
     return look;
 }
 
 QRectF OverlayLayout::numberBadge(const QRectF& card, int number)
 {
-    const QFontMetricsF m(pixelFont(12, QFont::Bold));
-    return QRectF(card.left() + 10, card.top() + 10, m.horizontalAdvance(QString::number(number)) + 16, m.height() + 8);
+    const QFont f = pixelFont(12, QFont::Bold);
+    return QRectF(card.left() + 10, card.top() + 10, textWidth(f, QString::number(number)) + 16, QFontMetricsF(f).height() + 8);
 }
 
 QString OverlayLayout::moreAppsText(std::size_t hidden)
@@ -124,7 +157,7 @@ QString OverlayLayout::headerHints(double room)
     // In reading order, each with its rank: the lowest gives way first.
     const std::pair<QString, int> hints[] = {
         {tr("Type to search"), 2}, {tr("Drag to arrange"), 1}, {tr("Double-click a name to rename"), 0}, {tr("Esc to close"), 3}};
-    const QFontMetricsF metrics(pixelFont(13, QFont::Normal));
+    const QFont hintFont = pixelFont(13, QFont::Normal);
     for (int lowest = 0; lowest <= 3; ++lowest) {
         QStringList kept;
         for (const auto& [hint, rank] : hints) {
@@ -132,7 +165,7 @@ QString OverlayLayout::headerHints(double room)
                 kept << hint;
         }
         const QString text = kept.join(QStringLiteral("  \u00B7  "));
-        if (metrics.horizontalAdvance(text) <= room)
+        if (textWidth(hintFont, text) <= room)
             return text;
     }
     return {};
@@ -142,7 +175,7 @@ double OverlayLayout::stripWidth(std::size_t shown, std::size_t apps)
 {
     double w = 2 * kStripPadding + double(shown) * kStripIcon + double(shown > 0 ? shown - 1 : 0) * kStripIconGap;
     if (shown < apps)
-        w += kStripIconGap + QFontMetricsF(pixelFont(11, QFont::Bold)).horizontalAdvance(moreAppsText(apps - shown));
+        w += kStripIconGap + textWidth(pixelFont(11, QFont::Bold), moreAppsText(apps - shown));
     return w;
 }
 
@@ -219,7 +252,7 @@ OverlayFrames OverlayLayout::frames(const Input& in)
                 frame.card = QRectF(x, top + cy, size.width(), size.height());
                 const double rowY = frame.card.bottom() + kTileSpacing;
                 frame.icon = QRectF(x, rowY, kIconSlot, kTitleRowHeight);
-                const double nameWidth = std::min(QFontMetricsF(pixelFont(15, QFont::DemiBold)).horizontalAdvance(tile.name),
+                const double nameWidth = std::min(textWidth(pixelFont(15, QFont::DemiBold), tile.name),
                                                   size.width() - kIconSlot - 8);
                 frame.name = QRectF(x + kIconSlot + 8, rowY, std::max(0.0, nameWidth), kTitleRowHeight);
                 if (tile.note)

@@ -101,6 +101,11 @@ public:
     static QRect drawnArea(const QRectF& tile);
 
     static QFont font(double pixelSize, QFont::Weight weight);
+    // Measured once per font and text (main thread only): names, badges and
+    // hints are the same at every frame, and shaping them anew each time was
+    // a good part of one.
+    static double textWidth(const QFont& font, const QString& text);
+    static QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode = Qt::ElideRight);
     static QString bannerText();
     static QString bannerButtonText();
     // What shows when the search matches no Space.

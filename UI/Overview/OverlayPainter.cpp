@@ -62,9 +62,26 @@ QImage::Format copyFormat(QPainter& p)
     return QImage::Format_RGB32;
 }
 
-QString elided(const QString& text, const QFont& f, double width, Qt::TextElideMode mode = Qt::ElideRight)
+// The part of a card its picture covers opaquely, in points: inside the
+// rounded corners, which a stand-in made smaller than the card enlarges with
+// it, and a point more for the rounding to whole pixels and the smoothing at
+// the edge. None where anything shows through.
+std::optional<QRectF> opaqueInside(const QRectF& card, const OverlayPictureCache::Card& picture, double radius)
 {
-    return QFontMetricsF(f).elidedText(text, mode, std::max(0.0, width));
+    if (picture.image.isNull() || !picture.opaque)
+        return std::nullopt;
+    const QSizeF made = picture.image.deviceIndependentSize();
+    const double inset = radius * std::max({1.0, card.width() / made.width(), card.height() / made.height()}) + 1;
+    return card.adjusted(inset, inset, -inset, -inset);
+}
+
+// The whole pixels of `rect` in points, `dpr` pixels a point, from `origin`.
+QRect wholePixelsWithin(const QRectF& rect, const QPointF& origin, qreal dpr)
+{
+    const QRectF pixels((rect.topLeft() - origin) * dpr, rect.size() * dpr);
+    const QPoint from(int(std::ceil(pixels.left())), int(std::ceil(pixels.top())));
+    const QPoint to(int(std::floor(pixels.right())), int(std::floor(pixels.bottom())));
+    return to.x() > from.x() && to.y() > from.y() ? QRect(from, to - QPoint(1, 1)) : QRect();
 }
 
 } // namespace
@@ -99,10 +116,25 @@ void OverlayPainter::drawSymbol(QPainter& p, const QString& name, const QRectF& 
                  pixmap, QRectF(pixmap.rect()));
 }
 
-void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
+void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRegion& hidden)
 {
     const std::optional<QImage>& wallpaper = m_model.wallpaper();
     const QRect whole(QPoint(0, 0), size);
+    // At 2x the backdrop is a screen of pixels to write: none goes where a
+    // card covers it. Drawn a rectangle at a time, each copy keeps to Qt's
+    // quick path for a plain rectangle.
+    const auto draw = [&](const auto& drawing) {
+        if (hidden.isEmpty()) {
+            drawing();
+            return;
+        }
+        for (const QRect& part : QRegion(whole).subtracted(hidden)) {
+            p.save();
+            p.setClipRect(part, Qt::IntersectClip);
+            drawing();
+            p.restore();
+        }
+    };
     if (!wallpaper || wallpaper->isNull()) {
         // The grey under the dimming layer, in one pass; a screen-sized buffer
         // for one colour would cost its size in memory and page faults.
@@ -113,7 +145,7 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
         m_backdropKey = 0;
         p.save();
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(whole, QColor::fromRgbF(grey, grey, grey));
+        draw([&] { p.fillRect(whole, QColor::fromRgbF(grey, grey, grey)); });
         p.restore();
         return;
     }
@@ -141,7 +173,7 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr)
     // Opaque: copied as it is, nothing beneath to blend with.
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), m_backdrop);
+    draw([&] { p.drawImage(QPointF(0, 0), m_backdrop); });
     p.restore();
 }
 
@@ -159,7 +191,7 @@ void OverlayPainter::paintContent(QPainter& p, const OverlayFrames& f, const Mom
         titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         p.setFont(titleFont);
         p.setPen(white(0.6));
-        p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, elided(title.toUpper(), titleFont, rect.width()));
+        p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, OverlayLayout::elided(title.toUpper(), titleFont, rect.width()));
     }
     const std::vector<OverlayTile> tiles = m_model.allTiles();
     const QRectF visible = f.scrollArea.adjusted(-40, -40, 40, 40);
@@ -176,6 +208,22 @@ void OverlayPainter::paintContent(QPainter& p, const OverlayFrames& f, const Mom
         p.drawText(*f.noMatch, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, OverlayLayout::noMatchText(m_model.query()));
     }
     p.restore();
+}
+
+QRegion OverlayPainter::hiddenByCards(const OverlayFrames& f, const Moment& m) const
+{
+    // Cards drawn faint (the dragged one) hide nothing; of the others, what
+    // the scroll area shows.
+    QRegion hidden;
+    const std::vector<OverlayTile> tiles = m_model.allTiles();
+    for (std::size_t i = 0; i < f.tiles.size() && i < tiles.size(); ++i) {
+        const OverlayTileFrame& frame = f.tiles[i];
+        if (m_model.draggingID() == tiles[i].id || !frame.card.intersects(f.scrollArea))
+            continue;
+        if (const auto inside = opaqueInside(frame.card, m.cardPicture(tiles[i], frame.card.size().toSize()), m_radius))
+            hidden += wholePixelsWithin(inside->intersected(f.scrollArea), QPointF(0, 0), 1);
+    }
+    return hidden;
 }
 
 void OverlayPainter::paintHeader(QPainter& p, const OverlayFrames& f, const Moment& m)
@@ -201,7 +249,7 @@ void OverlayPainter::paintHeader(QPainter& p, const OverlayFrames& f, const Mome
     p.setFont(look.font);
     p.setPen(ink);
     const double textX = pill.left() + 12 + iconSide + 7;
-    const double textWidth = QFontMetricsF(look.font).horizontalAdvance(look.text);
+    const double textWidth = OverlayLayout::textWidth(look.font, look.text);
     p.drawText(QRectF(textX, pill.top(), textWidth + 1, pill.height()), Qt::AlignLeft | Qt::AlignVCenter, look.text);
     if (!empty) {
         // The caret stands still: the search is typed from anywhere, not in a field.
@@ -236,7 +284,7 @@ void OverlayPainter::paintBanner(QPainter& p, const OverlayFrames& f)
     const double textX = banner.left() + 16 + iconSide + 12;
     const double room = f.bannerButton->left() - 12 - textX;
     p.drawText(QRectF(textX, banner.top(), room, banner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               elided(OverlayLayout::bannerText(), textFont, room));
+               OverlayLayout::elided(OverlayLayout::bannerText(), textFont, room));
     p.fillPath(rounded(*f.bannerButton, 5), QColor(0x0A, 0x84, 0xFF));
     p.setFont(OverlayLayout::font(12, QFont::Medium));
     p.setPen(Qt::white);
@@ -285,13 +333,13 @@ void OverlayPainter::paintTile(QPainter& p, const OverlayTile& tile, const Overl
         p.setPen(Qt::white);
         const double room = frame.tile.right() - frame.name.left();
         p.drawText(QRectF(frame.name.left(), frame.name.top(), room, frame.name.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(tile.name, nameFont, room));
+                   OverlayLayout::elided(tile.name, nameFont, room));
     }
     if (frame.note && tile.note) {
         const QFont noteFont = OverlayLayout::font(12, QFont::Normal);
         p.setFont(noteFont);
         p.setPen(white(0.6));
-        p.drawText(*frame.note, Qt::AlignLeft | Qt::AlignVCenter, elided(tile.note->simplified(), noteFont, frame.note->width()));
+        p.drawText(*frame.note, Qt::AlignLeft | Qt::AlignVCenter, OverlayLayout::elided(tile.note->simplified(), noteFont, frame.note->width()));
     }
     if (m.dropTarget == tile.id) {
         p.setOpacity(1);
@@ -319,7 +367,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     const OverlayPictureCache::Card picture = m.cardPicture(tile, cardSize);
     const bool exact = !picture.image.isNull() && picture.image.deviceIndependentSize() == QSizeF(cardSize);
     // An opaque card hides the middle of its shadow, which is then not drawn.
-    const bool hidesShadow = exact && picture.opaque && p.opacity() >= 1.0;
+    const std::optional<QRectF> hidesShadow = p.opacity() >= 1.0 ? opaqueInside(card, picture, m_radius) : std::nullopt;
     // At rest a shadow has one of two strengths: made with it, it is copied
     // without a second pass for the opacity.
     const bool still = std::abs(selected - std::round(selected)) < 1e-6;
@@ -331,10 +379,8 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         const QPointF at(card.left() - margin, card.top() - margin + 6);
         QRect hidden;
         if (hidesShadow) {
-            // The card in the shadow's pixels, less its rounded corners and a pixel for rounding.
-            const int inset = int(std::ceil(m_radius * dpr)) + 1;
-            hidden = QRect(QPoint(marginPixels, marginPixels - int(std::lround(6 * dpr))), picture.image.size())
-                         .adjusted(inset, inset, -inset, -inset);
+            // In the shadow's pixels, a pixel less for its own rounding to a whole one.
+            hidden = wholePixelsWithin(*hidesShadow, at, dpr).adjusted(1, 1, -1, -1);
         }
         if (still) {
             drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius), hidden);
@@ -368,9 +414,11 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     const QColor borderColor = mix(white(0.18), selectedColor, selected);
     const double inset = lineWidth / 2;
     if (const double rest = std::round(selected); std::abs(selected - rest) < 1e-6) {
-        // At rest the border is one of two looks: stroked once, then copied.
-        drawAtPixel(p, card.topLeft(),
-                    m_pictures.border(cardSize, 1 + 2 * rest, mix(white(0.18), selectedColor, rest), dpr, m_radius));
+        // At rest the border is one of two looks: stroked once, then copied,
+        // its empty middle left out.
+        const double ring = 1 + 2 * rest;
+        const QImage border = m_pictures.border(cardSize, ring, mix(white(0.18), selectedColor, rest), dpr, m_radius);
+        drawAtPixel(p, card.topLeft(), border, OverlayEffects::insideCorners(border.size(), std::max(m_radius, ring) * dpr));
     } else {
         p.setPen(QPen(borderColor, lineWidth));
         p.setBrush(Qt::NoBrush);
@@ -390,9 +438,8 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     if (tile.isActive) {
         const QFont f = OverlayLayout::font(11, QFont::DemiBold);
         const QString text = OverlayLayout::tr("Current");
-        const QFontMetricsF metrics(f);
-        const double w = metrics.horizontalAdvance(text) + 16;
-        const QRectF badge(card.right() - 10 - w, card.top() + 10, w, metrics.height() + 8);
+        const double w = OverlayLayout::textWidth(f, text) + 16;
+        const QRectF badge(card.right() - 10 - w, card.top() + 10, w, QFontMetricsF(f).height() + 8);
         p.fillPath(capsule(badge), white(0.9));
         p.setFont(f);
         p.setPen(Qt::black);
@@ -465,7 +512,7 @@ void OverlayPainter::paintPlaceholder(QPainter& p, const OverlayTile& tile, cons
         const QFont captionFont = OverlayLayout::font(12, QFont::Medium);
         p.setFont(captionFont);
         p.setPen(white(0.65));
-        p.drawText(*layout.caption, Qt::AlignLeft | Qt::AlignVCenter, elided(caption, captionFont, layout.caption->width()));
+        p.drawText(*layout.caption, Qt::AlignLeft | Qt::AlignVCenter, OverlayLayout::elided(caption, captionFont, layout.caption->width()));
     }
 
     if (!layout.name)

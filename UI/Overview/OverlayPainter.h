@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <functional>
 #include <map>
@@ -49,9 +50,13 @@ public:
     };
     // Everything but the backdrop; unscaled, tiles wholly outside `repainted` are left out.
     void paintContent(QPainter& p, const OverlayFrames& f, const Moment& m, const QRect& repainted, bool unscaled);
+    // What the opaque cards of a frame drawn whole and at rest will cover, in
+    // points: the backdrop beneath is neither filled nor copied.
+    QRegion hiddenByCards(const OverlayFrames& f, const Moment& m) const;
 
-    // The desktop picture blurred, saturated and dimmed, or a grey without one.
-    void paintBackdrop(QPainter& p, QSize size, qreal dpr);
+    // The desktop picture blurred, saturated and dimmed, or a grey without
+    // one; not where `hidden` says something opaque will be drawn over it.
+    void paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRegion& hidden = {});
     // The backdrop as drawn: made once per new picture and size.
     const QImage& backdrop() const { return m_backdrop; }
     // Makes the backdrop again at the next paint.

@@ -362,31 +362,45 @@ void OverlayView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setClipRegion(event->region());
-    m_painter.paintBackdrop(p, size(), devicePixelRatioF());
-
     const double presented = std::clamp(m_presentation, 0.0, 1.0);
-    if (presented <= kUnseenPresentation)
-        return;
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(presented);
     const double scale = kHiddenScale + (1.0 - kHiddenScale) * m_presentation;
     const bool unscaled = std::abs(scale - 1.0) <= 1e-4;
+    if (presented >= 1.0 && unscaled) {
+        // At rest, opaque cards cover much of the screen: the backdrop is not
+        // drawn beneath them.
+        const Frames f = frames();
+        const OverlayPainter::Moment m = moment();
+        m_painter.paintBackdrop(p, size(), devicePixelRatioF(), m_painter.hiddenByCards(f, m));
+        setContentHints(p);
+        paintContent(p, f, m, event->rect(), true);
+        return;
+    }
+    m_painter.paintBackdrop(p, size(), devicePixelRatioF());
+    if (presented <= kUnseenPresentation)
+        return;
+    setContentHints(p);
+    p.setOpacity(presented);
     if (!unscaled) {
         const QPointF c = rect().center();
         p.translate(c);
         p.scale(scale, scale);
         p.translate(-c);
+        if (!isEasing()) {
+            // While the column scales in or out, the content at rest is drawn once
+            // and each frame only scales and fades it: every card, shadow and line
+            // of text drawn anew under a new scale took longer than a frame.
+            p.drawImage(QRectF(rect()), restingLayer());
+            return;
+        }
     }
-    if (!unscaled && !isEasing()) {
-        // While the column scales in or out, the content at rest is drawn once
-        // and each frame only scales and fades it: every card, shadow and line
-        // of text drawn anew under a new scale took longer than a frame.
-        p.drawImage(QRectF(rect()), restingLayer());
-        return;
-    }
-    paintContent(p, event->rect(), unscaled);
+    paintContent(p, frames(), moment(), event->rect(), unscaled);
+}
+
+void OverlayView::setContentHints(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
 OverlayView::LayerLook OverlayView::layerLook() const
@@ -412,10 +426,8 @@ const QImage& OverlayView::restingLayer()
     m_layer->fill(Qt::transparent);
     {
         QPainter lp(&*m_layer);
-        lp.setRenderHint(QPainter::Antialiasing);
-        lp.setRenderHint(QPainter::TextAntialiasing);
-        lp.setRenderHint(QPainter::SmoothPixmapTransform);
-        paintContent(lp, rect(), true);
+        setContentHints(lp);
+        paintContent(lp, frames(), moment(), rect(), true);
     }
     m_layerLook = std::move(look);
     return *m_layer;
@@ -463,9 +475,10 @@ OverlayPainter::Moment OverlayView::moment()
     return m;
 }
 
-void OverlayView::paintContent(QPainter& p, const QRect& repainted, bool unscaled)
+void OverlayView::paintContent(QPainter& p, const Frames& f, const OverlayPainter::Moment& m, const QRect& repainted,
+                               bool unscaled)
 {
-    m_painter.paintContent(p, frames(), moment(), repainted, unscaled);
+    m_painter.paintContent(p, f, m, repainted, unscaled);
     // A keystroke whose frame found every picture held leaves nothing to make.
     if (m_unrefined.empty())
         m_quickPictures = false;

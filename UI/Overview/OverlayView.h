@@ -127,7 +127,8 @@ private:
     bool isEasing() const;
     // The painter's view of this moment: the eased values and the pictures.
     OverlayPainter::Moment moment();
-    void paintContent(QPainter& p, const QRect& repainted, bool unscaled);
+    void paintContent(QPainter& p, const Frames& f, const OverlayPainter::Moment& m, const QRect& repainted, bool unscaled);
+    static void setContentHints(QPainter& p);
 
     Scheduler& m_scheduler;
     OverlayViewModel& m_model;

@@ -1009,6 +1009,72 @@ TEST_F(OverlayControllerTest, PreviewsAreDecodedAheadOfTheFirstOpeningAndAreTheO
     }
 }
 
+TEST_F(OverlayControllerTest, WhatTheBackdropLeavesOutUnderOpaqueCardsTheyCoverWhole)
+{
+    // Previews of most Spaces, so that most cards are opaque.
+    controller.reset();
+    ASSERT_TRUE(QDir().mkpath(home.path("Thumbnails")));
+    for (int s = 2; s <= 9; ++s) {
+        QImage picture(720, 450, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(s * 40 % 360, 200, 220));
+        ASSERT_TRUE(picture.save(home.path("Thumbnails") + QStringLiteral("/S%1.jpg").arg(s), "JPEG", 90));
+    }
+    thumbnails = std::make_unique<ThumbnailService>(scheduler, home.path("Thumbnails"));
+    controller = std::make_unique<OverlayController>(scheduler, *watcher, *store, *thumbnails, *switcher, *contents, alerts,
+                                                     front);
+    controller->setFileChooser(&chooser);
+    open();
+    scheduler.advance(1s);
+    QCoreApplication::processEvents();
+    OverlayView* view = controller->view();
+    // Drawn over two different colours, the frames are the same: whatever
+    // the backdrop left out, a card covered.
+    const auto drawnOver = [&](const QColor& beneath, qreal dpr) {
+        QImage target((QSizeF(view->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(dpr);
+        target.fill(beneath);
+        view->render(&target, QPoint(), QRegion(), QWidget::DrawChildren); // the overview's own paint alone
+        return target;
+    };
+    const auto leftOver = [&](qreal dpr) {
+        const QImage a = drawnOver(Qt::magenta, dpr);
+        const QImage b = drawnOver(Qt::green, dpr);
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x)
+                count += a.pixel(x, y) != b.pixel(x, y);
+        }
+        return count;
+    };
+    const auto checked = [&](const char* what) {
+        for (const qreal dpr : {1.0, 2.0})
+            EXPECT_EQ(leftOver(dpr), 0) << what << " at " << dpr << "x";
+        // And the window shows what a whole repaint draws.
+        const QImage shown = view->screen()->grabWindow(controller->window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shown == view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << what;
+    };
+    checked("the whole grid, every picture at its size");
+    // Larger tiles: the pictures held at the old size stand in, scaled.
+    model().setQuery(QStringLiteral("Desktop"));
+    ASSERT_EQ(model().allTiles().size(), 10u);
+    model().setQuery(QStringLiteral("Desktop 1"));
+    ASSERT_EQ(model().allTiles().size(), 2u);
+    scheduler.advance(200ms);
+    QCoreApplication::processEvents();
+    checked("stand-ins");
+    // A hovered card, scaled up, and a dragged one, drawn faint.
+    model().setQuery(QString());
+    scheduler.runPending();
+    scheduler.advance(200ms);
+    QCoreApplication::processEvents();
+    QTest::mouseMove(view, centreOf(QStringLiteral("S3")).toPoint());
+    scheduler.advance(200ms);
+    model().setDraggingID(QStringLiteral("S4"));
+    QCoreApplication::processEvents();
+    checked("hovered and dragged");
+    model().setDraggingID(std::nullopt);
+}
+
 TEST_F(OverlayControllerTest, APictureNeededAtANewSizeStandsInScaledAndIsMadeAfterTheFrame)
 {
     struct Paints final : QObject {
