@@ -66,13 +66,15 @@ StatusBarController::StatusBarController(StatusItem& item, SpaceWatcher& watcher
     , m_queries(queries)
     , m_lastSnapshot(SpaceSnapshot::empty())
 {
+    // Set only when absent: an arrangement the user made stays. Its file is
+    // written once the launch is done: the write waits for the disk, the first
+    // picture need not.
+    if (!Settings::defaults().hasStoredValue(kPreferredPositionKey)) {
+        Settings::defaults().setUnsaved(kPreferredPositionKey, kPreferredPosition);
+        m_positionWrite = m_scheduler.after(Duration::zero(), [] { Settings::defaults().saveUnsaved(); });
+    }
+
     QPointer<StatusBarController> self(this);
-    // Written only when absent: an arrangement the user made stays. Once the
-    // launch is done: the write waits for the disk, the first picture need not.
-    m_positionWrite = m_scheduler.after(Duration::zero(), [] {
-        if (!Settings::defaults().hasStoredValue(kPreferredPositionKey))
-            Settings::defaults().set(kPreferredPositionKey, kPreferredPosition);
-    });
     m_item.onClick = [self](const StatusItem::Click& click) {
         if (self)
             self->clicked(click);

@@ -124,11 +124,12 @@ TEST_F(AppDelegateTest, AFirstLaunchWritesNoSettingsBeforeItsFirstSnapshotIsShow
     delegate = std::make_unique<AppDelegate>(scheduler, alerts, statusItem, QStringList{QStringLiteral("lumivast")});
     delegate->applicationDidFinishLaunching();
     ASSERT_TRUE(delegate->watcher().snapshot().currentSpace());
+    EXPECT_EQ(Settings::defaults().integerValue(StatusBarController::kPreferredPositionKey), 260);
     EXPECT_FALSE(QFile::exists(file));
 
     scheduler.advance(Duration::zero());
-    EXPECT_TRUE(QFile::exists(file));
-    EXPECT_EQ(Settings::defaults().integerValue(StatusBarController::kPreferredPositionKey), 260);
+    const std::unique_ptr<UserDefaults> written = home.reopenDefaults();
+    EXPECT_EQ(written->integerValue(StatusBarController::kPreferredPositionKey), 260);
 }
 
 TEST_F(AppDelegateTest, HealthyLaunchShowsTheHudForTheCurrentSpaceAndOnboardingOnce)
