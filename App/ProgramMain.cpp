@@ -13,6 +13,7 @@
 #include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 #include "Foundation/QtScheduler.h"
+#include "Platform/Defaults/FontWarmUp.h"
 #include "Platform/Platform.h"
 #include "UI/Alerts/AlertService.h"
 
@@ -108,6 +109,8 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
         lumivast::DataFile::removeLeftovers(own);
     }
 
+    // Read meanwhile: the first snapshot draws the current Space's name.
+    const lumivast::FontWarmUp fonts;
     lumivast::PlatformChoice desktop;
     if (!lumivast::chooseDesktop(desktop))
         return 1;

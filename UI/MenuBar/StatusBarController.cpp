@@ -66,9 +66,13 @@ StatusBarController::StatusBarController(StatusItem& item, SpaceWatcher& watcher
     , m_queries(queries)
     , m_lastSnapshot(SpaceSnapshot::empty())
 {
-    // Written only when absent: an arrangement the user made stays.
-    if (!Settings::defaults().hasStoredValue(kPreferredPositionKey))
-        Settings::defaults().set(kPreferredPositionKey, kPreferredPosition);
+    // Set only when absent: an arrangement the user made stays. Its file is
+    // written once the launch is done: the write waits for the disk, the first
+    // picture need not.
+    if (!Settings::defaults().hasStoredValue(kPreferredPositionKey)) {
+        Settings::defaults().setUnsaved(kPreferredPositionKey, kPreferredPosition);
+        m_positionWrite = m_scheduler.after(Duration::zero(), [] { Settings::defaults().saveUnsaved(); });
+    }
 
     QPointer<StatusBarController> self(this);
     m_item.onClick = [self](const StatusItem::Click& click) {

@@ -133,6 +133,7 @@ private:
     qreal m_scrollAccumulator = 0;
     std::optional<Duration> m_lastScrollSwitch; // none: the distant past
     WorkItem m_notchCheck;
+    WorkItem m_positionWrite;
     mutable std::map<std::pair<std::int32_t, QString>, QImage> m_appIcons; // while one menu is built
 };
 

@@ -5,6 +5,7 @@
 #include "Core/Spaces/AppPaths.h"
 #include "Foundation/DataFile.h"
 #include "Platform/HotKeys.h"
+#include "UI/MenuBar/StatusBarController.h"
 #include "Platform/Sim/SimHotKeys.h"
 #include "tests/App/DelegateWiringTest.h"
 #include "tests/support/FakeAlertService.h"
@@ -111,6 +112,24 @@ TEST_F(AppDelegateTest, ReactionsToChangesRunInTheirStatedOrder)
     EXPECT_EQ(delegate->settingsReactions().names(),
               (QStringList{"shortcuts", "local API", "touch", "space dock", "edge triggers", "dock guard",
                            "status item", "floating toolbar", "desktop label", "previews", "outside answers"}));
+}
+
+// A first launch writes its settings once the current Space shows: a write
+// waits for the disk, and the first picture does not wait for it.
+TEST_F(AppDelegateTest, AFirstLaunchWritesNoSettingsBeforeItsFirstSnapshotIsShown)
+{
+    const QString file = Settings::defaults().filePath();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_FALSE(QFile::exists(file));
+    delegate = std::make_unique<AppDelegate>(scheduler, alerts, statusItem, QStringList{QStringLiteral("lumivast")});
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate->watcher().snapshot().currentSpace());
+    EXPECT_EQ(Settings::defaults().integerValue(StatusBarController::kPreferredPositionKey), 260);
+    EXPECT_FALSE(QFile::exists(file));
+
+    scheduler.advance(Duration::zero());
+    const std::unique_ptr<UserDefaults> written = home.reopenDefaults();
+    EXPECT_EQ(written->integerValue(StatusBarController::kPreferredPositionKey), 260);
 }
 
 TEST_F(AppDelegateTest, HealthyLaunchShowsTheHudForTheCurrentSpaceAndOnboardingOnce)
