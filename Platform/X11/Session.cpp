@@ -341,7 +341,9 @@ void Session::clientsChanged(XConnection& x)
 
 void Session::reportActivation(const ApplicationWatch::Activation& activation)
 {
-    noteFocusedWindow(activation.application.pid, activation.window);
+    // Only a change: a late read of the same window would undo a focus given to another one since.
+    if (activation.windowChanged)
+        noteFocusedWindow(activation.application.pid, activation.window);
     if (m_applications.reported(activation))
         postApplicationEvent(WorkspaceEvent::DidActivateApplication, activation.application);
 }

@@ -378,4 +378,38 @@ TEST_F(X11ClientWatchTest, AWindowGivenTheIdOfOneThatIsGoneIsWatchedAndItsFactsF
     EXPECT_TRUE(client->waitUntil(dropped)) << "a window that ended kept its facts";
 }
 
+// The active windows written by the test on a server of its own with two screens: the event thread reads a
+// root's active window at each change notification, in the order of the notifications.
+TEST_F(X11ClientWatchTest, AnActiveWindowWrittenAgainLeavesTheFocusGivenSince)
+{
+    startServer({QStringLiteral("640x480x24"), QStringLiteral("640x480x24")});
+    if (!server)
+        return;
+    auto session = x11::Session::create(server->display(), scheduler);
+    ASSERT_TRUE(session->connection());
+    const std::int32_t pid = 4301;
+    const std::int32_t otherPid = 4302;
+    const xcb_window_t front = client->plainWindow({0, 0, 100, 100}, 0xff0000, std::uint32_t(pid));
+    const xcb_window_t back = client->plainWindow({100, 0, 100, 100}, 0x00ff00, std::uint32_t(pid));
+    const xcb_window_t other = client->plainWindow({200, 0, 100, 100}, 0x0000ff, std::uint32_t(otherPid));
+    const auto focused = [&](std::int32_t of) { return session->focusedWindow(of).value_or(XCB_NONE); };
+
+    client->setRootWindow("_NET_ACTIVE_WINDOW", front, 0);
+    ASSERT_TRUE(client->waitUntil([&] { return focused(pid) == front; }));
+    // Given its other window (as a raise gives it), then the same active window written again; the second
+    // screen's change is read after that write, so once it is seen the first screen's read is done too.
+    session->noteFocusedWindow(pid, back);
+    client->setRootWindow("_NET_ACTIVE_WINDOW", front, 0);
+    client->setRootWindow("_NET_ACTIVE_WINDOW", other, 1);
+    ASSERT_TRUE(client->waitUntil([&] { return focused(otherPid) == other; }));
+    EXPECT_EQ(focused(pid), back) << "reading the same active window again took back the focus given since";
+
+    // A real change still counts, each way.
+    session->noteFocusedWindow(pid, front);
+    client->setRootWindow("_NET_ACTIVE_WINDOW", back, 0);
+    EXPECT_TRUE(client->waitUntil([&] { return focused(pid) == back; }));
+    client->setRootWindow("_NET_ACTIVE_WINDOW", front, 0);
+    EXPECT_TRUE(client->waitUntil([&] { return focused(pid) == front; }));
+}
+
 } // namespace
