@@ -84,7 +84,8 @@ bool EventThread::start()
     // The state to compare with is read here, after the events are selected
     // and before the caller goes on: no change made after start() is missed.
     std::vector<Row> rows = readRows(*x);
-    watchCheckWindows(*x, rows);
+    while (!watchCheckWindows(*x, rows))
+        rows = readRows(*x);
     const int pointer = pointerScreen(*x);
     if (m_callbacks.started)
         m_callbacks.started(*x, rows);
@@ -94,16 +95,25 @@ bool EventThread::start()
     return true;
 }
 
-void EventThread::watchCheckWindows(XConnection& x, const std::vector<Row>& rows)
+bool EventThread::watchCheckWindows(XConnection& x, const std::vector<Row>& rows)
 {
-    // The check window's end is how a window manager that is killed shows it leaves.
+    // The check window's end is how a window manager that is killed shows it leaves. One that ended
+    // between the read and this selection sends nothing, so a managed row whose window is gone by now
+    // says the rows must be read again.
+    std::vector<std::pair<bool, xcb_void_cookie_t>> selections;
     for (const Row& row : rows) {
         if (row.check != 0) {
             const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            xcb_change_window_attributes(x.get(), row.check, XCB_CW_EVENT_MASK, &mask);
+            selections.emplace_back(row.managed, xcb_change_window_attributes_checked(x.get(), row.check, XCB_CW_EVENT_MASK, &mask));
         }
     }
-    x.flush();
+    bool watched = true;
+    for (const auto& [managed, cookie] : selections) {
+        Reply<xcb_generic_error_t> error(xcb_request_check(x.get(), cookie));
+        if (error && managed)
+            watched = false;
+    }
+    return watched;
 }
 
 void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
@@ -248,7 +258,8 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
             if (!sameSpaces(rows, next)) {
                 const bool currentChanged = !sameCurrent(rows, next);
                 rows = next;
-                watchCheckWindows(*x, rows);
+                if (!watchCheckWindows(*x, rows))
+                    rowsDirty = true;
                 release(); // one held before goes first
                 const auto now = std::chrono::steady_clock::now();
                 if (currentChanged && requested && now - requested->at < kRequestLasts && m_callbacks.showsRequested
@@ -259,7 +270,8 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                 requested.reset();
             } else if (next != rows) {
                 rows = next;
-                watchCheckWindows(*x, rows);
+                if (!watchCheckWindows(*x, rows))
+                    rowsDirty = true;
             }
         };
         if (rowsDirty) {

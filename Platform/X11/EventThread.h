@@ -71,7 +71,8 @@ public:
 
 private:
     void run(XConnection* x, std::vector<Row> rows, int pointer);
-    void watchCheckWindows(XConnection& x, const std::vector<Row>& rows);
+    // False when a managed row's check window is already gone.
+    bool watchCheckWindows(XConnection& x, const std::vector<Row>& rows);
 
     QByteArray m_display;
     Callbacks m_callbacks;

@@ -4,11 +4,13 @@
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Platform/SystemParts.h"
+#include "Platform/X11/EventThread.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 using namespace lumivast;
 using namespace lumivast::test::x11;
@@ -162,6 +164,50 @@ TEST_F(X11WithoutWindowManagerTest, ReportsUnhealthyThenPicksUpAWindowManagerTha
     }));
     EXPECT_EQ(watcher.snapshot().currentSpace(), nullptr);
     EXPECT_EQ(parts.whyNoDesktops(), QStringLiteral("No window manager is running."));
+}
+
+// A window manager that ends just after the event thread read it as running, before its check window is
+// watched: the end comes as no event on that window, and still the thread sees it gone.
+TEST_F(X11WithoutWindowManagerTest, AWindowManagerThatEndsBeforeItsCheckWindowIsWatchedIsSeenGone)
+{
+    if (!server)
+        return;
+    Client ender(server->display());
+    std::mutex mutex;
+    std::vector<std::vector<x11::Row>> reported;
+    xcb_window_t check = 0;
+    x11::EventThread::Callbacks callbacks;
+    // Called once the new manager's rows are read and before their check windows are watched.
+    callbacks.windowManagerChanged = [&] {
+        xcb_destroy_window(ender.get(), check);
+        ender.sync();
+    };
+    callbacks.rowsChanged = [&](const std::vector<x11::Row>& rows, bool) {
+        std::lock_guard lock(mutex);
+        reported.push_back(rows);
+    };
+    const auto managedReported = [&](bool managed) {
+        std::lock_guard lock(mutex);
+        return std::any_of(reported.begin(), reported.end(), [&](const std::vector<x11::Row>& rows) {
+            return !rows.empty() && rows[0].managed == managed;
+        });
+    };
+    x11::EventThread thread(server->display(), std::move(callbacks));
+    ASSERT_TRUE(thread.start());
+
+    check = xcb_generate_id(client->get());
+    xcb_create_window(client->get(), XCB_COPY_FROM_PARENT, check, client->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, check, client->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW,
+                        32, 1, &check);
+    client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 2);
+    client->setRootCardinal("_NET_CURRENT_DESKTOP", 0);
+    client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check);
+    ASSERT_TRUE(client->waitUntil([&] { return managedReported(true); })) << "the window manager was never seen";
+    EXPECT_TRUE(client->waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !reported.back().empty() && !reported.back()[0].managed;
+    })) << "a window manager that ended was still taken as running";
 }
 
 // Two X screens, each with a window manager's properties of its own (set by
