@@ -125,33 +125,6 @@ std::uint32_t currentDesktop(Client& client)
     return client.rootCardinal("_NET_CURRENT_DESKTOP").value_or(0);
 }
 
-// Whether the window manager carries out a switch. Openbox drops one asked for in its first moments, though
-// its desktops are published already: asked again every 250 ms until one is seen, for at most kSeenWithin.
-bool switches(const QByteArray& display)
-{
-    Client sender(display), watcher(display);
-    const xcb_atom_t current = watcher.atom("_NET_CURRENT_DESKTOP");
-    const auto end = Clock::now() + kSeenWithin;
-    while (Clock::now() < end) {
-        sender.sendRootMessage("_NET_CURRENT_DESKTOP", (currentDesktop(sender) + 1) % 4);
-        const auto again = std::min(end, Clock::now() + std::chrono::milliseconds(250));
-        while (Clock::now() < again) {
-            xcb_generic_event_t* e = xcb_poll_for_event(watcher.get());
-            if (!e) {
-                pollfd p{xcb_get_file_descriptor(watcher.get()), POLLIN, 0};
-                ::poll(&p, 1, 10);
-                continue;
-            }
-            const bool seen = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
-                && reinterpret_cast<xcb_property_notify_event_t*>(e)->atom == current;
-            std::free(e);
-            if (seen)
-                return true;
-        }
-    }
-    return false;
-}
-
 std::vector<double> floorSamples(const QByteArray& display, int n)
 {
     Client sender(display), watcher(display);
@@ -382,7 +355,7 @@ int main(int argc, char** argv)
         std::printf("no desktop to measure on: %s\n", qPrintable(problem));
         return 1;
     }
-    if (!switches(server->display())) {
+    if (!carriesOutSwitches(server->display(), kSeenWithin)) {
         std::printf("the window manager carried out no switch\n");
         return 1;
     }
