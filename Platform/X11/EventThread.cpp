@@ -38,6 +38,18 @@ bool sameCurrent(const std::vector<Row>& a, const std::vector<Row>& b)
     return true;
 }
 
+// The same check windows, each standing for its screen alike.
+bool sameChecks(const std::vector<Row>& a, const std::vector<Row>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].managed != b[i].managed || a[i].check != b[i].check)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 EventThread::EventThread(QByteArray display, Callbacks callbacks)
@@ -255,10 +267,12 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
             });
             if (newManager && m_callbacks.windowManagerChanged)
                 m_callbacks.windowManagerChanged();
+            // Watched again only when a check window changed: a switch waits for no round trip.
+            const bool checksChanged = !sameChecks(rows, next);
             if (!sameSpaces(rows, next)) {
                 const bool currentChanged = !sameCurrent(rows, next);
                 rows = next;
-                if (!watchCheckWindows(*x, rows))
+                if (checksChanged && !watchCheckWindows(*x, rows))
                     rowsDirty = true;
                 release(); // one held before goes first
                 const auto now = std::chrono::steady_clock::now();
@@ -270,7 +284,7 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                 requested.reset();
             } else if (next != rows) {
                 rows = next;
-                if (!watchCheckWindows(*x, rows))
+                if (checksChanged && !watchCheckWindows(*x, rows))
                     rowsDirty = true;
             }
         };

@@ -73,8 +73,8 @@ Figures figures(std::vector<double> samples)
     return {at(0.5), at(0.95)};
 }
 
-// How long a switch may take to be seen before it counts as lost: far above any sample, since a loaded
-// machine (the quick run beside the whole suite) delays the window manager by seconds at times.
+// How long a switch may take to be seen before it counts as lost: far above any sample, since the quick
+// run shares a loaded machine with the whole suite.
 constexpr std::chrono::seconds kSeenWithin{10};
 
 // Set when a measure took no sample: the run then ends with 1.
