@@ -5,6 +5,7 @@
 #include <xcb/xinput.h>
 
 #include <cerrno>
+#include <tuple>
 #include <utility>
 
 #include <poll.h>
@@ -15,39 +16,28 @@ namespace lumivast::x11 {
 
 namespace {
 
+// Whether both have the same screens with `part` of each row alike.
+template <class Part>
+bool alike(const std::vector<Row>& a, const std::vector<Row>& b, Part part)
+{
+    return std::ranges::equal(a, b, {}, part, part);
+}
+
 // The parts of a row whose change the Spaces list shows.
 bool sameSpaces(const std::vector<Row>& a, const std::vector<Row>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].managed != b[i].managed || a[i].count != b[i].count || a[i].current != b[i].current)
-            return false;
-    }
-    return true;
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.count, r.current); });
 }
 
 bool sameCurrent(const std::vector<Row>& a, const std::vector<Row>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].managed != b[i].managed || a[i].current != b[i].current)
-            return false;
-    }
-    return true;
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.current); });
 }
 
 // The same check windows, each standing for its screen alike.
 bool sameChecks(const std::vector<Row>& a, const std::vector<Row>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].managed != b[i].managed || a[i].check != b[i].check)
-            return false;
-    }
-    return true;
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.check); });
 }
 
 } // namespace
