@@ -142,6 +142,7 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
     bool rowsDirty = false;
     bool pointerDirty = false;
     bool clientsDirty = false;
+    bool checkEnded = false; // a check window ended: one of the same id may stand in its place, not yet watched
     std::vector<xcb_window_t> activeRoots;
     struct Request {
         xcb_window_t window;
@@ -212,6 +213,7 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                 if (e->event != e->window)
                     break; // the root's copy of a top-level window's end; watched windows report their own
                 rowsDirty = true;
+                checkEnded = checkEnded || std::any_of(rows.begin(), rows.end(), [e](const Row& r) { return r.check == e->window; });
                 if (m_callbacks.windowFactsChanged)
                     m_callbacks.windowFactsChanged(e->window, true);
                 break;
@@ -257,26 +259,23 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
             });
             if (newManager && m_callbacks.windowManagerChanged)
                 m_callbacks.windowManagerChanged();
-            // Watched again only when a check window changed: a switch waits for no round trip.
-            const bool checksChanged = !sameChecks(rows, next);
-            if (!sameSpaces(rows, next)) {
-                const bool currentChanged = !sameCurrent(rows, next);
-                rows = next;
-                if (checksChanged && !watchCheckWindows(*x, rows))
-                    rowsDirty = true;
-                release(); // one held before goes first
-                const auto now = std::chrono::steady_clock::now();
-                if (currentChanged && requested && now - requested->at < kRequestLasts && m_callbacks.showsRequested
-                    && m_callbacks.showsRequested(*x, requested->window, rows))
-                    held = Held{rows, requested->window, now + kHoldLasts};
-                else if (m_callbacks.rowsChanged)
-                    m_callbacks.rowsChanged(rows, currentChanged);
-                requested.reset();
-            } else if (next != rows) {
-                rows = next;
-                if (checksChanged && !watchCheckWindows(*x, rows))
-                    rowsDirty = true;
-            }
+            // Watched again only when a check window changed or ended: a switch waits for no round trip.
+            const bool checksChanged = std::exchange(checkEnded, false) || !sameChecks(rows, next);
+            const bool spacesChanged = !sameSpaces(rows, next);
+            const bool currentChanged = !sameCurrent(rows, next);
+            rows = next;
+            if (checksChanged && !watchCheckWindows(*x, rows))
+                rowsDirty = true;
+            if (!spacesChanged)
+                return;
+            release(); // one held before goes first
+            const auto now = std::chrono::steady_clock::now();
+            if (currentChanged && requested && now - requested->at < kRequestLasts && m_callbacks.showsRequested
+                && m_callbacks.showsRequested(*x, requested->window, rows))
+                held = Held{rows, requested->window, now + kHoldLasts};
+            else if (m_callbacks.rowsChanged)
+                m_callbacks.rowsChanged(rows, currentChanged);
+            requested.reset();
         };
         if (rowsDirty) {
             rowsDirty = false;

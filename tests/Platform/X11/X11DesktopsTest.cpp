@@ -210,6 +210,62 @@ TEST_F(X11WithoutWindowManagerTest, AWindowManagerThatEndsBeforeItsCheckWindowIs
     })) << "a window manager that ended was still taken as running";
 }
 
+// A window manager whose check window ends and comes back under the same id before the event thread reads the
+// rows (a window manager started again is often given the ids of the last one): the rows read alike, and still
+// the new window is watched, so the next end is seen.
+TEST_F(X11WithoutWindowManagerTest, ACheckWindowBackUnderTheSameIdIsWatchedAgain)
+{
+    if (!server)
+        return;
+    std::mutex mutex;
+    std::vector<std::vector<x11::Row>> reported;
+    std::atomic<int> ended{0};
+    x11::EventThread::Callbacks callbacks;
+    callbacks.rowsChanged = [&](const std::vector<x11::Row>& rows, bool) {
+        std::lock_guard lock(mutex);
+        reported.push_back(rows);
+    };
+    callbacks.windowFactsChanged = [&](xcb_window_t, bool end) { ended += end ? 1 : 0; };
+    const auto last = [&]() -> std::optional<x11::Row> {
+        std::lock_guard lock(mutex);
+        if (reported.empty() || reported.back().empty())
+            return std::nullopt;
+        return reported.back()[0];
+    };
+    x11::EventThread thread(server->display(), std::move(callbacks));
+    ASSERT_TRUE(thread.start());
+
+    xcb_connection_t* c = client->get();
+    const xcb_window_t check = xcb_generate_id(c);
+    const auto createCheck = [&] {
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, check, client->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, client->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32, 1,
+                            &check);
+    };
+    createCheck();
+    client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 2);
+    client->setRootCardinal("_NET_CURRENT_DESKTOP", 0);
+    client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check);
+    ASSERT_TRUE(client->waitUntil([&] { return last() && last()->managed; }));
+
+    // Ended and back in one go: no read comes in between.
+    xcb_grab_server(c);
+    xcb_destroy_window(c, check);
+    createCheck();
+    xcb_ungrab_server(c);
+    client->sync();
+    ASSERT_TRUE(client->waitUntil([&] { return ended.load() > 0; }));
+    // A change read after that end: by the time it is reported, the window back in place is watched or never will be.
+    client->setRootCardinal("_NET_CURRENT_DESKTOP", 1);
+    ASSERT_TRUE(client->waitUntil([&] { return last() && last()->managed && last()->current == 1; }));
+
+    xcb_destroy_window(c, check);
+    client->sync();
+    EXPECT_TRUE(client->waitUntil([&] { return last() && !last()->managed; }))
+        << "the window back under the same id was never watched, and its end went unseen";
+}
+
 // Two X screens, each with a window manager's properties of its own (set by
 // the test: window managers differ in whether they manage more than one screen).
 class X11TwoScreensTest : public SpacesTest<X11PlatformTest> {
