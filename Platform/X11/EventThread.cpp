@@ -144,6 +144,8 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
     bool clientsDirty = false;
     bool checkEnded = false; // a check window ended: one of the same id may stand in its place, not yet watched
     std::vector<xcb_window_t> activeRoots;
+    std::vector<xcb_window_t> raisedRoots; // of those, the ones announced before a raise was asked for
+    const xcb_atom_t restack = x->atom("_NET_RESTACK_WINDOW");
     struct Request {
         xcb_window_t window;
         std::chrono::steady_clock::time_point at;
@@ -232,6 +234,8 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                 const auto* e = reinterpret_cast<xcb_client_message_event_t*>(raw);
                 if (e->type == a.activeWindow && e->format == 32 && !isRoot(e->window))
                     requested = Request{e->window, std::chrono::steady_clock::now()};
+                if (e->type == restack && !isRoot(e->window))
+                    raisedRoots = activeRoots;
                 break;
             }
             case XCB_MAPPING_NOTIFY:
@@ -291,10 +295,11 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
         }
         if (!activeRoots.empty()) {
             const std::vector<xcb_window_t> roots = std::exchange(activeRoots, {});
+            const std::vector<xcb_window_t> raised = std::exchange(raisedRoots, {});
             std::vector<EventThread::Callbacks::Active> reads;
             for (xcb_window_t root : roots) {
                 if (m_callbacks.activeWindowChanged)
-                    reads.push_back(m_callbacks.activeWindowChanged(*x, root));
+                    reads.push_back(m_callbacks.activeWindowChanged(*x, root, std::ranges::find(raised, root) != raised.end()));
             }
             // The active window was read as it is now, maybe ahead of events still queued: a desktop
             // change the window manager made before it is reported first, as the change it followed.

@@ -125,11 +125,12 @@ std::shared_ptr<XConnection> Session::connection()
         callbacks.windowManagerChanged = [rootChanged] { rootChanged(RootChange::windowManager); };
         callbacks.desktopNamesChanged = [rootChanged] { rootChanged(RootChange::desktopNames); };
         callbacks.currentDesktopNotified = [this] { ++m_currentDesktopChanges; };
-        callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root) -> EventThread::Callbacks::Active {
+        callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root, bool raisedSince) -> EventThread::Callbacks::Active {
             auto activation = m_applications.activeWindowChanged(x, root);
             if (!activation)
                 return {};
-            return {activation->window, [this, activation = *activation] { reportActivation(activation); }};
+            const bool noteFocus = activation->windowChanged && !raisedSince;
+            return {activation->window, [this, activation = *activation, noteFocus] { reportActivation(activation, noteFocus); }};
         };
         callbacks.showsRequested = [](XConnection& x, xcb_window_t window, const std::vector<Row>& rows) {
             return ApplicationWatch::shows(x, window, rows);
@@ -339,10 +340,10 @@ void Session::clientsChanged(XConnection& x)
     }
 }
 
-void Session::reportActivation(const ApplicationWatch::Activation& activation)
+void Session::reportActivation(const ApplicationWatch::Activation& activation, bool noteFocus)
 {
-    // Only a change: a late read of the same window would undo a focus given to another one since.
-    if (activation.windowChanged)
+    // Only a change, and none a raise came after: a late read would undo a focus given to another window since.
+    if (noteFocus)
         noteFocusedWindow(activation.application.pid, activation.window);
     if (m_applications.reported(activation))
         postApplicationEvent(WorkspaceEvent::DidActivateApplication, activation.application);

@@ -118,7 +118,7 @@ private:
     void rowsChanged(const std::vector<Row>& rows, bool currentChanged);
     void writePreferences(const std::vector<Row>& rows);
     void clientsChanged(XConnection& x);                         // event thread
-    void reportActivation(const ApplicationWatch::Activation& activation);  // event thread
+    void reportActivation(const ApplicationWatch::Activation& activation, bool noteFocus);  // event thread
     void watchClients(XConnection& x);                           // event thread
     void forgetFacts(std::optional<xcb_window_t> ended);         // event thread
 
