@@ -414,6 +414,14 @@ TEST_F(X11ClientWatchTest, AnActiveWindowWrittenAgainLeavesTheFocusGivenSince)
     EXPECT_TRUE(client->waitUntil([&] { return focused(pid) == back; }));
     client->setRootWindow("_NET_ACTIVE_WINDOW", front, 0);
     EXPECT_TRUE(client->waitUntil([&] { return focused(pid) == front; }));
+
+    // A read reported after a focus was given since it began (the raise came between): the raise stands.
+    const std::uint64_t readBegan = session->focusNotes();
+    session->noteFocusedWindow(pid, back);
+    session->noteFocusedWindowUnlessNotedSince(pid, front, readBegan);
+    EXPECT_EQ(focused(pid), back) << "a read begun before the raise took its focus back";
+    session->noteFocusedWindowUnlessNotedSince(pid, front, session->focusNotes());
+    EXPECT_EQ(focused(pid), front);
 }
 
 // An active window announced before a raise was asked for and read after it: the read says so, and the focus
