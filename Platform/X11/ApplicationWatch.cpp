@@ -56,6 +56,7 @@ void ApplicationWatch::reset(XConnection& x)
 {
     if (auto owners = readOwners(x))
         m_running = std::move(*owners);
+    m_activeWindows.clear();
 }
 
 ApplicationWatch::Changes ApplicationWatch::clientsChanged(XConnection& x)
@@ -82,15 +83,17 @@ ApplicationWatch::Changes ApplicationWatch::clientsChanged(XConnection& x)
 std::optional<ApplicationWatch::Activation> ApplicationWatch::activeWindowChanged(XConnection& x, xcb_window_t root)
 {
     const auto active = x.readCardinals(x.requestProperty(root, x.atoms().activeWindow, XCB_ATOM_WINDOW, 1));
+    const xcb_window_t window = active && !active->empty() ? (*active)[0] : XCB_NONE;
+    const bool changed = std::exchange(m_activeWindows[root], window) != window;
     // No window has the focus (the desktop, or a moment within a switch): the last application stays active.
-    if (!active || active->empty() || (*active)[0] == XCB_NONE)
+    if (window == XCB_NONE)
         return std::nullopt;
-    const xcb_window_t window = (*active)[0];
     const std::int32_t pid = ownerOf(x, window);
     if (pid <= 0)
         return std::nullopt;
     Activation activation;
     activation.window = window;
+    activation.windowChanged = changed;
     // Its launch may still be to come from the client list, which reports it then.
     const auto known = m_running.find(pid);
     activation.application = describe(pid, known != m_running.end() ? known->second : classOf(x, window));

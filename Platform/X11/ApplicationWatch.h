@@ -22,6 +22,9 @@ public:
     struct Activation {
         RunningApplication application;
         xcb_window_t window = 0;
+        // Whether the root's active window differs from the one last read there: a window manager
+        // writes the same one again at times, which tells nothing new about the application's focus.
+        bool windowChanged = true;
     };
 
     // Takes the present state as the one later changes are compared with.
@@ -46,6 +49,7 @@ private:
 
     std::map<std::int32_t, QString> m_running;
     std::int32_t m_activePID = 0;
+    std::map<xcb_window_t, xcb_window_t> m_activeWindows; // each root's active window as last read, none as 0
 };
 
 } // namespace lumivast::x11

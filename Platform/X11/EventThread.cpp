@@ -5,6 +5,7 @@
 #include <xcb/xinput.h>
 
 #include <cerrno>
+#include <tuple>
 #include <utility>
 
 #include <poll.h>
@@ -15,27 +16,28 @@ namespace lumivast::x11 {
 
 namespace {
 
+// Whether both have the same screens with `part` of each row alike.
+template <class Part>
+bool alike(const std::vector<Row>& a, const std::vector<Row>& b, Part part)
+{
+    return std::ranges::equal(a, b, {}, part, part);
+}
+
 // The parts of a row whose change the Spaces list shows.
 bool sameSpaces(const std::vector<Row>& a, const std::vector<Row>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].managed != b[i].managed || a[i].count != b[i].count || a[i].current != b[i].current)
-            return false;
-    }
-    return true;
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.count, r.current); });
 }
 
 bool sameCurrent(const std::vector<Row>& a, const std::vector<Row>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].managed != b[i].managed || a[i].current != b[i].current)
-            return false;
-    }
-    return true;
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.current); });
+}
+
+// The same check windows, each standing for its screen alike.
+bool sameChecks(const std::vector<Row>& a, const std::vector<Row>& b)
+{
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.check); });
 }
 
 } // namespace
@@ -84,7 +86,8 @@ bool EventThread::start()
     // The state to compare with is read here, after the events are selected
     // and before the caller goes on: no change made after start() is missed.
     std::vector<Row> rows = readRows(*x);
-    watchCheckWindows(*x, rows);
+    while (!watchCheckWindows(*x, rows))
+        rows = readRows(*x);
     const int pointer = pointerScreen(*x);
     if (m_callbacks.started)
         m_callbacks.started(*x, rows);
@@ -94,16 +97,25 @@ bool EventThread::start()
     return true;
 }
 
-void EventThread::watchCheckWindows(XConnection& x, const std::vector<Row>& rows)
+bool EventThread::watchCheckWindows(XConnection& x, const std::vector<Row>& rows)
 {
-    // The check window's end is how a window manager that is killed shows it leaves.
+    // The check window's end is how a window manager that is killed shows it leaves. One that ended
+    // between the read and this selection sends nothing, so a managed row whose window is gone by now
+    // says the rows must be read again.
+    std::vector<std::pair<bool, xcb_void_cookie_t>> selections;
     for (const Row& row : rows) {
         if (row.check != 0) {
             const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            xcb_change_window_attributes(x.get(), row.check, XCB_CW_EVENT_MASK, &mask);
+            selections.emplace_back(row.managed, xcb_change_window_attributes_checked(x.get(), row.check, XCB_CW_EVENT_MASK, &mask));
         }
     }
-    x.flush();
+    bool watched = true;
+    for (const auto& [managed, cookie] : selections) {
+        Reply<xcb_generic_error_t> error(xcb_request_check(x.get(), cookie));
+        if (error && managed)
+            watched = false;
+    }
+    return watched;
 }
 
 void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
@@ -130,7 +142,10 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
     bool rowsDirty = false;
     bool pointerDirty = false;
     bool clientsDirty = false;
+    bool checkEnded = false; // a check window ended: one of the same id may stand in its place, not yet watched
     std::vector<xcb_window_t> activeRoots;
+    std::vector<xcb_window_t> raisedRoots; // of those, the ones announced before a raise was asked for
+    const xcb_atom_t restack = x->atom("_NET_RESTACK_WINDOW");
     struct Request {
         xcb_window_t window;
         std::chrono::steady_clock::time_point at;
@@ -200,6 +215,7 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                 if (e->event != e->window)
                     break; // the root's copy of a top-level window's end; watched windows report their own
                 rowsDirty = true;
+                checkEnded = checkEnded || std::any_of(rows.begin(), rows.end(), [e](const Row& r) { return r.check == e->window; });
                 if (m_callbacks.windowFactsChanged)
                     m_callbacks.windowFactsChanged(e->window, true);
                 break;
@@ -218,6 +234,8 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
                 const auto* e = reinterpret_cast<xcb_client_message_event_t*>(raw);
                 if (e->type == a.activeWindow && e->format == 32 && !isRoot(e->window))
                     requested = Request{e->window, std::chrono::steady_clock::now()};
+                if (e->type == restack && !isRoot(e->window))
+                    raisedRoots = activeRoots;
                 break;
             }
             case XCB_MAPPING_NOTIFY:
@@ -245,22 +263,23 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
             });
             if (newManager && m_callbacks.windowManagerChanged)
                 m_callbacks.windowManagerChanged();
-            if (!sameSpaces(rows, next)) {
-                const bool currentChanged = !sameCurrent(rows, next);
-                rows = next;
-                watchCheckWindows(*x, rows);
-                release(); // one held before goes first
-                const auto now = std::chrono::steady_clock::now();
-                if (currentChanged && requested && now - requested->at < kRequestLasts && m_callbacks.showsRequested
-                    && m_callbacks.showsRequested(*x, requested->window, rows))
-                    held = Held{rows, requested->window, now + kHoldLasts};
-                else if (m_callbacks.rowsChanged)
-                    m_callbacks.rowsChanged(rows, currentChanged);
-                requested.reset();
-            } else if (next != rows) {
-                rows = next;
-                watchCheckWindows(*x, rows);
-            }
+            // Watched again only when a check window changed or ended: a switch waits for no round trip.
+            const bool checksChanged = std::exchange(checkEnded, false) || !sameChecks(rows, next);
+            const bool spacesChanged = !sameSpaces(rows, next);
+            const bool currentChanged = !sameCurrent(rows, next);
+            rows = next;
+            if (checksChanged && !watchCheckWindows(*x, rows))
+                rowsDirty = true;
+            if (!spacesChanged)
+                return;
+            release(); // one held before goes first
+            const auto now = std::chrono::steady_clock::now();
+            if (currentChanged && requested && now - requested->at < kRequestLasts && m_callbacks.showsRequested
+                && m_callbacks.showsRequested(*x, requested->window, rows))
+                held = Held{rows, requested->window, now + kHoldLasts};
+            else if (m_callbacks.rowsChanged)
+                m_callbacks.rowsChanged(rows, currentChanged);
+            requested.reset();
         };
         if (rowsDirty) {
             rowsDirty = false;
@@ -276,10 +295,11 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
         }
         if (!activeRoots.empty()) {
             const std::vector<xcb_window_t> roots = std::exchange(activeRoots, {});
+            const std::vector<xcb_window_t> raised = std::exchange(raisedRoots, {});
             std::vector<EventThread::Callbacks::Active> reads;
             for (xcb_window_t root : roots) {
                 if (m_callbacks.activeWindowChanged)
-                    reads.push_back(m_callbacks.activeWindowChanged(*x, root));
+                    reads.push_back(m_callbacks.activeWindowChanged(*x, root, std::ranges::find(raised, root) != raised.end()));
             }
             // The active window was read as it is now, maybe ahead of events still queued: a desktop
             // change the window manager made before it is reported first, as the change it followed.

@@ -32,7 +32,9 @@ public:
             xcb_window_t window = 0;
             std::function<void()> report;
         };
-        std::function<Active(XConnection& x, xcb_window_t root)> activeWindowChanged;
+        // `raisedSince`: a client asked for a window to be raised after that change was announced and before
+        // it was read, so the focus chosen with the raise is the later word.
+        std::function<Active(XConnection& x, xcb_window_t root, bool raisedSince)> activeWindowChanged;
         // Whether `rows` show the desktop of `window` (not on every desktop), which a client asked to be active.
         std::function<bool(XConnection& x, xcb_window_t window, const std::vector<Row>& rows)> showsRequested;
         // XInput 2 raw pointer events (motion, button press and release), when they are selected.
@@ -71,7 +73,8 @@ public:
 
 private:
     void run(XConnection* x, std::vector<Row> rows, int pointer);
-    void watchCheckWindows(XConnection& x, const std::vector<Row>& rows);
+    // False when a managed row's check window is already gone.
+    bool watchCheckWindows(XConnection& x, const std::vector<Row>& rows);
 
     QByteArray m_display;
     Callbacks m_callbacks;

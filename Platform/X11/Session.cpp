@@ -125,11 +125,15 @@ std::shared_ptr<XConnection> Session::connection()
         callbacks.windowManagerChanged = [rootChanged] { rootChanged(RootChange::windowManager); };
         callbacks.desktopNamesChanged = [rootChanged] { rootChanged(RootChange::desktopNames); };
         callbacks.currentDesktopNotified = [this] { ++m_currentDesktopChanges; };
-        callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root) -> EventThread::Callbacks::Active {
+        callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root, bool raisedSince) -> EventThread::Callbacks::Active {
+            // Counted before the read: a focus given while it is reported later is the later word.
+            const std::uint64_t notes = focusNotes();
             auto activation = m_applications.activeWindowChanged(x, root);
             if (!activation)
                 return {};
-            return {activation->window, [this, activation = *activation] { reportActivation(activation); }};
+            const bool noteFocus = activation->windowChanged && !raisedSince;
+            return {activation->window,
+                    [this, activation = *activation, noteFocus, notes] { reportActivation(activation, noteFocus, notes); }};
         };
         callbacks.showsRequested = [](XConnection& x, xcb_window_t window, const std::vector<Row>& rows) {
             return ApplicationWatch::shows(x, window, rows);
@@ -339,9 +343,11 @@ void Session::clientsChanged(XConnection& x)
     }
 }
 
-void Session::reportActivation(const ApplicationWatch::Activation& activation)
+void Session::reportActivation(const ApplicationWatch::Activation& activation, bool noteFocus, std::uint64_t notes)
 {
-    noteFocusedWindow(activation.application.pid, activation.window);
+    // Only a change, and none a raise came after: a late read would undo a focus given to another window since.
+    if (noteFocus)
+        noteFocusedWindowUnlessNotedSince(activation.application.pid, activation.window, notes);
     if (m_applications.reported(activation))
         postApplicationEvent(WorkspaceEvent::DidActivateApplication, activation.application);
 }
@@ -463,6 +469,22 @@ void Session::noteFocusedWindow(std::int32_t pid, xcb_window_t window)
 {
     std::lock_guard lock(m_focusMutex);
     m_focusedWindows[pid] = window;
+    ++m_focusNotes;
+}
+
+std::uint64_t Session::focusNotes()
+{
+    std::lock_guard lock(m_focusMutex);
+    return m_focusNotes;
+}
+
+void Session::noteFocusedWindowUnlessNotedSince(std::int32_t pid, xcb_window_t window, std::uint64_t notes)
+{
+    std::lock_guard lock(m_focusMutex);
+    if (m_focusNotes != notes)
+        return;
+    m_focusedWindows[pid] = window;
+    ++m_focusNotes;
 }
 
 std::optional<xcb_window_t> Session::focusedWindow(std::int32_t pid)

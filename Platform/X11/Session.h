@@ -111,6 +111,9 @@ public:
     // ---- each application's focused window: the one it last had active, or one chosen for it. Any thread. ----
     void noteFocusedWindow(std::int32_t pid, xcb_window_t window);
     std::optional<xcb_window_t> focusedWindow(std::int32_t pid);
+    // How many notes were made; a note made from a read is kept only while none came after the read began.
+    std::uint64_t focusNotes();
+    void noteFocusedWindowUnlessNotedSince(std::int32_t pid, xcb_window_t window, std::uint64_t notes);
 
 private:
     Session(QByteArray display, Scheduler& fallbackScheduler);
@@ -118,7 +121,7 @@ private:
     void rowsChanged(const std::vector<Row>& rows, bool currentChanged);
     void writePreferences(const std::vector<Row>& rows);
     void clientsChanged(XConnection& x);                         // event thread
-    void reportActivation(const ApplicationWatch::Activation& activation);  // event thread
+    void reportActivation(const ApplicationWatch::Activation& activation, bool noteFocus, std::uint64_t notes);  // event thread
     void watchClients(XConnection& x);                           // event thread
     void forgetFacts(std::optional<xcb_window_t> ended);         // event thread
 
@@ -153,6 +156,7 @@ private:
     ApplicationWatch m_applications; // event thread
     std::mutex m_focusMutex;
     std::map<std::int32_t, xcb_window_t> m_focusedWindows;
+    std::uint64_t m_focusNotes = 0;
     std::mutex m_screensMutex;
     // Bumped by the event thread at each change; the cache is good for one generation,
     // and only while that thread watches (without it nothing would say the cache is stale).

@@ -73,6 +73,10 @@ Figures figures(std::vector<double> samples)
     return {at(0.5), at(0.95)};
 }
 
+// How long a switch may take to be seen before it counts as lost: far above any sample, since the quick
+// run shares a loaded machine with the whole suite.
+constexpr std::chrono::seconds kSeenWithin{10};
+
 // Set when a measure took no sample: the run then ends with 1.
 bool unmeasured = false;
 
@@ -106,11 +110,11 @@ struct Notifications {
         std::lock_guard lock(mutex);
         return count;
     }
-    // The time of the first notification after `before` of them; none after 2 s.
+    // The time of the first notification after `before` of them; none once the switch counts as lost.
     std::optional<Clock::time_point> after(int before)
     {
         std::unique_lock lock(mutex);
-        if (!arrived.wait_for(lock, std::chrono::seconds(2), [&] { return count > before; }))
+        if (!arrived.wait_for(lock, kSeenWithin, [&] { return count > before; }))
             return std::nullopt;
         return last;
     }
@@ -134,7 +138,7 @@ std::vector<double> floorSamples(const QByteArray& display, int n)
         sender.sendRootMessage("_NET_CURRENT_DESKTOP", target);
         // Polled with a deadline: a window manager that folds two requests into one change sends one notify.
         bool seen = false;
-        const auto deadline = start + std::chrono::seconds(2);
+        const auto deadline = start + kSeenWithin;
         while (!seen && Clock::now() < deadline) {
             xcb_generic_event_t* e = xcb_poll_for_event(watcher.get());
             if (!e) {
@@ -275,7 +279,7 @@ std::vector<double> publishSamples(const QByteArray& display, Notifications& not
         const int before = notes.seen();
         client.sendRootMessage("_NET_CURRENT_DESKTOP", to);
         const auto heard = notes.after(before);
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        const auto deadline = Clock::now() + kSeenWithin;
         while (!published && Clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!heard || !published) {
@@ -349,6 +353,10 @@ int main(int argc, char** argv)
     auto manager = server ? WindowManager::start(server->display(), &problem) : nullptr;
     if (!server || !manager || !setDesktopCount(server->display(), 4)) {
         std::printf("no desktop to measure on: %s\n", qPrintable(problem));
+        return 1;
+    }
+    if (!carriesOutSwitches(server->display(), kSeenWithin)) {
+        std::printf("the window manager carried out no switch\n");
         return 1;
     }
     const QByteArray display = server->display();

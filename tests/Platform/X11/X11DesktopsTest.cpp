@@ -4,11 +4,13 @@
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Platform/SystemParts.h"
+#include "Platform/X11/EventThread.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 using namespace lumivast;
 using namespace lumivast::test::x11;
@@ -162,6 +164,106 @@ TEST_F(X11WithoutWindowManagerTest, ReportsUnhealthyThenPicksUpAWindowManagerTha
     }));
     EXPECT_EQ(watcher.snapshot().currentSpace(), nullptr);
     EXPECT_EQ(parts.whyNoDesktops(), QStringLiteral("No window manager is running."));
+}
+
+// A window manager that ends just after the event thread read it as running, before its check window is
+// watched: the end comes as no event on that window, and still the thread sees it gone.
+TEST_F(X11WithoutWindowManagerTest, AWindowManagerThatEndsBeforeItsCheckWindowIsWatchedIsSeenGone)
+{
+    if (!server)
+        return;
+    Client ender(server->display());
+    std::mutex mutex;
+    std::vector<std::vector<x11::Row>> reported;
+    xcb_window_t check = 0;
+    x11::EventThread::Callbacks callbacks;
+    // Called once the new manager's rows are read and before their check windows are watched.
+    callbacks.windowManagerChanged = [&] {
+        xcb_destroy_window(ender.get(), check);
+        ender.sync();
+    };
+    callbacks.rowsChanged = [&](const std::vector<x11::Row>& rows, bool) {
+        std::lock_guard lock(mutex);
+        reported.push_back(rows);
+    };
+    const auto managedReported = [&](bool managed) {
+        std::lock_guard lock(mutex);
+        return std::any_of(reported.begin(), reported.end(), [&](const std::vector<x11::Row>& rows) {
+            return !rows.empty() && rows[0].managed == managed;
+        });
+    };
+    x11::EventThread thread(server->display(), std::move(callbacks));
+    ASSERT_TRUE(thread.start());
+
+    check = xcb_generate_id(client->get());
+    xcb_create_window(client->get(), XCB_COPY_FROM_PARENT, check, client->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, check, client->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW,
+                        32, 1, &check);
+    client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 2);
+    client->setRootCardinal("_NET_CURRENT_DESKTOP", 0);
+    client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check);
+    ASSERT_TRUE(client->waitUntil([&] { return managedReported(true); })) << "the window manager was never seen";
+    EXPECT_TRUE(client->waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !reported.back().empty() && !reported.back()[0].managed;
+    })) << "a window manager that ended was still taken as running";
+}
+
+// A window manager whose check window ends and comes back under the same id before the event thread reads the
+// rows (a window manager started again is often given the ids of the last one): the rows read alike, and still
+// the new window is watched, so the next end is seen.
+TEST_F(X11WithoutWindowManagerTest, ACheckWindowBackUnderTheSameIdIsWatchedAgain)
+{
+    if (!server)
+        return;
+    std::mutex mutex;
+    std::vector<std::vector<x11::Row>> reported;
+    std::atomic<int> ended{0};
+    x11::EventThread::Callbacks callbacks;
+    callbacks.rowsChanged = [&](const std::vector<x11::Row>& rows, bool) {
+        std::lock_guard lock(mutex);
+        reported.push_back(rows);
+    };
+    callbacks.windowFactsChanged = [&](xcb_window_t, bool end) { ended += end ? 1 : 0; };
+    const auto last = [&]() -> std::optional<x11::Row> {
+        std::lock_guard lock(mutex);
+        if (reported.empty() || reported.back().empty())
+            return std::nullopt;
+        return reported.back()[0];
+    };
+    x11::EventThread thread(server->display(), std::move(callbacks));
+    ASSERT_TRUE(thread.start());
+
+    xcb_connection_t* c = client->get();
+    const xcb_window_t check = xcb_generate_id(c);
+    const auto createCheck = [&] {
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, check, client->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, client->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32, 1,
+                            &check);
+    };
+    createCheck();
+    client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 2);
+    client->setRootCardinal("_NET_CURRENT_DESKTOP", 0);
+    client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check);
+    ASSERT_TRUE(client->waitUntil([&] { return last() && last()->managed; }));
+
+    // Ended and back in one go: no read comes in between.
+    xcb_grab_server(c);
+    xcb_destroy_window(c, check);
+    createCheck();
+    xcb_ungrab_server(c);
+    client->sync();
+    ASSERT_TRUE(client->waitUntil([&] { return ended.load() > 0; }));
+    // A change read after that end: by the time it is reported, the window back in place is watched or never will be.
+    client->setRootCardinal("_NET_CURRENT_DESKTOP", 1);
+    ASSERT_TRUE(client->waitUntil([&] { return last() && last()->managed && last()->current == 1; }));
+
+    xcb_destroy_window(c, check);
+    client->sync();
+    EXPECT_TRUE(client->waitUntil([&] { return last() && !last()->managed; }))
+        << "the window back under the same id was never watched, and its end went unseen";
 }
 
 // Two X screens, each with a window manager's properties of its own (set by

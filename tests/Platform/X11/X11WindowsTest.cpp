@@ -1,6 +1,7 @@
 // Real client windows: the window list, their desktops, moving and activating them.
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Apps/AppCatalogue.h"
+#include "Platform/X11/EventThread.h"
 #include "Platform/X11/Session.h"
 #include "Platform/X11/Windows.h"
 #include "tests/Platform/X11/XServerFixture.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -376,6 +380,119 @@ TEST_F(X11ClientWatchTest, AWindowGivenTheIdOfOneThatIsGoneIsWatchedAndItsFactsF
     xcb_destroy_window(c, w);
     xcb_flush(c);
     EXPECT_TRUE(client->waitUntil(dropped)) << "a window that ended kept its facts";
+}
+
+// The active windows written by the test on a server of its own with two screens: the event thread reads a
+// root's active window at each change notification, in the order of the notifications.
+TEST_F(X11ClientWatchTest, AnActiveWindowWrittenAgainLeavesTheFocusGivenSince)
+{
+    startServer({QStringLiteral("640x480x24"), QStringLiteral("640x480x24")});
+    if (!server)
+        return;
+    auto session = x11::Session::create(server->display(), scheduler);
+    ASSERT_TRUE(session->connection());
+    const std::int32_t pid = 4301;
+    const std::int32_t otherPid = 4302;
+    const xcb_window_t front = client->plainWindow({0, 0, 100, 100}, 0xff0000, std::uint32_t(pid));
+    const xcb_window_t back = client->plainWindow({100, 0, 100, 100}, 0x00ff00, std::uint32_t(pid));
+    const xcb_window_t other = client->plainWindow({200, 0, 100, 100}, 0x0000ff, std::uint32_t(otherPid));
+    const auto focused = [&](std::int32_t of) { return session->focusedWindow(of).value_or(XCB_NONE); };
+
+    client->setRootWindow("_NET_ACTIVE_WINDOW", front, 0);
+    ASSERT_TRUE(client->waitUntil([&] { return focused(pid) == front; }));
+    // Given its other window (as a raise gives it), then the same active window written again; the second
+    // screen's change is read after that write, so once it is seen the first screen's read is done too.
+    session->noteFocusedWindow(pid, back);
+    client->setRootWindow("_NET_ACTIVE_WINDOW", front, 0);
+    client->setRootWindow("_NET_ACTIVE_WINDOW", other, 1);
+    ASSERT_TRUE(client->waitUntil([&] { return focused(otherPid) == other; }));
+    EXPECT_EQ(focused(pid), back) << "reading the same active window again took back the focus given since";
+
+    // A real change still counts, each way.
+    session->noteFocusedWindow(pid, front);
+    client->setRootWindow("_NET_ACTIVE_WINDOW", back, 0);
+    EXPECT_TRUE(client->waitUntil([&] { return focused(pid) == back; }));
+    client->setRootWindow("_NET_ACTIVE_WINDOW", front, 0);
+    EXPECT_TRUE(client->waitUntil([&] { return focused(pid) == front; }));
+
+    // A read reported after a focus was given since it began (the raise came between): the raise stands.
+    const std::uint64_t readBegan = session->focusNotes();
+    session->noteFocusedWindow(pid, back);
+    session->noteFocusedWindowUnlessNotedSince(pid, front, readBegan);
+    EXPECT_EQ(focused(pid), back) << "a read begun before the raise took its focus back";
+    session->noteFocusedWindowUnlessNotedSince(pid, front, session->focusNotes());
+    EXPECT_EQ(focused(pid), front);
+}
+
+// An active window announced before a raise was asked for and read after it: the read says so, and the focus
+// chosen with the raise stands. The event thread is held inside its reading of events while both arrive.
+TEST_F(X11ClientWatchTest, AnActiveWindowAnnouncedBeforeARaiseIsReadAsEarlierThanIt)
+{
+    startServer({QStringLiteral("640x480x24")});
+    if (!server)
+        return;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holding = false;
+    std::atomic<bool> held{false};
+    std::vector<std::pair<xcb_window_t, bool>> reads; // the window read, raised since
+    x11::EventThread::Callbacks callbacks;
+    callbacks.listingChanged = [&] {
+        std::unique_lock lock(mutex);
+        held = holding;
+        released.wait(lock, [&] { return !holding; });
+    };
+    callbacks.activeWindowChanged = [&](x11::XConnection& x, xcb_window_t root, bool raisedSince) {
+        const auto active = x.readCardinals(x.requestProperty(root, x.atoms().activeWindow, XCB_ATOM_WINDOW, 1));
+        std::lock_guard lock(mutex);
+        reads.emplace_back(active && !active->empty() ? (*active)[0] : XCB_NONE, raisedSince);
+        return x11::EventThread::Callbacks::Active{};
+    };
+    x11::EventThread thread(server->display(), std::move(callbacks));
+    ASSERT_TRUE(thread.start());
+    const xcb_window_t front = client->plainWindow({0, 0, 100, 100}, 0xff0000, 4401);
+    const xcb_window_t back = client->plainWindow({100, 0, 100, 100}, 0x00ff00, 4401);
+    const auto raise = [&](xcb_window_t window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = client->atom("_NET_RESTACK_WINDOW");
+        event.data.data32[0] = 2;
+        event.data.data32[2] = XCB_STACK_MODE_ABOVE;
+        xcb_send_event(client->get(), 0, client->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        client->sync();
+    };
+    const auto readsSeen = [&] {
+        std::lock_guard lock(mutex);
+        return reads.size();
+    };
+    struct Case {
+        xcb_window_t active;
+        bool raiseAfter;
+    };
+    for (const Case& c : {Case{front, true}, Case{back, false}}) {
+        const std::size_t before = readsSeen();
+        {
+            std::lock_guard lock(mutex);
+            holding = true;
+            held = false;
+        }
+        client->setRootCardinal("LUMIVAST_TEST_HOLD", 1);
+        ASSERT_TRUE(client->waitUntil([&] { return held.load(); })) << "the event thread was never held";
+        client->setRootWindow("_NET_ACTIVE_WINDOW", c.active);
+        if (c.raiseAfter)
+            raise(back);
+        {
+            std::lock_guard lock(mutex);
+            holding = false;
+        }
+        released.notify_all();
+        ASSERT_TRUE(client->waitUntil([&] { return readsSeen() > before; }));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(reads.back(), std::make_pair(c.active, c.raiseAfter)) << "raise after: " << c.raiseAfter;
+    }
 }
 
 } // namespace

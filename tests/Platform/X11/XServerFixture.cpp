@@ -461,6 +461,11 @@ SharedDesktop& sharedDesktop()
             d.problem = QStringLiteral("the window manager did not take 4 desktops");
             return d;
         }
+        // Else the first test's first switch may be dropped.
+        if (!carriesOutSwitches(server->display(), 10s)) {
+            d.problem = QStringLiteral("the window manager carried out no switch");
+            return d;
+        }
         d.server = server.get();
         d.manager = manager.get();
         // Stopped by their pids when the test executable ends.
@@ -483,6 +488,31 @@ bool setDesktopCount(const QByteArray& display, std::uint32_t count)
     Client client(display);
     client.sendRootMessage("_NET_NUMBER_OF_DESKTOPS", count);
     return client.waitUntil([&] { return client.rootCardinal("_NET_NUMBER_OF_DESKTOPS") == count; });
+}
+
+bool carriesOutSwitches(const QByteArray& display, std::chrono::milliseconds deadline)
+{
+    Client sender(display), watcher(display);
+    const xcb_atom_t current = watcher.atom("_NET_CURRENT_DESKTOP");
+    const auto end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        sender.sendRootMessage("_NET_CURRENT_DESKTOP", (sender.rootCardinal("_NET_CURRENT_DESKTOP").value_or(0) + 1) % 4);
+        const auto again = std::min(end, Clock::now() + 250ms);
+        while (Clock::now() < again) {
+            xcb_generic_event_t* e = xcb_poll_for_event(watcher.get());
+            if (!e) {
+                pollfd p{xcb_get_file_descriptor(watcher.get()), POLLIN, 0};
+                ::poll(&p, 1, remainingMs(again));
+                continue;
+            }
+            const bool seen = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<xcb_property_notify_event_t*>(e)->atom == current;
+            std::free(e);
+            if (seen)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace lumivast::test::x11

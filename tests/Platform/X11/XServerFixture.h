@@ -127,6 +127,10 @@ SharedDesktop& sharedDesktop();
 bool desktopRequired();
 // Sets the number of desktops and waits until the window manager shows it.
 bool setDesktopCount(const QByteArray& display, std::uint32_t count);
+// Whether the window manager carries out a switch to the next of 4 desktops. Openbox drops one asked for
+// in its first moments, though its desktops are published already: asked again every 250 ms until one is
+// seen, for at most `deadline`.
+bool carriesOutSwitches(const QByteArray& display, std::chrono::milliseconds deadline);
 
 } // namespace lumivast::test::x11
 
