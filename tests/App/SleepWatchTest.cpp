@@ -62,6 +62,10 @@ TEST(SleepWatchTest, TheLoginManagersSleepAndWakeAreHeardInOrder)
 
     manager.announce(true, QStringLiteral("/org/freedesktop/login1/other")); // not the manager's object
     manager.announce(true);
+    // A real login manager wakes long after it announced the sleep. Sent from a second connection of this very
+    // process, two signals in a row were now and then delivered the other way round (1 in about 50 loaded runs),
+    // which says nothing of the watch: the wake is sent once the sleep was heard.
+    waitFor(heard, 1);
     manager.announce(false);
     waitFor(heard, 2);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
