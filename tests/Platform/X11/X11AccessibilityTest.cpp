@@ -107,18 +107,7 @@ protected:
     }
     bool viewable(xcb_window_t window) { return client->viewable(window); }
     // Asks for `window` to be active as a pager does: another client than the program.
-    void activateFromOutside(xcb_window_t window)
-    {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = client->atom("_NET_ACTIVE_WINDOW");
-        event.data.data32[0] = 2;
-        xcb_send_event(client->get(), 0, client->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-        xcb_flush(client->get());
-    }
+    void activateFromOutside(xcb_window_t window) { client->askAsPager(window, "_NET_ACTIVE_WINDOW"); }
 };
 
 TEST_F(X11AccessibilityTest, AHelpersWindowsAreReadAndChanged)

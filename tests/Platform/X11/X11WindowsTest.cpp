@@ -452,18 +452,7 @@ TEST_F(X11ClientWatchTest, AnActiveWindowAnnouncedBeforeARaiseIsReadAsEarlierTha
     ASSERT_TRUE(thread.start());
     const xcb_window_t front = client->plainWindow({0, 0, 100, 100}, 0xff0000, 4401);
     const xcb_window_t back = client->plainWindow({100, 0, 100, 100}, 0x00ff00, 4401);
-    const auto raise = [&](xcb_window_t window) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = client->atom("_NET_RESTACK_WINDOW");
-        event.data.data32[0] = 2;
-        event.data.data32[2] = XCB_STACK_MODE_ABOVE;
-        xcb_send_event(client->get(), 0, client->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-        client->sync();
-    };
+    const auto raise = [&](xcb_window_t window) { client->askAsPager(window, "_NET_RESTACK_WINDOW", 0, XCB_STACK_MODE_ABOVE); };
     const auto readsSeen = [&] {
         std::lock_guard lock(mutex);
         return reads.size();

@@ -341,6 +341,21 @@ bool Client::viewable(xcb_window_t window)
     return result;
 }
 
+void Client::askAsPager(xcb_window_t window, const char* type, std::uint32_t data1, std::uint32_t data2)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(type);
+    event.data.data32[0] = 2;
+    event.data.data32[1] = data1;
+    event.data.data32[2] = data2;
+    xcb_send_event(m_c, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    sync();
+}
+
 QStringList Client::desktopNames(int screen)
 {
     xcb_get_property_reply_t* r = xcb_get_property_reply(
