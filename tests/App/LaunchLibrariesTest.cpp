@@ -16,8 +16,9 @@ using namespace lumivast;
 namespace {
 
 // The libraries a launch would pay for though only something off by default uses them.
-constexpr std::initializer_list<const char*> kForLaterUse = {"lumivast-loopback.so", "libQt6Network.so", "libgssapi_krb5.so",
-                                                             "libproxy.so"};
+constexpr std::initializer_list<const char*> kForLaterUse = {
+    "lumivast-loopback.so", "libQt6Network.so", "libgssapi_krb5.so", "libproxy.so",        // the local API
+    "lumivast-desktop-entries.so", "libgio-2.0.so", "libgobject-2.0.so", "libmount.so.1"}; // installed applications
 
 // What the real program, launched with `settings` as its settings file on the simulated desktop,
 // has mapped once its launch is done.
@@ -62,7 +63,7 @@ QByteArray mappedAfterLaunch(const QByteArray& settings)
 
 } // namespace
 
-TEST(LaunchLibraries, WhatOnlyTheLocalAPIUsesIsMappedOnlyWhenItIsOn)
+TEST(LaunchLibraries, WhatALaunchDoesNotUseIsNotMappedAndTheLocalAPIsComesWhenItIsOn)
 {
     const QByteArray byDefault = mappedAfterLaunch(R"({"didShowOnboarding": true})");
     for (const char* library : kForLaterUse)
