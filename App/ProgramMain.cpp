@@ -4,6 +4,7 @@
 #include "App/DesktopStart.h"
 #include "App/DiagnosticMode.h"
 #include "App/EntryMode.h"
+#include "App/LaunchMain.h"
 #include "App/PlatformChoice.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
@@ -25,6 +26,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,17 +63,23 @@ int runCapture(int argc, char* argv[])
 
 // The program proper: every road of the executable that builds an
 // application object. Loaded by the executable only when it needs it.
-extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int argc, char* argv[])
+extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int argc, char* argv[], int heldLock)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const lumivast::EntryMode mode = lumivast::chooseEntryMode(arguments);
-    if (mode.kind == lumivast::EntryMode::Kind::capture)
+    if (mode.kind == lumivast::EntryMode::Kind::capture) {
+        if (heldLock >= 0)
+            ::close(heldLock);
         return runCapture(argc, argv);
+    }
     // The executable loads the diagnostics' module for these; here only when it is loaded another way.
-    if (mode.kind != lumivast::EntryMode::Kind::normal)
+    if (mode.kind != lumivast::EntryMode::Kind::normal) {
+        if (heldLock >= 0)
+            ::close(heldLock);
         return lumivast::runDiagnosticMode(argc, argv, mode);
+    }
 
     // One Lumivast per user: a later launch hands its URLs, or a request to
     // reopen, to the running one and ends. That is settled before any
@@ -78,6 +87,8 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     // key costs little more than its message. It never starts a second one.
     const lumivast::SingleInstance::Folder folder = lumivast::SingleInstance::privateFolder();
     if (!folder.error.isEmpty()) {
+        if (heldLock >= 0)
+            ::close(heldLock);
         std::fprintf(stderr, "lumivast: %s\n", qPrintable(folder.error));
         return 1;
     }
@@ -85,7 +96,8 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     lumivast::SingleInstance instance(scheduler, lumivast::SingleInstance::socketPath(folder.path));
     const QStringList launch = QStringList{QString::fromLocal8Bit(argv[0])} + arguments;
     const QStringList launchURLs = lumivast::launchURLs(launch);
-    switch (instance.claim()) {
+    // The executable has claimed the lock already where it could: kept, not opened and taken again.
+    switch (instance.adoptLock(heldLock) ? lumivast::SingleInstance::Role::primary : instance.claim()) {
     case lumivast::SingleInstance::Role::secondary:
         if (!instance.forwardLaunch(launchURLs, lumivast::launchSettingsTab(launch))) {
             std::fprintf(stderr, "lumivast: %s; not starting a second one\n", qPrintable(instance.problem()));

@@ -159,6 +159,15 @@ SingleInstance::Role SingleInstance::claim(Duration timeLimit)
     return m_role;
 }
 
+bool SingleInstance::adoptLock(int lock)
+{
+    if (lock < 0 || m_lockFile >= 0 || !m_handOver.adopt(lock))
+        return false;
+    m_lockFile = m_handOver.takeLock();
+    m_role = Role::primary;
+    return true;
+}
+
 SingleInstance::Role SingleInstance::listen()
 {
     if (m_lockFile < 0)

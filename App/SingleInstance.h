@@ -63,6 +63,10 @@ public:
     // launch that only hands over never builds one: primary means the lock is
     // held here. listen() then opens the socket (primary, or failed).
     Role claim(Duration timeLimit = kStartTimeLimit);
+    // claim() for a launch that holds the lock already (HandOver::takeLock):
+    // true, and primary, when `lock` is this socket's lock; false, with it
+    // closed, otherwise (and for -1).
+    bool adoptLock(int lock);
     Role listen();
     Role role() const { return m_role; }
     // Why the role is `blocked` or `failed`.
