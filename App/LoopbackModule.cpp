@@ -1,25 +1,15 @@
 #include "App/Loopback.h"
 
 #include "Foundation/Log.h"
-
-#include <QCoreApplication>
-#include <QLibrary>
-
-#include <utility>
+#include "Platform/Defaults/OwnModule.h"
 
 namespace lumivast::LoopbackModule {
 
 namespace {
 
-struct Module {
-    QString path;
-    bool tried = false;
-    LoopbackListener* (*entry)() = nullptr;
-};
-
-Module& module()
+OwnModule& module()
 {
-    static Module instance;
+    static OwnModule instance(kFileName, kEntry, lcLocalAPI, "the local API cannot listen");
     return instance;
 }
 
@@ -27,29 +17,18 @@ Module& module()
 
 void setPath(const QString& path)
 {
-    module().path = path;
+    module().setPath(path);
 }
 
 bool isLoaded()
 {
-    return module().entry != nullptr;
+    return module().isLoaded();
 }
 
 std::unique_ptr<LoopbackListener> makeListener()
 {
-    Module& m = module();
-    if (!std::exchange(m.tried, true)) {
-        // Beside the executable, never the current folder: a launcher's folder is anyone's.
-        const QString path = m.path.isEmpty()
-                                 ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kFileName)
-                                 : m.path;
-        // Never unloaded: the listeners and sockets it made live as long as their owners.
-        QLibrary library(path);
-        m.entry = reinterpret_cast<LoopbackListener* (*)()>(library.resolve(kEntry));
-        if (!m.entry)
-            qCWarning(lcLocalAPI).noquote() << "the local API cannot listen: cannot load" << library.errorString();
-    }
-    return std::unique_ptr<LoopbackListener>(m.entry ? m.entry() : nullptr);
+    const auto entry = module().entry<LoopbackListener* (*)()>();
+    return std::unique_ptr<LoopbackListener>(entry ? entry() : nullptr);
 }
 
 } // namespace lumivast::LoopbackModule

@@ -1,8 +1,6 @@
 #include "Platform/Defaults/AudioModule.h"
 
-#include <QCoreApplication>
-#include <QLibrary>
-#include <QLoggingCategory>
+#include "Platform/Defaults/OwnModule.h"
 
 namespace lumivast::AudioModule {
 
@@ -10,15 +8,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcAudio, "lumivast.Audio")
 
-struct Module {
-    QString path;
-    bool tried = false;
-    AudioBackend* backend = nullptr;
-};
-
-Module& module()
+OwnModule& module()
 {
-    static Module instance;
+    static OwnModule instance(kFileName, kEntry, lcAudio, "sounds and speech are off");
     return instance;
 }
 
@@ -26,32 +18,22 @@ Module& module()
 
 void setPath(const QString& path)
 {
-    module().path = path;
+    module().setPath(path);
 }
 
 bool isLoaded()
 {
-    return module().backend != nullptr;
+    return module().isLoaded();
 }
 
 AudioBackend* backend()
 {
-    Module& m = module();
-    if (std::exchange(m.tried, true))
-        return m.backend;
-    // Beside the executable, never the current folder: a launcher's folder is anyone's.
-    const QString path = m.path.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kFileName)
-                                          : m.path;
-    // Never unloaded: the players and voices it made live as long as their owners.
-    QLibrary library(path);
-    using Entry = AudioBackend* (*)();
-    const auto entry = reinterpret_cast<Entry>(library.resolve(kEntry));
-    if (!entry) {
-        qCWarning(lcAudio).noquote() << "sounds and speech are off: cannot load" << library.errorString();
-        return nullptr;
-    }
-    m.backend = entry();
-    return m.backend;
+    // Made once: the players and voices it makes live as long as their owners.
+    static AudioBackend* const made = [] {
+        const auto entry = module().entry<AudioBackend* (*)()>();
+        return entry ? entry() : nullptr;
+    }();
+    return made;
 }
 
 } // namespace lumivast::AudioModule

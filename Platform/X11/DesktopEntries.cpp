@@ -1,14 +1,8 @@
 #include "Platform/X11/DesktopEntries.h"
 
+#include "Platform/Defaults/OwnModule.h"
 #include "Platform/X11/EntryReader.h"
 #include "Platform/X11/X11Log.h"
-
-#include <QFile>
-#include <QLibrary>
-
-#include <atomic>
-#include <climits>
-#include <unistd.h>
 
 namespace lumivast::x11 {
 
@@ -16,57 +10,32 @@ namespace EntriesModule {
 
 namespace {
 
-QString& path()
+OwnModule& module()
 {
-    static QString set;
-    return set;
-}
-
-// Beside the executable, never the current folder: a launcher's folder is anyone's. Read from the
-// system, so that it is found before any application object exists (the diagnostics make none).
-QString besideTheExecutable()
-{
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return {};
-    const QString executable = QFile::decodeName(QByteArray(self, length));
-    return executable.left(executable.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(kFileName);
-}
-
-std::atomic<bool> g_loaded = false;
-
-EntryReader* load()
-{
-    // Never unloaded: GIO keeps its own threads and caches for the process.
-    QLibrary library(path().isEmpty() ? besideTheExecutable() : path());
-    const auto entry = reinterpret_cast<EntryReader* (*)()>(library.resolve(kEntry));
-    if (!entry) {
-        qCWarning(lcX11).noquote() << "installed applications are not read: cannot load" << library.errorString();
-        return nullptr;
-    }
-    EntryReader* reader = entry();
-    g_loaded = true;
-    return reader;
+    static OwnModule instance(kFileName, kEntry, lcX11, "installed applications are not read");
+    return instance;
 }
 
 } // namespace
 
-void setPath(const QString& modulePath)
+void setPath(const QString& path)
 {
-    path() = modulePath;
+    module().setPath(path);
 }
 
 EntryReader* reader()
 {
-    // Loaded once, whichever thread asks first.
-    static EntryReader* const loaded = load();
-    return loaded;
+    // Made once, whichever thread asks first: GIO keeps its own threads and caches for the process.
+    static EntryReader* const made = [] {
+        const auto entry = module().entry<EntryReader* (*)()>();
+        return entry ? entry() : nullptr;
+    }();
+    return made;
 }
 
 bool isLoaded()
 {
-    return g_loaded;
+    return module().isLoaded();
 }
 
 } // namespace EntriesModule
