@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Defaults/OwnModule.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -57,9 +59,7 @@ inline constexpr char kEntry[] = "lumivast_loopback_listener";
 
 // A new listener; nothing when the module cannot be loaded, which is logged once.
 std::unique_ptr<LoopbackListener> makeListener();
-bool isLoaded();
-// Where the module is looked for: beside the executable unless set (tests).
-void setPath(const QString& path);
+OwnModule& module();
 
 } // namespace LoopbackModule
 

@@ -1,29 +1,17 @@
 #include "Platform/Defaults/AudioModule.h"
 
-#include "Platform/Defaults/OwnModule.h"
-
 namespace lumivast::AudioModule {
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcAudio, "lumivast.Audio")
 
+} // namespace
+
 OwnModule& module()
 {
     static OwnModule instance(kFileName, kEntry, lcAudio, "sounds and speech are off");
     return instance;
-}
-
-} // namespace
-
-void setPath(const QString& path)
-{
-    module().setPath(path);
-}
-
-bool isLoaded()
-{
-    return module().isLoaded();
 }
 
 AudioBackend* backend()

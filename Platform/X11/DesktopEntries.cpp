@@ -1,6 +1,5 @@
 #include "Platform/X11/DesktopEntries.h"
 
-#include "Platform/Defaults/OwnModule.h"
 #include "Platform/X11/EntryReader.h"
 #include "Platform/X11/X11Log.h"
 
@@ -8,19 +7,10 @@ namespace lumivast::x11 {
 
 namespace EntriesModule {
 
-namespace {
-
 OwnModule& module()
 {
     static OwnModule instance(kFileName, kEntry, lcX11, "installed applications are not read");
     return instance;
-}
-
-} // namespace
-
-void setPath(const QString& path)
-{
-    module().setPath(path);
 }
 
 EntryReader* reader()
@@ -31,11 +21,6 @@ EntryReader* reader()
         return entry ? entry() : nullptr;
     }();
     return made;
-}
-
-bool isLoaded()
-{
-    return module().isLoaded();
 }
 
 } // namespace EntriesModule

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Defaults/OwnModule.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,9 +47,7 @@ inline constexpr char kEntry[] = "lumivast_entry_reader";
 
 // The module's reader, loaded on the first call; nothing when it cannot be loaded, which is logged once.
 EntryReader* reader();
-bool isLoaded();
-// Where the module is looked for: beside the executable unless set before the first call (tests).
-void setPath(const QString& path);
+OwnModule& module();
 
 } // namespace EntriesModule
 

@@ -346,7 +346,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     writeDesktopEntries(home.path() + QStringLiteral("/data"));
     QApplication app(argc, argv);
-    x11::EntriesModule::setPath(QStringLiteral(LUMIVAST_ENTRIES_MODULE));
+    x11::EntriesModule::module().setPath(QStringLiteral(LUMIVAST_ENTRIES_MODULE));
     UserDefaults defaults(QStringLiteral("Lumivast"), home.path() + QStringLiteral("/defaults.json"));
     UserDefaults::setStandard(&defaults);
 
