@@ -419,9 +419,10 @@ void LocalAPI::drop(Connection* connection, bool takeNext)
                                  [connection](const auto& c) { return c.get() == connection; });
     if (it == m_connections.end())
         return;
-    // Its socket is dropped with it.
-    const std::unique_ptr<Connection> gone = std::move(*it);
+    // Its socket is dropped with it, before a waiting connection takes its place.
+    std::unique_ptr<Connection> gone = std::move(*it);
     m_connections.erase(it);
+    gone.reset();
     if (takeNext)
         takeWaiting();
 }

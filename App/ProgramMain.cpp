@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <unistd.h>
 
@@ -65,21 +66,24 @@ int runCapture(int argc, char* argv[])
 // application object. Loaded by the executable only when it needs it.
 extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int argc, char* argv[], int heldLock)
 {
+    // Only the launch that becomes the running instance keeps it.
+    struct HeldLock {
+        int fd;
+        ~HeldLock()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } held{heldLock};
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const lumivast::EntryMode mode = lumivast::chooseEntryMode(arguments);
-    if (mode.kind == lumivast::EntryMode::Kind::capture) {
-        if (heldLock >= 0)
-            ::close(heldLock);
+    if (mode.kind == lumivast::EntryMode::Kind::capture)
         return runCapture(argc, argv);
-    }
     // The executable loads the diagnostics' module for these; here only when it is loaded another way.
-    if (mode.kind != lumivast::EntryMode::Kind::normal) {
-        if (heldLock >= 0)
-            ::close(heldLock);
+    if (mode.kind != lumivast::EntryMode::Kind::normal)
         return lumivast::runDiagnosticMode(argc, argv, mode);
-    }
 
     // One Lumivast per user: a later launch hands its URLs, or a request to
     // reopen, to the running one and ends. That is settled before any
@@ -87,8 +91,6 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     // key costs little more than its message. It never starts a second one.
     const lumivast::SingleInstance::Folder folder = lumivast::SingleInstance::privateFolder();
     if (!folder.error.isEmpty()) {
-        if (heldLock >= 0)
-            ::close(heldLock);
         std::fprintf(stderr, "lumivast: %s\n", qPrintable(folder.error));
         return 1;
     }
@@ -97,7 +99,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     const QStringList launch = QStringList{QString::fromLocal8Bit(argv[0])} + arguments;
     const QStringList launchURLs = lumivast::launchURLs(launch);
     // The executable has claimed the lock already where it could: kept, not opened and taken again.
-    switch (instance.adoptLock(heldLock) ? lumivast::SingleInstance::Role::primary : instance.claim()) {
+    switch (instance.adoptLock(std::exchange(held.fd, -1)) ? lumivast::SingleInstance::Role::primary : instance.claim()) {
     case lumivast::SingleInstance::Role::secondary:
         if (!instance.forwardLaunch(launchURLs, lumivast::launchSettingsTab(launch))) {
             std::fprintf(stderr, "lumivast: %s; not starting a second one\n", qPrintable(instance.problem()));
