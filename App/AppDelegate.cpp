@@ -307,7 +307,8 @@ void AppDelegate::wireReactions()
     snapshot.add(QStringLiteral("first snapshot"), [this](const SpaceSnapshot&) {
         if (!m_firstSnapshotHandled) {
             m_firstSnapshotHandled = true;
-            qCInfo(lcApp, "first snapshot handled %.0f ms after process start", millisecondsSinceProcessStart());
+            qCInfo(lcApp, "first snapshot handled %.0f ms after process start, monotonic clock %.3f ms",
+                   millisecondsSinceProcessStart(), monotonicMilliseconds());
         }
     });
 

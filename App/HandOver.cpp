@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -194,6 +195,22 @@ int HandOver::takeLock()
     return std::exchange(m_lockFile, -1);
 }
 
+bool HandOver::adopt(int lock)
+{
+    struct stat held {};
+    struct stat path {};
+    if (lock < 0 || ::fstat(lock, &held) != 0 || ::lstat((m_socketPath + ".lock").c_str(), &path) != 0
+        || held.st_dev != path.st_dev || held.st_ino != path.st_ino) {
+        if (lock >= 0)
+            ::close(lock);
+        return false;
+    }
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
+    m_lockFile = lock;
+    return true;
+}
+
 HandOver::Claim HandOver::claim(Duration timeLimit)
 {
     // The lock, not an answer on the socket, decides who runs: a running
@@ -365,7 +382,7 @@ std::optional<int> callIntentOverSocket(const std::string& folder, const Subcomm
 }
 
 std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,
-                                  const std::string& settingsTab)
+                                  const std::string& settingsTab, int* heldLock)
 {
     HandOver launch(HandOver::socketPath(folder));
     switch (launch.claim()) {
@@ -376,6 +393,8 @@ std::optional<int> handOverLaunch(const std::string& folder, const std::vector<s
     case HandOver::Claim::blocked:
         break;
     case HandOver::Claim::held:
+        if (heldLock)
+            *heldLock = launch.takeLock();
         return std::nullopt;
     }
     std::fprintf(stderr, "lumivast: %s; not starting a second one\n", launch.problem().c_str());

@@ -75,6 +75,10 @@ public:
     Claim claim(Duration timeLimit = kStartTimeLimit);
     // The held lock's descriptor, from now on the caller's to keep (or -1).
     int takeLock();
+    // Takes over a lock an earlier claim of this process held (takeLock), so
+    // that the launch does not open and lock it again. False, with `lock`
+    // closed, when it is not this path's lock file.
+    bool adopt(int lock);
 
     // What a launch hands over: each of its URLs, or a reopen when it has
     // none, with the word after its "--settings" (empty: none). Waits
@@ -100,11 +104,12 @@ std::string secondsText(std::chrono::milliseconds d);
 // A launch while Lumivast runs hands its URLs, or a request to reopen, to the
 // instance whose socket lies in `folder` and ends: its exit code, with the
 // reason for a failure on the error output. Nothing when this launch is to
-// become the running instance (the lock is released again; the program
-// claims it for itself, and a launch that wins it meanwhile is handed this
-// one's URLs there).
+// become the running instance: the lock is then held, and its descriptor
+// goes to `heldLock` for the program to adopt (without one it is released
+// again; the program claims it for itself, and a launch that wins it
+// meanwhile is handed this one's URLs there).
 std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,
-                                  const std::string& settingsTab = {});
+                                  const std::string& settingsTab = {}, int* heldLock = nullptr);
 
 // A subcommand's intent handed to the instance listening in `folder`, which
 // answers once it is carried out: the exit code, as callIntent gives it and

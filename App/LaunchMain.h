@@ -10,4 +10,7 @@ extern "C" {
 // `lumivast …` as far as Qt Core takes it (lumivast-launch.so):
 // an exit code, LUMIVAST_RUN_PROGRAM or LUMIVAST_RUN_DIAGNOSTICS.
 int lumivast_launch_main(int argc, char* argv[]);
+// The program proper (lumivast-program.so); `heldLock` is the single-instance lock the executable holds
+// for it already, or -1.
+int lumivast_program_main(int argc, char* argv[], int heldLock);
 }

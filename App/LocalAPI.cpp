@@ -1,5 +1,6 @@
 #include "App/LocalAPI.h"
 
+#include "App/Loopback.h"
 #include "App/UrlIntake.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
@@ -10,9 +11,6 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -120,7 +118,7 @@ bool equalInConstantTime(const QByteArray& given, const QByteArray& expected)
 } // namespace
 
 struct LocalAPI::Connection {
-    QPointer<QTcpSocket> socket;
+    std::unique_ptr<LoopbackSocket> socket;
     bool delivered = false; // its one read has happened
     Duration acceptedAt{};
     WorkItem deadline;
@@ -134,7 +132,7 @@ bool LocalAPI::isSilent(const Connection& connection)
         return false;
     // Data the event loop has not read yet.
     char byte = 0;
-    const auto fd = int(connection.socket->socketDescriptor());
+    const auto fd = int(connection.socket->descriptor());
     return fd < 0 || ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
@@ -254,17 +252,13 @@ LocalAPI::LocalAPI(Scheduler& scheduler, CommandSink& sink, const SpaceQueries& 
 LocalAPI::~LocalAPI()
 {
     stop();
-    for (const auto& connection : m_connections) {
-        if (connection->socket) {
-            QObject::disconnect(connection->socket, nullptr, this, nullptr);
-            connection->socket->abort();
-        }
-    }
+    // Each connection's socket is dropped with it.
+    m_connections.clear();
 }
 
 quint16 LocalAPI::serverPort() const
 {
-    return m_v4 ? m_v4->serverPort() : 0;
+    return m_v4 ? m_v4->port() : 0;
 }
 
 void LocalAPI::refresh()
@@ -278,25 +272,28 @@ void LocalAPI::refresh()
 
 void LocalAPI::start()
 {
-    auto v4 = std::make_unique<QTcpServer>();
-    v4->setListenBacklogSize(1024); // a burst of connections waits instead of being turned away
-    if (!v4->listen(QHostAddress::LocalHost, m_port)) {
+    std::unique_ptr<LoopbackListener> v4 = LoopbackModule::makeListener();
+    if (!v4)
+        return;
+    v4->setBacklog(1024); // a burst of connections waits instead of being turned away
+    if (!v4->listen(false, m_port)) {
         qCCritical(lcLocalAPI, "could not open port %hu", m_port);
         return;
     }
-    connect(v4.get(), &QTcpServer::newConnection, this, [this, server = v4.get()] { accept(server); });
+    v4->onNewConnection = [this, server = v4.get()] { accept(server); };
     m_v4 = std::move(v4);
     // Scripts read the token from its file, so it is there, and private, while the API listens.
     keepTokenReady();
 
     // Tools whose "localhost" is ::1 reach the same port; without IPv6 the IPv4 listener is enough.
-    auto v6 = std::make_unique<QTcpServer>();
-    v6->setListenBacklogSize(1024);
-    if (v6->listen(QHostAddress::LocalHostIPv6, m_v4->serverPort())) {
-        connect(v6.get(), &QTcpServer::newConnection, this, [this, server = v6.get()] { accept(server); });
+    std::unique_ptr<LoopbackListener> v6 = LoopbackModule::makeListener();
+    if (v6)
+        v6->setBacklog(1024);
+    if (v6 && v6->listen(true, m_v4->port())) {
+        v6->onNewConnection = [this, server = v6.get()] { accept(server); };
         m_v6 = std::move(v6);
     } else {
-        qCDebug(lcLocalAPI) << "not listening on ::1:" << v6->errorString();
+        qCDebug(lcLocalAPI) << "not listening on ::1:" << (v6 ? v6->errorString() : QString());
     }
 }
 
@@ -307,7 +304,7 @@ void LocalAPI::stop()
     m_v4.reset();
 }
 
-void LocalAPI::accept(QTcpServer* server)
+void LocalAPI::accept(LoopbackListener* server)
 {
     while (holds(server)) {
         if (m_connections.size() >= kMaxConnections) {
@@ -317,27 +314,26 @@ void LocalAPI::accept(QTcpServer* server)
                 break;
             drop(idle, false);
         }
-        QTcpSocket* socket = server->nextPendingConnection();
+        std::unique_ptr<LoopbackSocket> socket = server->nextPendingConnection();
         if (!socket)
             break;
-        socket->setParent(this);
         auto connection = std::make_unique<Connection>();
         Connection* raw = connection.get();
-        connection->socket = socket;
         connection->acceptedAt = m_scheduler.now();
         socket->setReadBufferSize(kMaxRequestBytes);
+        socket->onReadyRead = [this, raw] { receive(raw); };
+        socket->onDisconnected = [this, raw] { drop(raw); };
+        connection->socket = std::move(socket);
         connection->deadline = m_scheduler.after(kRequestTimeout, [this, raw] { drop(raw); });
         m_connections.push_back(std::move(connection));
-        connect(socket, &QTcpSocket::readyRead, this, [this, raw] { receive(raw); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, raw] { drop(raw); });
-        if (socket->bytesAvailable() > 0)
+        if (raw->socket->bytesAvailable() > 0)
             receive(raw);
     }
     if (m_connections.size() >= kMaxConnections)
         makeRoomLater();
 }
 
-bool LocalAPI::holds(const QTcpServer* server) const
+bool LocalAPI::holds(const LoopbackListener* server) const
 {
     return server && (server == m_v4.get() || server == m_v6.get());
 }
@@ -380,7 +376,7 @@ void LocalAPI::takeWaiting()
     if (m_taking)
         return;
     m_taking = true;
-    for (QTcpServer* server : {m_v4.get(), m_v6.get()}) {
+    for (LoopbackListener* server : {m_v4.get(), m_v6.get()}) {
         if (server)
             accept(server);
     }
@@ -401,7 +397,7 @@ void LocalAPI::receive(Connection* connection)
         return;
     connection->delivered = true;
     connection->deadline.cancel();
-    QTcpSocket* socket = connection->socket;
+    LoopbackSocket* socket = connection->socket.get();
     std::optional<Response> answered = respondToBytes(socket->read(kMaxRequestBytes), m_queries);
     if (!answered) {
         drop(connection);
@@ -423,13 +419,10 @@ void LocalAPI::drop(Connection* connection, bool takeNext)
                                  [connection](const auto& c) { return c.get() == connection; });
     if (it == m_connections.end())
         return;
+    // Its socket is dropped with it, before a waiting connection takes its place.
     std::unique_ptr<Connection> gone = std::move(*it);
     m_connections.erase(it);
-    if (QTcpSocket* socket = gone->socket) {
-        QObject::disconnect(socket, nullptr, this, nullptr);
-        socket->abort();
-        socket->deleteLater();
-    }
+    gone.reset();
     if (takeNext)
         takeWaiting();
 }

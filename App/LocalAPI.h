@@ -13,16 +13,17 @@
 #include <optional>
 #include <vector>
 
-class QTcpServer;
-class QTcpSocket;
-
 namespace lumivast {
+
+class LoopbackListener;
 
 // A small HTTP/1.1 server on the loopback addresses, on while "localAPI" is:
 // GET /spaces answers the exported state, POST /command?url=… (with the
 // bearer token) hands a lumivast:// command to the sink. One request per
 // connection, answered from the first piece of data that arrives; the replies
-// are fixed to the byte. Everything runs on the main thread.
+// are fixed to the byte. The sockets come from the loopback module
+// (App/Loopback.h), loaded when the API first listens. Everything runs on the
+// main thread.
 class LocalAPI final : public QObject {
     Q_OBJECT
 public:
@@ -80,12 +81,12 @@ private:
     void stop();
     // Makes the token file when there is none and takes from others any access to it.
     static void keepTokenReady();
-    void accept(QTcpServer* server);
+    void accept(LoopbackListener* server);
     void receive(Connection* connection);
     // Ends a connection; `takeNext`: and takes one waiting in its place.
     void drop(Connection* connection, bool takeNext = true);
     bool holds(const Connection* connection) const;
-    bool holds(const QTcpServer* server) const;
+    bool holds(const LoopbackListener* server) const;
     // Has sent nothing yet, not even what the event loop has still to read.
     static bool isSilent(const Connection& connection);
     Connection* oldestSilent() const;
@@ -101,8 +102,8 @@ private:
     CommandSink& m_sink;
     const SpaceQueries& m_queries;
     const quint16 m_port;
-    std::unique_ptr<QTcpServer> m_v4;
-    std::unique_ptr<QTcpServer> m_v6;
+    std::unique_ptr<LoopbackListener> m_v4;
+    std::unique_ptr<LoopbackListener> m_v6;
     std::vector<std::unique_ptr<Connection>> m_connections; // oldest first
     WorkItem m_eviction;
     bool m_taking = false;

@@ -4,6 +4,7 @@
 #include "App/DesktopStart.h"
 #include "App/DiagnosticMode.h"
 #include "App/EntryMode.h"
+#include "App/LaunchMain.h"
 #include "App/PlatformChoice.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
@@ -25,6 +26,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,8 +64,17 @@ int runCapture(int argc, char* argv[])
 
 // The program proper: every road of the executable that builds an
 // application object. Loaded by the executable only when it needs it.
-extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int argc, char* argv[])
+extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int argc, char* argv[], int heldLock)
 {
+    // Only the launch that becomes the running instance keeps it.
+    struct HeldLock {
+        int fd;
+        ~HeldLock()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } held{heldLock};
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -85,7 +98,8 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     lumivast::SingleInstance instance(scheduler, lumivast::SingleInstance::socketPath(folder.path));
     const QStringList launch = QStringList{QString::fromLocal8Bit(argv[0])} + arguments;
     const QStringList launchURLs = lumivast::launchURLs(launch);
-    switch (instance.claim()) {
+    // The executable has claimed the lock already where it could: kept, not opened and taken again.
+    switch (instance.adoptLock(std::exchange(held.fd, -1)) ? lumivast::SingleInstance::Role::primary : instance.claim()) {
     case lumivast::SingleInstance::Role::secondary:
         if (!instance.forwardLaunch(launchURLs, lumivast::launchSettingsTab(launch))) {
             std::fprintf(stderr, "lumivast: %s; not starting a second one\n", qPrintable(instance.problem()));

@@ -6,14 +6,69 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace lumivast {
+
+namespace {
+
+// Launches that connect while the loop is busy wait here rather than fail.
+constexpr int kListenBacklog = 64;
+
+// A notifier may be the one whose signal is running: it goes from the event loop.
+void retire(QSocketNotifier*& notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    notifier = nullptr;
+}
+
+// A listening socket at `path` that only its owner may reach, whatever the
+// umask: bound in a private folder of its own beside the path, made 0600 and
+// then moved into place. -1 with errno set when it cannot be made.
+int listenPrivately(const QByteArray& path)
+{
+    QByteArray staging = path.left(path.lastIndexOf('/') + 1) + ".listen-XXXXXX";
+    if (!::mkdtemp(staging.data()))
+        return -1;
+    const QByteArray bound = staging + "/s";
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    int fd = -1;
+    if (std::size_t(bound.size()) < sizeof address.sun_path && std::size_t(path.size()) < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, bound.constData(), std::size_t(bound.size()));
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd >= 0
+            && (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+                || ::chmod(bound.constData(), 0600) != 0 || ::listen(fd, kListenBacklog) != 0
+                || ::rename(bound.constData(), path.constData()) != 0)) {
+            const int error = errno;
+            ::close(fd);
+            fd = -1;
+            errno = error;
+        }
+    } else {
+        errno = ENAMETOOLONG;
+    }
+    const int error = errno;
+    ::unlink(bound.constData());
+    ::rmdir(staging.constData());
+    errno = error;
+    return fd;
+}
+
+} // namespace
 
 QString SingleInstance::claimPrivateFolder(const QString& path)
 {
@@ -64,12 +119,19 @@ SingleInstance::SingleInstance(Scheduler& scheduler, QString serverName, QObject
 
 SingleInstance::~SingleInstance()
 {
-    for (auto& [socket, connection] : m_connections)
-        socket->disconnect(this);
-    m_connections.clear();
-    delete m_server;
+    while (!m_connections.empty())
+        close(m_connections.begin()->first);
+    stopListening();
     if (m_lockFile >= 0)
         ::close(m_lockFile);
+}
+
+void SingleInstance::stopListening()
+{
+    retire(m_listening);
+    if (m_listener >= 0)
+        ::close(m_listener);
+    m_listener = -1;
 }
 
 SingleInstance::Role SingleInstance::start(Duration timeLimit)
@@ -96,23 +158,32 @@ SingleInstance::Role SingleInstance::claim(Duration timeLimit)
     return m_role;
 }
 
+bool SingleInstance::adoptLock(int lock)
+{
+    if (lock < 0 || m_lockFile >= 0 || !m_handOver.adopt(lock))
+        return false;
+    m_lockFile = m_handOver.takeLock();
+    m_role = Role::primary;
+    return true;
+}
+
 SingleInstance::Role SingleInstance::listen()
 {
     if (m_lockFile < 0)
         return m_role;
     // Under the lock, a socket file can only be one left by an instance that ended.
-    QLocalServer::removeServer(m_serverName);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName)) {
-        m_problem = QStringLiteral("cannot listen for other launches (%1)").arg(m_server->errorString());
+    const QByteArray path = QFile::encodeName(m_serverName);
+    ::unlink(path.constData());
+    stopListening();
+    m_listener = listenPrivately(path);
+    if (m_listener < 0) {
+        m_problem = QStringLiteral("cannot listen for other launches (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
         qCWarning(lcApp).noquote() << m_problem;
-        delete m_server;
-        m_server = nullptr;
         m_role = Role::failed;
         return m_role;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    m_listening = new QSocketNotifier(qintptr(m_listener), QSocketNotifier::Read, this);
+    connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::accept);
     m_role = Role::primary;
     return m_role;
 }
@@ -139,11 +210,16 @@ bool SingleInstance::forwardReopen(Duration timeout)
 
 void SingleInstance::accept()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!peerAllowed(socket)) {
+    while (m_listener >= 0) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none waiting, or out of descriptors: the next launch tries again
+        }
+        if (!peerAllowed(fd)) {
             qCWarning(lcApp) << "dropping a connection from another user";
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             continue;
         }
         // Idle connections must not pile up until descriptors or memory run out.
@@ -151,55 +227,73 @@ void SingleInstance::accept()
             if (!m_refusing)
                 qCWarning(lcApp) << "dropping connections from other launches: too many open";
             m_refusing = true;
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             continue;
         }
         m_refusing = false;
-        socket->setReadBufferSize(maxMessageBytes + 1);
-        m_connections[socket].deadline = m_scheduler.after(kReadDeadline, [this, socket] {
+        const ConnectionId id = m_nextId++;
+        Connection& connection = m_connections[id];
+        connection.fd = fd;
+        connection.deadline = m_scheduler.after(kReadDeadline, [this, id] {
             qCDebug(lcApp) << "closing a connection from another launch that stayed open too long";
-            close(socket);
+            close(id);
         });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { close(socket); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        read(socket);
+        connection.readable = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        connect(connection.readable, &QSocketNotifier::activated, this, [this, id] { read(id); });
+        read(id);
     }
 }
 
-bool SingleInstance::peerAllowed(QLocalSocket* socket) const
+bool SingleInstance::peerAllowed(int fd) const
 {
     ucred peer {};
     socklen_t size = sizeof peer;
-    const qintptr fd = socket->socketDescriptor();
-    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
         return false;
     return peer.uid == m_peerUser;
 }
 
-void SingleInstance::close(QLocalSocket* socket)
+void SingleInstance::close(ConnectionId id)
 {
-    const auto it = m_connections.find(socket);
+    const auto it = m_connections.find(id);
     if (it == m_connections.end())
         return;
+    Connection connection = std::move(it->second);
     m_connections.erase(it);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    retire(connection.readable);
+    retire(connection.writable);
+    ::close(connection.fd);
 }
 
-void SingleInstance::read(QLocalSocket* socket)
+void SingleInstance::read(ConnectionId id)
 {
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end() || it->second.answered)
+    const auto it = m_connections.find(id);
+    if (it == m_connections.end())
         return;
-    QByteArray& buffer = it->second.buffer;
+    Connection& connection = it->second;
+    if (connection.answered) {
+        // Only the peer's going is still of interest; anything more it sends is not read.
+        char scratch[512];
+        const ssize_t got = ::recv(connection.fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            close(id);
+        return;
+    }
+    QByteArray& buffer = connection.buffer;
     // Never take in more than one byte past the limit, newline or not.
-    buffer += socket->read(maxMessageBytes + 1 - buffer.size());
+    const qsizetype room = maxMessageBytes + 1 - buffer.size();
+    const qsizetype had = buffer.size();
+    buffer.resize(had + room);
+    const ssize_t got = ::recv(connection.fd, buffer.data() + had, std::size_t(room), MSG_DONTWAIT);
+    buffer.resize(had + std::max<qsizetype>(got, 0));
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        close(id);
+        return;
+    }
     const Reading reading = read(buffer);
     if (reading.state == Reading::State::oversized) {
         qCWarning(lcApp) << "dropping an oversized message from another launch";
-        close(socket);
+        close(id);
         return;
     }
     if (reading.state == Reading::State::incomplete)
@@ -208,10 +302,10 @@ void SingleInstance::read(QLocalSocket* socket)
     std::optional<Message> message = reading.message;
 
     // One message per connection; the deadline stays armed for a peer that does not go.
-    it->second.answered = true;
+    connection.answered = true;
     if (message && !message->intent.isEmpty())
-        return takeIntent(socket, *message);
-    answer(socket, message ? HandOver::kReceipt : HandOver::kRefusal);
+        return takeIntent(id, *message);
+    answer(id, message ? HandOver::kReceipt : HandOver::kRefusal);
     if (!message) {
         qCWarning(lcApp) << "ignoring a message from another launch that is not understood";
         return;
@@ -219,29 +313,54 @@ void SingleInstance::read(QLocalSocket* socket)
     receive(std::move(*message));
 }
 
-void SingleInstance::answer(QLocalSocket* socket, const std::string& line)
+void SingleInstance::answer(ConnectionId id, const std::string& line)
 {
-    // Closing may happen inside disconnectFromServer; the socket itself goes later, from the event loop.
-    socket->write(line.data(), qint64(line.size()));
-    socket->flush();
-    socket->disconnectFromServer();
+    const auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    it->second.unsent = QByteArray::fromStdString(line);
+    write(id);
 }
 
-void SingleInstance::takeIntent(QLocalSocket* socket, const Message& message)
+void SingleInstance::write(ConnectionId id)
+{
+    const auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    Connection& connection = it->second;
+    while (!connection.unsent.isEmpty()) {
+        const ssize_t sent = ::send(connection.fd, connection.unsent.constData(), std::size_t(connection.unsent.size()),
+                                    MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!connection.writable) {
+                connection.writable = new QSocketNotifier(qintptr(connection.fd), QSocketNotifier::Write, this);
+                connect(connection.writable, &QSocketNotifier::activated, this, [this, id] { write(id); });
+            }
+            return;
+        }
+        if (sent < 0)
+            break; // the peer is gone
+        connection.unsent.remove(0, qsizetype(sent));
+    }
+    close(id);
+}
+
+void SingleInstance::takeIntent(ConnectionId id, const Message& message)
 {
     QPointer<SingleInstance> self(this);
-    QPointer<QLocalSocket> asking(socket);
-    const auto outcome = [self, asking](const std::optional<QString>& failure, const QString& value) {
-        if (!self || !asking || !self->m_connections.contains(asking.data()))
+    const auto outcome = [self, id](const std::optional<QString>& failure, const QString& value) {
+        if (!self || !self->m_connections.contains(id))
             return;
-        self->answer(asking, HandOver::encodeOutcome({!failure, (failure ? *failure : value).toStdString()}));
+        self->answer(id, HandOver::encodeOutcome({!failure, (failure ? *failure : value).toStdString()}));
     };
     // The subcommand waits for the outcome as long as it would for the bus's answer.
-    m_connections[socket].deadline = m_scheduler.after(kIntentAnswerTimeout, [this, socket] { close(socket); });
+    m_connections.at(id).deadline = m_scheduler.after(kIntentAnswerTimeout, [this, id] { close(id); });
     // Refused before the launch is done (as on the bus, which is served from then on) and for an intent not
     // taken here: the subcommand asks on the bus.
     if (!m_delivering || !onIntent || !onIntent(message.intent, message.argument, outcome))
-        answer(socket, HandOver::kRefusal);
+        answer(id, HandOver::kRefusal);
 }
 
 void SingleInstance::addLaunchURLs(const QStringList& urls)

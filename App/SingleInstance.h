@@ -10,14 +10,14 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace lumivast {
 
@@ -27,7 +27,9 @@ namespace lumivast {
 // later launch hands its URLs (or, without any, a request to reopen) to it
 // over that socket and exits. Messages that arrive before the program is ready
 // to act on them wait, the first instance's own launch URLs ahead of them.
-// Lives on the main thread; a launch's own calls block.
+// The socket is a plain one watched by the event loop, so that the running
+// instance loads no network library for it. Lives on the main thread; a
+// launch's own calls block.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +63,10 @@ public:
     // launch that only hands over never builds one: primary means the lock is
     // held here. listen() then opens the socket (primary, or failed).
     Role claim(Duration timeLimit = kStartTimeLimit);
+    // claim() for a launch that holds the lock already (HandOver::takeLock):
+    // true, and primary, when `lock` is this socket's lock; false, with it
+    // closed, otherwise (and for -1).
+    bool adoptLock(int lock);
     Role listen();
     Role role() const { return m_role; }
     // Why the role is `blocked` or `failed`.
@@ -124,19 +130,28 @@ public:
     static Reading read(const QByteArray& received);
 
 private:
+    // Connections are known by a number never used again, so an answer that
+    // comes late cannot reach a later connection on the same descriptor.
+    using ConnectionId = std::uint64_t;
     struct Connection {
+        int fd = -1;
+        QSocketNotifier* readable = nullptr;
+        QSocketNotifier* writable = nullptr; // while an answer waits to be written whole
         QByteArray buffer;
+        QByteArray unsent;
         WorkItem deadline;
         bool answered = false;
     };
 
-    bool send(const QByteArray& line, Duration timeout);
     void accept();
-    bool peerAllowed(QLocalSocket* socket) const;
-    void read(QLocalSocket* socket);
-    void takeIntent(QLocalSocket* socket, const Message& message);
-    void answer(QLocalSocket* socket, const std::string& line);
-    void close(QLocalSocket* socket);
+    bool peerAllowed(int fd) const;
+    void read(ConnectionId id);
+    void takeIntent(ConnectionId id, const Message& message);
+    // Writes the line and closes the connection once it is written.
+    void answer(ConnectionId id, const std::string& line);
+    void write(ConnectionId id);
+    void close(ConnectionId id);
+    void stopListening();
     void receive(Message message);
     void deliver(const Message& message);
 
@@ -147,8 +162,10 @@ private:
     QString m_problem;
     int m_lockFile = -1;
     uid_t m_peerUser;
-    QLocalServer* m_server = nullptr;
-    std::map<QLocalSocket*, Connection> m_connections;
+    int m_listener = -1;
+    QSocketNotifier* m_listening = nullptr;
+    std::map<ConnectionId, Connection> m_connections;
+    ConnectionId m_nextId = 1;
     bool m_refusing = false; // logged once per run of refused connections
     bool m_delivering = false;
     std::vector<Message> m_waiting;

@@ -98,24 +98,30 @@ void* loadModule(const char* file)
     return handle;
 }
 
-using Entry = int (*)(int, char*[]);
-
-int runModule(const char* file, const char* entryName, int argc, char* argv[])
+// The module's entry, or nothing (said on the error output).
+template <typename Entry>
+Entry moduleEntry(const char* file, const char* entryName)
 {
     void* handle = loadModule(file);
     if (!handle)
-        return 1;
+        return nullptr;
     const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
-    if (!entry) {
+    if (!entry)
         std::fprintf(stderr, "lumivast: %s is not the program's module\n", file);
-        return 1;
-    }
-    return entry(argc, argv);
+    return entry;
 }
 
-int runProgram(int argc, char* argv[])
+int runModule(const char* file, const char* entryName, int argc, char* argv[])
 {
-    return runModule("lumivast-program.so", "lumivast_program_main", argc, argv);
+    const auto entry = moduleEntry<int (*)(int, char*[])>(file, entryName);
+    return entry ? entry(argc, argv) : 1;
+}
+
+// `heldLock`: the single-instance lock this launch holds already, for the program to keep (-1: none).
+int runProgram(int argc, char* argv[], int heldLock = -1)
+{
+    const auto entry = moduleEntry<int (*)(int, char*[], int)>("lumivast-program.so", "lumivast_program_main");
+    return entry ? entry(argc, argv, heldLock) : 1;
 }
 
 // The runtime folder, when it is the user's own: where the running instance listens.
@@ -160,9 +166,10 @@ std::optional<int> handOverPlainly(const Arguments& arguments, int argc, char* a
     const char* runtime = ownRuntimeFolder();
     if (!runtime)
         return std::nullopt;
-    if (const std::optional<int> handedOver = lumivast::handOverLaunch(runtime, urls))
+    int heldLock = -1;
+    if (const std::optional<int> handedOver = lumivast::handOverLaunch(runtime, urls, {}, &heldLock))
         return handedOver;
-    return runProgram(argc, argv);
+    return runProgram(argc, argv, heldLock);
 }
 
 } // namespace

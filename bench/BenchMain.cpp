@@ -1,3 +1,4 @@
+#include "App/Loopback.h"
 #include "Platform/PlatformFallback.h"
 #include "Platform/Sim/SimPlatform.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // A benchmark that installs nothing measures the built-in simulated world.
     lumivast::setFallbackPlatform([] { return lumivast::SimPlatform::create(lumivast::SimWorld::defaultWorld()); });
+    lumivast::LoopbackModule::module().setPath(QStringLiteral(LUMIVAST_LOOPBACK_MODULE));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Audio.h"
+#include "Platform/Defaults/OwnModule.h"
 
 #include <QString>
 
@@ -40,9 +41,7 @@ inline constexpr char kEntry[] = "lumivast_audio_backend";
 // The module's backend, loaded on the first call (main thread). Nothing when
 // it cannot be loaded, which is logged once.
 AudioBackend* backend();
-bool isLoaded();
-// Where the module is looked for: beside the executable unless set (tests).
-void setPath(const QString& path);
+OwnModule& module();
 
 } // namespace AudioModule
 

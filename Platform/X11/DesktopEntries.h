@@ -2,7 +2,9 @@
 
 // The desktop's installed applications, read and started through GIO as the
 // desktops themselves do it: desktop ids of entries in sub-folders, escapes,
-// localised names, Terminal=, Path= and startup notification included.
+// localised names, Terminal=, Path= and startup notification included. GIO
+// comes with its module on the first question (EntryReader.h); without the
+// module there are no applications and none can be started.
 
 #include <QString>
 #include <QStringList>
@@ -53,12 +55,11 @@ public:
 
 private:
     void forget();
-    static void changed(void* monitor, void* self);
 
     std::mutex m_mutex;
     bool m_read = false;
     std::map<QString, Application> m_byClass; // folded to lower case
-    void* m_monitor = nullptr;                // GAppInfoMonitor
+    bool m_watched = false;
 };
 
 } // namespace lumivast::x11

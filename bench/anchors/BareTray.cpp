@@ -1,6 +1,7 @@
 // The anchor of the start-up bench: the least a tray program does before its
 // loop runs (a widget application, a tray icon with a menu), reporting, as
-// the program does, when its first turn of the loop came after process start.
+// the program does, when its first turn of the loop came after process start
+// and the monotonic clock's reading then (bench/startup.py times from exec with it).
 
 #include <QApplication>
 #include <QFile>
@@ -29,6 +30,13 @@ double millisecondsSinceProcessStart()
     return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - ticks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
 
+double monotonicMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -43,7 +51,8 @@ int main(int argc, char* argv[])
     tray.setContextMenu(&menu);
     tray.show();
     QTimer::singleShot(0, [] {
-        std::fprintf(stderr, "first snapshot handled %.0f ms after process start\n", millisecondsSinceProcessStart());
+        std::fprintf(stderr, "first snapshot handled %.0f ms after process start, monotonic clock %.3f ms\n",
+                     millisecondsSinceProcessStart(), monotonicMilliseconds());
     });
     return app.exec();
 }

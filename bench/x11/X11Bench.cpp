@@ -25,6 +25,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
+#include "Platform/X11/EntryReader.h"
 #include "Platform/X11/X11Platform.h"
 #include "tests/Platform/X11/XServerFixture.h"
 #include "UI/Search/PanelSources.h"
@@ -345,6 +346,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     writeDesktopEntries(home.path() + QStringLiteral("/data"));
     QApplication app(argc, argv);
+    x11::EntriesModule::module().setPath(QStringLiteral(LUMIVAST_ENTRIES_MODULE));
     UserDefaults defaults(QStringLiteral("Lumivast"), home.path() + QStringLiteral("/defaults.json"));
     UserDefaults::setStandard(&defaults);
 

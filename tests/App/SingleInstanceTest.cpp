@@ -191,6 +191,32 @@ TEST_F(SingleInstanceTest, NoRunningInstanceMeansTheLaunchBecomesIt)
     EXPECT_TRUE(asSecondLaunch([this] { return SingleInstance(scheduler, name).start() == SingleInstance::Role::secondary; }));
 }
 
+TEST_F(SingleInstanceTest, ALaunchThatHoldsTheLockAlreadyKeepsItInsteadOfClaimingItAgain)
+{
+    HandOver launch(QFile::encodeName(name).toStdString());
+    ASSERT_EQ(launch.claim(), HandOver::Claim::held);
+    const int lock = launch.takeLock();
+    // Another file's descriptor is no claim.
+    const int other = ::open(QFile::encodeName(home.path(QStringLiteral("other.lock"))).constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    EXPECT_FALSE(primary.adoptLock(other));
+    EXPECT_FALSE(primary.adoptLock(-1));
+    EXPECT_NE(primary.role(), SingleInstance::Role::primary);
+
+    EXPECT_TRUE(primary.adoptLock(lock));
+    EXPECT_EQ(primary.role(), SingleInstance::Role::primary);
+    ASSERT_EQ(primary.listen(), SingleInstance::Role::primary);
+    primary.startDelivery();
+    // The lock stays held: the next launch finds the program running and hands its URL over.
+    EXPECT_TRUE(asSecondLaunch([this] {
+        SingleInstance second(scheduler, name);
+        return second.claim(500ms) == SingleInstance::Role::secondary && second.forwardURL("lumivast://switch/2");
+    }));
+    serveUntil([this] { return !received.isEmpty(); });
+    EXPECT_EQ(received, QStringList{"url lumivast://switch/2"});
+}
+
 TEST_F(SingleInstanceTest, MessagesItDoesNotUnderstandAreRefused)
 {
     ASSERT_EQ(primary.start(), SingleInstance::Role::primary);

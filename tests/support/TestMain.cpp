@@ -1,4 +1,6 @@
+#include "App/Loopback.h"
 #include "Platform/PlatformFallback.h"
+#include "Platform/X11/EntryReader.h"
 #include "Platform/Sim/SimPlatform.h"
 
 #include <QApplication>
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
     // A case that installs nothing runs on the built-in simulated world.
     lumivast::setFallbackPlatform([] { return lumivast::SimPlatform::create(lumivast::SimWorld::defaultWorld()); });
+    lumivast::LoopbackModule::module().setPath(QStringLiteral(LUMIVAST_LOOPBACK_MODULE));
+    lumivast::x11::EntriesModule::module().setPath(QStringLiteral(LUMIVAST_ENTRIES_MODULE));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // gtest counts a skipped case as passed; this line lets CTest show the run as skipped instead.

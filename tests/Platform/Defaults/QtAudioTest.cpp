@@ -72,17 +72,17 @@ bool mapped(const char* name)
 // libraries are not mapped before this one asks.
 TEST(QtAudioTest, TheAudioLibrariesAreLoadedOnTheFirstSoundAndNameSpoken)
 {
-    AudioModule::setPath(QStringLiteral(LUMIVAST_AUDIO_MODULE));
+    AudioModule::module().setPath(QStringLiteral(LUMIVAST_AUDIO_MODULE));
     QtSounds sounds({QtSounds::kBuiltInFolder});
     QtSpeechSynthesizer voice;
     voice.stopSpeakingImmediately();
     EXPECT_FALSE(sounds.play("Basso"));
     for (const char* library : {"lumivast-audio.so", "libQt6Multimedia", "libQt6TextToSpeech", "libpulse"})
         EXPECT_FALSE(mapped(library)) << library;
-    EXPECT_FALSE(AudioModule::isLoaded());
+    EXPECT_FALSE(AudioModule::module().isLoaded());
 
     EXPECT_TRUE(sounds.play("Tink"));
-    EXPECT_TRUE(AudioModule::isLoaded());
+    EXPECT_TRUE(AudioModule::module().isLoaded());
     EXPECT_TRUE(mapped("lumivast-audio.so"));
     EXPECT_TRUE(mapped("libQt6Multimedia"));
 
