@@ -123,8 +123,6 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
         lumivast::DataFile::removeLeftovers(own);
     }
 
-    // Read meanwhile: the first snapshot draws the current Space's name.
-    const lumivast::FontWarmUp fonts;
     lumivast::PlatformChoice desktop;
     if (!lumivast::chooseDesktop(desktop))
         return 1;
@@ -138,6 +136,8 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
     QApplication::setApplicationVersion(QStringLiteral(LUMIVAST_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Read meanwhile: the first snapshot draws the current Space's name.
+    const lumivast::FontWarmUp fonts;
 
     // The socket needs the event loop; launches that come meanwhile wait for it.
     if (instance.listen() == lumivast::SingleInstance::Role::primary)

@@ -1,3 +1,4 @@
+#include "App/FontConfigWarmUp.h"
 #include "App/HandOver.h"
 #include "App/IntentCall.h"
 #include "App/LaunchMain.h"
@@ -27,7 +28,8 @@
 // hand-overs this file leaves to it), lumivast-diagnostics.so
 // (--probe and --switch, without widgets) and lumivast-program.so (the
 // program proper, with Qt's GUI libraries behind it), loaded only when this
-// launch must become the running instance or take a preview (--capture).
+// launch must become the running instance or take a preview (--capture);
+// the font configuration is read on a thread of its own meanwhile.
 
 namespace {
 
@@ -120,6 +122,7 @@ int runModule(const char* file, const char* entryName, int argc, char* argv[])
 // `heldLock`: the single-instance lock this launch holds already, for the program to keep (-1: none).
 int runProgram(int argc, char* argv[], int heldLock = -1)
 {
+    const lumivast::FontConfigWarmUp fonts;
     const auto entry = moduleEntry<int (*)(int, char*[], int)>("lumivast-program.so", "lumivast_program_main");
     return entry ? entry(argc, argv, heldLock) : 1;
 }

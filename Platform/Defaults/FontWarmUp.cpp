@@ -1,11 +1,11 @@
 #include "Platform/Defaults/FontWarmUp.h"
 
-#include <fontconfig/fontconfig.h>
+#include <QFontDatabase>
 
 namespace lumivast {
 
 FontWarmUp::FontWarmUp()
-    : m_reader([] { FcInit(); })
+    : m_reader([] { QFontDatabase::families(); })
 {
 }
 

@@ -4,11 +4,12 @@
 
 namespace lumivast {
 
-// Reads the system's font configuration (fontconfig's files and caches) on a
-// thread of its own while the application object is made, so the first text
-// the status item draws does not wait for it. Text drawn earlier simply reads
-// it itself; fontconfig keeps one configuration whichever thread loads it.
-// Held by the start-up code until the program ends, which joins the thread.
+// Reads Qt's list of the system's fonts on a thread of its own while the
+// launch goes on, so the first text the status item draws does not wait for
+// it. Made once the application object exists (the list comes from its
+// platform); Qt's font database serves every thread, and text drawn earlier
+// simply waits for the list. Held by the start-up code until the program
+// ends, which joins the thread.
 class FontWarmUp final {
 public:
     FontWarmUp();
