@@ -17,6 +17,7 @@ namespace lumivast {
 namespace {
 
 using OverlayEffects::capsule;
+using OverlayEffects::copiesPixels;
 using OverlayEffects::drawAtPixel;
 using OverlayEffects::rounded;
 
@@ -50,6 +51,11 @@ QColor mix(const QColor& a, const QColor& b, double t)
     const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
     return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
                             float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
+}
+
+QSize devicePixels(QSize size, qreal dpr)
+{
+    return QSize(std::max(1, int(std::lround(size.width() * dpr))), std::max(1, int(std::lround(size.height() * dpr))));
 }
 
 // The format an opaque picture copied to the painter's device needs no conversion in.
@@ -382,13 +388,17 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
             // In the shadow's pixels, a pixel less for its own rounding to a whole one.
             hidden = wholePixelsWithin(*hidesShadow, at, dpr).adjusted(1, 1, -1, -1);
         }
-        if (still) {
-            drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius), hidden);
-            return;
-        }
+        const double strength = still ? alpha : 1;
         p.save();
-        p.setOpacity(p.opacity() * alpha);
-        drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, 1, dpr, m_radius), hidden);
+        if (!still)
+            p.setOpacity(p.opacity() * alpha);
+        // Copied pixel for pixel, the shadow is drawn from its patch, which any card size shares.
+        const OverlayEffects::NinePatch patch = m_pictures.shadowPatch(blur, strength, dpr, m_radius);
+        const QSize pixels = devicePixels(cardSize, dpr) + QSize(2 * marginPixels, 2 * marginPixels);
+        if (copiesPixels(p, dpr) && patch.fits(pixels))
+            drawAtPixel(p, at, patch, pixels, hidden);
+        else
+            drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, strength, dpr, m_radius), hidden);
         p.restore();
     };
     const double shown = still ? std::round(selected) : selected;
@@ -417,8 +427,15 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         // At rest the border is one of two looks: stroked once, then copied,
         // its empty middle left out.
         const double ring = 1 + 2 * rest;
-        const QImage border = m_pictures.border(cardSize, ring, mix(white(0.18), selectedColor, rest), dpr, m_radius);
-        drawAtPixel(p, card.topLeft(), border, OverlayEffects::insideCorners(border.size(), std::max(m_radius, ring) * dpr));
+        const QColor color = mix(white(0.18), selectedColor, rest);
+        const OverlayEffects::NinePatch patch = m_pictures.borderPatch(ring, color, dpr, m_radius);
+        const QSize pixels = devicePixels(cardSize, dpr);
+        if (copiesPixels(p, dpr) && patch.fits(pixels)) {
+            drawAtPixel(p, card.topLeft(), patch, pixels);
+        } else {
+            const QImage border = m_pictures.border(cardSize, ring, color, dpr, m_radius);
+            drawAtPixel(p, card.topLeft(), border, OverlayEffects::insideCorners(border.size(), std::max(m_radius, ring) * dpr));
+        }
     } else {
         p.setPen(QPen(borderColor, lineWidth));
         p.setBrush(Qt::NoBrush);

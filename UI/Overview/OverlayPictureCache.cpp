@@ -135,8 +135,13 @@ QImage OverlayPictureCache::shadow(QSize cardSize, double blur, double strength,
     if (it == m_shadows.end()) {
         if (m_shadows.size() > kShadows)
             m_shadows.clear();
-        QImage image = OverlayEffects::shadow(QSize(int(std::lround(cardSize.width() * dpr)), int(std::lround(cardSize.height() * dpr))),
-                                              radius * dpr, blur * dpr, strength);
+        const QSize cardPixels(int(std::lround(cardSize.width() * dpr)), int(std::lround(cardSize.height() * dpr)));
+        const int margin = int(std::ceil(blur * dpr * 2));
+        const QSize pixels = cardPixels + QSize(2 * margin, 2 * margin);
+        // Put together from the patch where it fits: no blur at a new size.
+        const OverlayEffects::NinePatch patch = shadowPatch(blur, strength, dpr, radius);
+        QImage image = patch.fits(pixels) ? OverlayEffects::stretched(patch, pixels)
+                                          : OverlayEffects::shadow(cardPixels, radius * dpr, blur * dpr, strength);
         image.setDevicePixelRatio(dpr);
         it = m_shadows.emplace(key, std::move(image)).first;
     }
@@ -151,7 +156,36 @@ QImage OverlayPictureCache::border(QSize cardSize, double lineWidth, const QColo
     if (it == m_borders.end()) {
         if (m_borders.size() > kBorders)
             m_borders.clear();
-        it = m_borders.emplace(key, OverlayEffects::border(cardSize, dpr, radius, lineWidth, color)).first;
+        const QSize pixels(std::max(1, int(std::lround(cardSize.width() * dpr))), std::max(1, int(std::lround(cardSize.height() * dpr))));
+        const OverlayEffects::NinePatch patch = borderPatch(lineWidth, color, dpr, radius);
+        it = m_borders
+                 .emplace(key, patch.fits(pixels) ? OverlayEffects::stretched(patch, pixels)
+                                                  : OverlayEffects::border(cardSize, dpr, radius, lineWidth, color))
+                 .first;
+    }
+    return it->second;
+}
+
+OverlayEffects::NinePatch OverlayPictureCache::shadowPatch(double blur, double strength, qreal dpr, double radius)
+{
+    const auto key = std::make_tuple(int(blur), hundredths(dpr), hundredths(radius), int(std::lround(strength * 1000)));
+    auto it = m_shadowPatches.find(key);
+    if (it == m_shadowPatches.end()) {
+        if (m_shadowPatches.size() > kShadows)
+            m_shadowPatches.clear();
+        it = m_shadowPatches.emplace(key, OverlayEffects::shadowPatch(radius * dpr, blur * dpr, strength, dpr)).first;
+    }
+    return it->second;
+}
+
+OverlayEffects::NinePatch OverlayPictureCache::borderPatch(double lineWidth, const QColor& color, qreal dpr, double radius)
+{
+    const auto key = std::make_tuple(hundredths(lineWidth), color.rgba(), hundredths(dpr), hundredths(radius));
+    auto it = m_borderPatches.find(key);
+    if (it == m_borderPatches.end()) {
+        if (m_borderPatches.size() > kBorders)
+            m_borderPatches.clear();
+        it = m_borderPatches.emplace(key, OverlayEffects::borderPatch(dpr, radius, lineWidth, color)).first;
     }
     return it->second;
 }

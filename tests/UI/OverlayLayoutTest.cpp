@@ -266,3 +266,59 @@ TEST(OverlayPictureCache, AnOpaqueCardHidesTheMiddleOfWhatIsBeneathIt)
     EXPECT_EQ(differing, 0);
     EXPECT_NE(whole.pixel(hole.center()), QColor(Qt::blue).rgba()) << "the shadow is drawn there without a hole";
 }
+
+TEST(OverlayPictureCache, APatchDrawsTheShadowAndBorderOfEveryCardSizeAsThoseMadeForIt)
+{
+    // Cards of the grid's sizes and a few odd ones, at both pixel densities,
+    // in each look a card's shadow and ring take.
+    const QSize cardSizes[] = {QSize(150, 94), QSize(301, 188), QSize(417, 270), QSize(640, 417)};
+    struct Shadow {
+        double blur, strength;
+    };
+    const Shadow shadows[] = {{10, 0.3}, {18, 0.5}, {18, 1}};
+    struct Ring {
+        double width;
+        QColor color;
+    };
+    const Ring rings[] = {{1, QColor(255, 255, 255, 46)}, {3, QColor(0x0A, 0x84, 0xFF)}};
+    constexpr double kRadius = 14;
+    for (const qreal dpr : {1.0, 2.0}) {
+        for (const QSize card : cardSizes) {
+            const QSize cardPixels = card * dpr;
+            for (const Shadow& s : shadows) {
+                const auto patch = OverlayEffects::shadowPatch(kRadius * dpr, s.blur * dpr, s.strength, dpr);
+                const int margin = int(std::ceil(s.blur * dpr * 2));
+                const QSize pixels = cardPixels + QSize(2 * margin, 2 * margin);
+                ASSERT_TRUE(patch.fits(pixels)) << card.width() << " at " << dpr;
+                QImage made = OverlayEffects::shadow(cardPixels, kRadius * dpr, s.blur * dpr, s.strength);
+                made.setDevicePixelRatio(dpr);
+                EXPECT_EQ(OverlayEffects::stretched(patch, pixels), made)
+                    << "shadow " << s.blur << " of " << card.width() << "x" << card.height() << " at " << dpr;
+                // Drawn straight from the patch around what a card hides, as the picture made for it is.
+                const QRect covered = QRect(QPoint(0, 0), pixels).adjusted(margin + 40, margin + 30, -margin - 40, -margin - 30);
+                const auto drawn = [&](const auto& draw) {
+                    QImage target(pixels + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+                    target.setDevicePixelRatio(dpr);
+                    target.fill(QColor(30, 90, 160));
+                    QPainter p(&target);
+                    draw(p);
+                    return target;
+                };
+                EXPECT_EQ(drawn([&](QPainter& p) { OverlayEffects::drawAtPixel(p, QPointF(10.3, 7.8), patch, pixels, covered); }),
+                          drawn([&](QPainter& p) { OverlayEffects::drawAtPixel(p, QPointF(10.3, 7.8), made, covered); }))
+                    << "shadow " << s.blur << " of " << card.width() << " at " << dpr << " around a hole";
+            }
+            for (const Ring& r : rings) {
+                const auto patch = OverlayEffects::borderPatch(dpr, kRadius, r.width, r.color);
+                ASSERT_TRUE(patch.fits(cardPixels));
+                EXPECT_EQ(OverlayEffects::stretched(patch, cardPixels), OverlayEffects::border(card, dpr, kRadius, r.width, r.color))
+                    << "ring " << r.width << " of " << card.width() << "x" << card.height() << " at " << dpr;
+            }
+        }
+    }
+    // A card smaller than the patch's own is not drawn from it; nor a ring at
+    // a density whose card edges fall at changing fractions of a pixel.
+    const auto patch = OverlayEffects::shadowPatch(kRadius, 10, 0.3, 1);
+    EXPECT_FALSE(patch.fits(patch.image.size() - QSize(1, 0)));
+    EXPECT_TRUE(OverlayEffects::borderPatch(1.25, kRadius, 1, Qt::white).isNull());
+}
