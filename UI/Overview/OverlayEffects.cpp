@@ -226,6 +226,23 @@ void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const
     p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
+void drawScaled(QPainter& p, const QRectF& target, const QImage& image)
+{
+    if (!copiesPixels(p, image.devicePixelRatio())) {
+        p.drawImage(target, image);
+        return;
+    }
+    const QTransform& device = p.deviceTransform();
+    const QPointF from = device.map(target.topLeft());
+    const QPointF to = device.map(target.bottomRight());
+    const QRectF whole = device.inverted().mapRect(QRectF(QPointF(std::round(from.x()), std::round(from.y())),
+                                                          QPointF(std::round(to.x()), std::round(to.y()))));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawImage(whole, image);
+    p.restore();
+}
+
 bool NinePatch::fits(QSize pixels) const
 {
     return !isNull() && pixels.width() >= image.width() && pixels.height() >= image.height();
@@ -286,6 +303,74 @@ QImage stretched(const NinePatch& patch, QSize pixels)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     drawAtPixel(p, QPointF(0, 0), patch, pixels);
     p.end();
+    return image;
+}
+
+namespace {
+
+QPainterPath outlineOf(const Shape& shape, const QRectF& rect)
+{
+    switch (shape.outline) {
+    case Shape::Outline::rounded:
+        return rounded(rect, shape.radius);
+    case Shape::Outline::capsule:
+        return capsule(rect);
+    case Shape::Outline::ellipse:
+        break;
+    }
+    QPainterPath path;
+    path.addEllipse(rect);
+    return path;
+}
+
+} // namespace
+
+void paintFill(QPainter& p, const Shape& shape)
+{
+    p.fillPath(outlineOf(shape, shape.rect), shape.fill);
+}
+
+void paintEdge(QPainter& p, const Shape& shape)
+{
+    if (!shape.edge.isValid())
+        return;
+    p.save();
+    p.setPen(QPen(shape.edge, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outlineOf(shape, shape.rect.adjusted(0.5, 0.5, -0.5, -0.5)));
+    p.restore();
+}
+
+bool shapeCopies(const QPainter& p, qreal dpr)
+{
+    return p.opacity() >= 1.0 && copiesPixels(p, dpr);
+}
+
+QPointF pixelFraction(const Shape& shape, const QTransform& device)
+{
+    const QPointF at = device.map(shape.rect.topLeft());
+    return at - QPointF(std::floor(at.x()), std::floor(at.y()));
+}
+
+QImage shapePicture(const Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft)
+{
+    // A pixel of room on each side for the smoothed edge.
+    const QPointF at = device.map(shape.rect.topLeft());
+    const QPoint origin(int(std::floor(at.x())) - 1, int(std::floor(at.y())) - 1);
+    const QSizeF extent = device.mapRect(shape.rect).size();
+    const QSize pixels(int(std::ceil(at.x() - origin.x() + extent.width())) + 1,
+                       int(std::ceil(at.y() - origin.y() + extent.height())) + 1);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(device * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        paintFill(p, shape);
+    }
+    image.setDevicePixelRatio(dpr);
+    if (topLeft)
+        *topLeft = origin;
     return image;
 }
 

@@ -59,12 +59,40 @@ QImage stretched(const NinePatch& patch, QSize pixels);
 // Copied, it leaves out `covered` (in the image's pixels): what an opaque
 // picture drawn next hides.
 void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRect& covered = {});
+// `image` scaled to `target`: where the painter copies pixels, to the whole
+// device pixels nearest its corners, so that Qt scales it in one pass
+// rather than filling a smoothed outline with it.
+void drawScaled(QPainter& p, const QRectF& target, const QImage& image);
 // Whether the painter only scales by `dpr`, so that pictures made at that
 // density are copied pixel for pixel.
 bool copiesPixels(const QPainter& p, qreal dpr);
 // The patch drawn at `pixels` as drawAtPixel draws the picture made at that
 // size, straight from the patch's pieces; only where the painter copies pixels.
 void drawAtPixel(QPainter& p, const QPointF& topLeft, const NinePatch& patch, QSize pixels, const QRect& covered = {});
+
+// A small filled shape of the overview: a badge, a strip, the search pill.
+struct Shape {
+    enum class Outline { rounded, capsule, ellipse };
+    Outline outline = Outline::rounded;
+    QRectF rect;       // in points
+    double radius = 0; // of a rounded rectangle's corners
+    QColor fill;
+    QColor edge; // a line of one point just inside the outline; none when invalid
+};
+// The shape's fill and its edge, drawn straight onto the painter.
+void paintFill(QPainter& p, const Shape& shape);
+void paintEdge(QPainter& p, const Shape& shape);
+// Whether a picture of the shape, made under the painter's transform, draws
+// what painting it does: where pixels are copied and nothing is faded.
+bool shapeCopies(const QPainter& p, qreal dpr);
+// The shape's fill painted alone under `device` (antialiased, as the
+// overview paints), shifted by whole device pixels so that its picture starts
+// at 0, 0; `topLeft` gets the device pixel the picture goes to. Its edge is
+// not in it: an edge copied with its fill beneath it blends differently.
+QImage shapePicture(const Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft);
+// Where `shape` falls within a device pixel under `device`: pictures of shapes
+// that differ only in where they lie are the same when this is.
+QPointF pixelFraction(const Shape& shape, const QTransform& device);
 
 // The pixels of a card `pixels` in size, its corners rounded by `radius`
 // pixels, that lie wholly inside its outline, a pixel clear of it: where a

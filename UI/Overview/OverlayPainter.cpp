@@ -20,6 +20,7 @@ using OverlayEffects::capsule;
 using OverlayEffects::copiesPixels;
 using OverlayEffects::drawAtPixel;
 using OverlayEffects::rounded;
+using Shape = OverlayEffects::Shape;
 
 constexpr double kHoverScale = 1.015;
 // The backdrop.
@@ -244,10 +245,7 @@ void OverlayPainter::paintHeader(QPainter& p, const OverlayFrames& f, const Mome
     const OverlayLayout::Pill look = OverlayLayout::pill(m_model.query(), m.size.width());
     const Pill state = m.pill.width <= 0 ? pillAtRest(m_model.query(), m.size.width()) : m.pill;
     const QRectF pill(f.pill.left(), f.pill.top(), state.width, f.pill.height());
-    p.fillPath(capsule(pill), white(state.fill));
-    p.setPen(QPen(white(0.12), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5)));
+    m_pictures.drawShape(p, {Shape::Outline::capsule, pill, 0, white(state.fill), white(0.12)}, m.pill.width <= 0);
     const QColor ink = white(state.ink);
     const double iconSide = 13 * OverlayLayout::kSymbolScale;
     drawSymbol(p, QStringLiteral("magnifyingglass"), QRectF(pill.left() + 12, pill.top(), iconSide, pill.height()), iconSide,
@@ -277,10 +275,7 @@ void OverlayPainter::paintBanner(QPainter& p, const OverlayFrames& f)
     if (!f.banner)
         return;
     const QRectF banner = *f.banner;
-    p.fillPath(rounded(banner, 12), white(0.08));
-    p.setPen(QPen(white(0.1), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(rounded(banner.adjusted(0.5, 0.5, -0.5, -0.5), 12));
+    m_pictures.drawShape(p, {Shape::Outline::rounded, banner, 12, white(0.08), white(0.1)});
     const double iconSide = 18 * OverlayLayout::kSymbolScale;
     drawSymbol(p, QStringLiteral("rectangle.dashed.badge.record"), QRectF(banner.left() + 16, banner.top(), iconSide, banner.height()),
                iconSide, QColor(0xFF, 0x9F, 0x0A));
@@ -291,7 +286,7 @@ void OverlayPainter::paintBanner(QPainter& p, const OverlayFrames& f)
     const double room = f.bannerButton->left() - 12 - textX;
     p.drawText(QRectF(textX, banner.top(), room, banner.height()), Qt::AlignLeft | Qt::AlignVCenter,
                OverlayLayout::elided(OverlayLayout::bannerText(), textFont, room));
-    p.fillPath(rounded(*f.bannerButton, 5), QColor(0x0A, 0x84, 0xFF));
+    m_pictures.drawShape(p, {Shape::Outline::rounded, *f.bannerButton, 5, QColor(0x0A, 0x84, 0xFF), {}});
     p.setFont(OverlayLayout::font(12, QFont::Medium));
     p.setPen(Qt::white);
     p.drawText(*f.bannerButton, Qt::AlignCenter, OverlayLayout::bannerButtonText());
@@ -349,7 +344,8 @@ void OverlayPainter::paintTile(QPainter& p, const OverlayTile& tile, const Overl
     }
     if (m.dropTarget == tile.id) {
         p.setOpacity(1);
-        p.fillPath(capsule(QRectF(frame.tile.left() - 16 - 2, frame.tile.top(), 4, frame.tile.height())), Qt::white);
+        m_pictures.drawShape(p, {Shape::Outline::capsule, QRectF(frame.tile.left() - 16 - 2, frame.tile.top(), 4, frame.tile.height()), 0,
+                      Qt::white, {}});
     }
     p.restore();
 }
@@ -377,7 +373,10 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     // At rest a shadow has one of two strengths: made with it, it is copied
     // without a second pass for the opacity.
     const bool still = std::abs(selected - std::round(selected)) < 1e-6;
-    const auto drawShadow = [&](double blur, double alpha) {
+    // Each blur at its strength at rest, made once: while the selection
+    // changes, the shadow at rest is faded to the strength of the moment.
+    const auto drawShadow = [&](double blur, double strength, double shown) {
+        const double alpha = strength * shown;
         if (alpha <= 0.001)
             return;
         const int marginPixels = int(std::ceil(blur * dpr * 2));
@@ -388,10 +387,9 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
             // In the shadow's pixels, a pixel less for its own rounding to a whole one.
             hidden = wholePixelsWithin(*hidesShadow, at, dpr).adjusted(1, 1, -1, -1);
         }
-        const double strength = still ? alpha : 1;
         p.save();
         if (!still)
-            p.setOpacity(p.opacity() * alpha);
+            p.setOpacity(p.opacity() * shown);
         // Copied pixel for pixel, the shadow is drawn from its patch, which any card size shares.
         const OverlayEffects::NinePatch patch = m_pictures.shadowPatch(blur, strength, dpr, m_radius);
         const QSize pixels = devicePixels(cardSize, dpr) + QSize(2 * marginPixels, 2 * marginPixels);
@@ -402,14 +400,14 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         p.restore();
     };
     const double shown = still ? std::round(selected) : selected;
-    drawShadow(10, 0.3 * (1 - shown));
-    drawShadow(18, 0.5 * shown);
+    drawShadow(10, 0.3, 1 - shown);
+    drawShadow(18, 0.5, shown);
 
     if (exact) {
         drawAtPixel(p, card.topLeft(), picture.image);
     } else if (!picture.image.isNull()) {
         // Another size stands in until the picture is made at this one.
-        p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)), picture.image);
+        OverlayEffects::drawScaled(p, QRectF(card.topLeft(), QSizeF(cardSize)), picture.image);
     } else {
         p.save();
         p.setClipPath(rounded(card, m_radius), Qt::IntersectClip);
@@ -447,7 +445,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         const QFont f = OverlayLayout::font(12, QFont::Bold);
         const QString text = QString::number(*tile.number);
         const QRectF badge = OverlayLayout::numberBadge(card, *tile.number);
-        p.fillPath(capsule(badge), black(0.55));
+        m_pictures.drawShape(p, {Shape::Outline::capsule, badge, 0, black(0.55), {}});
         p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, text);
@@ -457,7 +455,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         const QString text = OverlayLayout::tr("Current");
         const double w = OverlayLayout::textWidth(f, text) + 16;
         const QRectF badge(card.right() - 10 - w, card.top() + 10, w, QFontMetricsF(f).height() + 8);
-        p.fillPath(capsule(badge), white(0.9));
+        m_pictures.drawShape(p, {Shape::Outline::capsule, badge, 0, white(0.9), {}});
         p.setFont(f);
         p.setPen(Qt::black);
         p.drawText(badge, Qt::AlignCenter, text);
@@ -465,9 +463,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     paintAppStrip(p, tile, frame, dpr);
     if (frame.automationMark) {
         const QRectF mark = *frame.automationMark;
-        QPainterPath circle;
-        circle.addEllipse(mark);
-        p.fillPath(circle, black(0.55));
+        m_pictures.drawShape(p, {Shape::Outline::ellipse, mark, 0, black(0.55), {}});
         drawSymbol(p, QStringLiteral("bolt.fill"), mark, 11 * OverlayLayout::kSymbolScale, QColor(0xFF, 0xD6, 0x0A));
     }
     p.restore();
@@ -477,7 +473,7 @@ void OverlayPainter::paintAppStrip(QPainter& p, const OverlayTile& tile, const O
 {
     if (!frame.appStrip)
         return;
-    p.fillPath(capsule(*frame.appStrip), black(0.55));
+    m_pictures.drawShape(p, {Shape::Outline::capsule, *frame.appStrip, 0, black(0.55), {}});
     for (std::size_t a = 0; a < frame.appIcons.size() && a < tile.apps.size(); ++a) {
         const QRectF& box = frame.appIcons[a];
         const QImage icon = appIcon(tile.apps[a], dpr);
@@ -515,7 +511,7 @@ void OverlayPainter::paintPlaceholder(QPainter& p, const OverlayTile& tile, cons
 
     const OverlayLayout::Placeholder layout = OverlayLayout::placeholder(card, tile);
     if (layout.chip) {
-        p.fillPath(rounded(*layout.chip, 12), white(0.18));
+        m_pictures.drawShape(p, {Shape::Outline::rounded, *layout.chip, 12, white(0.18), {}});
         drawSymbol(p, tile.symbol, *layout.chip, 20 * OverlayLayout::kSymbolScale, Qt::white);
     }
     if (layout.caption) {

@@ -4,6 +4,8 @@
 #include "UI/Overview/OverlayEffects.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,7 @@ constexpr std::size_t kSizesPerTile = 2;
 constexpr std::size_t kShadows = 64;
 constexpr std::size_t kBorders = 256;
 constexpr std::size_t kSymbols = 512;
+constexpr std::size_t kShapes = 512;
 
 int hundredths(double value)
 {
@@ -188,6 +191,44 @@ OverlayEffects::NinePatch OverlayPictureCache::borderPatch(double lineWidth, con
         it = m_borderPatches.emplace(key, OverlayEffects::borderPatch(dpr, radius, lineWidth, color)).first;
     }
     return it->second;
+}
+
+QImage OverlayPictureCache::shape(const OverlayEffects::Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft)
+{
+    // Shapes that differ only by whole pixels share a picture.
+    const QPointF fraction = OverlayEffects::pixelFraction(shape, device);
+    const ShapeKey key{int(shape.outline), shape.rect.width(), shape.rect.height(), shape.radius, shape.fill.rgba64(),
+                       fraction.x(), fraction.y(), device.m11(), device.m22()};
+    const QPointF at = device.map(shape.rect.topLeft());
+    *topLeft = QPoint(int(std::floor(at.x())) - 1, int(std::floor(at.y())) - 1);
+    // A shape seen the first time is not made: where the layout changes,
+    // most never come back, and making one costs more than filling it.
+    const auto it = m_shapes.find(key);
+    if (it == m_shapes.end()) {
+        if (m_shapes.size() > kShapes)
+            m_shapes.clear();
+        m_shapes.emplace(key, QImage());
+        return {};
+    }
+    if (it->second.isNull())
+        it->second = OverlayEffects::shapePicture(shape, device, dpr, topLeft);
+    return it->second;
+}
+
+void OverlayPictureCache::drawShape(QPainter& p, const OverlayEffects::Shape& what, bool held)
+{
+    // Filling a path sends its rows to Qt's helper threads and waits for
+    // them, which for a badge costs more than the filling: a copy does not.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1;
+    QImage picture;
+    QPoint topLeft;
+    if (held && OverlayEffects::shapeCopies(p, dpr))
+        picture = shape(what, p.deviceTransform(), dpr, &topLeft);
+    if (picture.isNull())
+        OverlayEffects::paintFill(p, what);
+    else
+        OverlayEffects::drawAtPixel(p, p.deviceTransform().inverted().map(QPointF(topLeft)), picture);
+    OverlayEffects::paintEdge(p, what);
 }
 
 QPixmap OverlayPictureCache::symbol(const QString& name, double side, const QColor& color)
