@@ -157,22 +157,13 @@ QPointF atWholePixel(const QPainter& p, const QPointF& topLeft)
     return device.inverted().map(QPointF(std::round(at.x()), std::round(at.y())));
 }
 
-// The parts of `area` around `hole`: above, below, left and right of it.
-std::vector<QRect> around(const QRect& area, const QRect& covered)
+// The rectangles of `area` that `covered` leaves.
+std::vector<QRect> around(const QRect& area, const QRegion& covered)
 {
-    const QRect hole = covered.intersected(area);
-    if (hole.isEmpty())
+    if (!covered.intersects(area))
         return {area};
-    const QRect bands[] = {QRect(area.left(), area.top(), area.width(), hole.top() - area.top()),
-                           QRect(area.left(), hole.bottom() + 1, area.width(), area.bottom() - hole.bottom()),
-                           QRect(area.left(), hole.top(), hole.left() - area.left(), hole.height()),
-                           QRect(hole.right() + 1, hole.top(), area.right() - hole.right(), hole.height())};
-    std::vector<QRect> parts;
-    for (const QRect& band : bands) {
-        if (!band.isEmpty())
-            parts.push_back(band);
-    }
-    return parts;
+    const QRegion left = QRegion(area).subtracted(covered);
+    return std::vector<QRect>(left.begin(), left.end());
 }
 
 // The nine pieces of a patch drawn at `pixels`: where each lies in the
@@ -209,7 +200,7 @@ std::vector<Piece> pieces(const NinePatch& patch, QSize pixels)
 
 } // namespace
 
-void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRect& covered)
+void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRegion& covered)
 {
     const qreal dpr = image.devicePixelRatio();
     if (!copiesPixels(p, dpr)) {
@@ -248,12 +239,15 @@ bool NinePatch::fits(QSize pixels) const
     return !isNull() && pixels.width() >= image.width() && pixels.height() >= image.height();
 }
 
-void drawAtPixel(QPainter& p, const QPointF& topLeft, const NinePatch& patch, QSize pixels, const QRect& covered)
+void drawAtPixel(QPainter& p, const QPointF& topLeft, const NinePatch& patch, QSize pixels, const QRegion& covered)
 {
     const qreal dpr = patch.image.devicePixelRatio();
     const QPointF whole = atWholePixel(p, topLeft);
-    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    // Whole pixels, neither smoothed nor antialiased: the repeated rows and
+    // columns are stretched in one pass, not filled as outlines.
+    const QPainter::RenderHints hints = p.renderHints();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setRenderHint(QPainter::Antialiasing, false);
     for (const Piece& piece : pieces(patch, pixels)) {
         for (const QRect& part : around(piece.to, covered)) {
             // The part's place in the patch: offset as in the piece, or the one row or column repeated.
@@ -269,7 +263,7 @@ void drawAtPixel(QPainter& p, const QPointF& topLeft, const NinePatch& patch, QS
                 p.drawImage(QRectF(at, QSizeF(part.size()) / dpr), patch.image, QRectF(from));
         }
     }
-    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    p.setRenderHints(hints);
 }
 
 NinePatch shadowPatch(double radius, double blur, double strength, qreal dpr)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 
 class QPainter;
@@ -58,7 +59,7 @@ QImage stretched(const NinePatch& patch, QSize pixels);
 // under any other transform (a hover, the opening) the image is resampled.
 // Copied, it leaves out `covered` (in the image's pixels): what an opaque
 // picture drawn next hides.
-void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRect& covered = {});
+void drawAtPixel(QPainter& p, const QPointF& topLeft, const QImage& image, const QRegion& covered = {});
 // `image` scaled to `target`: where the painter copies pixels, to the whole
 // device pixels nearest its corners, so that Qt scales it in one pass
 // rather than filling a smoothed outline with it.
@@ -68,7 +69,7 @@ void drawScaled(QPainter& p, const QRectF& target, const QImage& image);
 bool copiesPixels(const QPainter& p, qreal dpr);
 // The patch drawn at `pixels` as drawAtPixel draws the picture made at that
 // size, straight from the patch's pieces; only where the painter copies pixels.
-void drawAtPixel(QPainter& p, const QPointF& topLeft, const NinePatch& patch, QSize pixels, const QRect& covered = {});
+void drawAtPixel(QPainter& p, const QPointF& topLeft, const NinePatch& patch, QSize pixels, const QRegion& covered = {});
 
 // A small filled shape of the overview: a badge, a strip, the search pill.
 struct Shape {

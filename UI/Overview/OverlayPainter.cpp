@@ -69,17 +69,17 @@ QImage::Format copyFormat(QPainter& p)
     return QImage::Format_RGB32;
 }
 
-// The part of a card its picture covers opaquely, in points: inside the
+// The part of a card its picture covers opaquely, in points: all but the
 // rounded corners, which a stand-in made smaller than the card enlarges with
-// it, and a point more for the rounding to whole pixels and the smoothing at
-// the edge. None where anything shows through.
-std::optional<QRectF> opaqueInside(const QRectF& card, const OverlayPictureCache::Card& picture, double radius)
+// it, as two rectangles crossing, a point in from each edge for the rounding
+// to whole pixels and the smoothing there. None where anything shows through.
+std::vector<QRectF> opaqueInside(const QRectF& card, const OverlayPictureCache::Card& picture, double radius)
 {
     if (picture.image.isNull() || !picture.opaque)
-        return std::nullopt;
+        return {};
     const QSizeF made = picture.image.deviceIndependentSize();
     const double inset = radius * std::max({1.0, card.width() / made.width(), card.height() / made.height()}) + 1;
-    return card.adjusted(inset, inset, -inset, -inset);
+    return {card.adjusted(1, inset, -1, -inset), card.adjusted(inset, 1, -inset, -1)};
 }
 
 // The whole pixels of `rect` in points, `dpr` pixels a point, from `origin`.
@@ -128,19 +128,15 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRe
     const std::optional<QImage>& wallpaper = m_model.wallpaper();
     const QRect whole(QPoint(0, 0), size);
     // At 2x the backdrop is a screen of pixels to write: none goes where a
-    // card covers it. Drawn a rectangle at a time, each copy keeps to Qt's
-    // quick path for a plain rectangle.
+    // card covers it. Drawn a rectangle at a time (whole points, so whole
+    // pixels), each copy keeps to Qt's quick path for a plain rectangle.
     const auto draw = [&](const auto& drawing) {
         if (hidden.isEmpty()) {
-            drawing();
+            drawing(whole);
             return;
         }
-        for (const QRect& part : QRegion(whole).subtracted(hidden)) {
-            p.save();
-            p.setClipRect(part, Qt::IntersectClip);
-            drawing();
-            p.restore();
-        }
+        for (const QRect& part : QRegion(whole).subtracted(hidden))
+            drawing(part);
     };
     if (!wallpaper || wallpaper->isNull()) {
         // The grey under the dimming layer, in one pass; a screen-sized buffer
@@ -152,7 +148,7 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRe
         m_backdropKey = 0;
         p.save();
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        draw([&] { p.fillRect(whole, QColor::fromRgbF(grey, grey, grey)); });
+        draw([&](const QRect& part) { p.fillRect(part, QColor::fromRgbF(grey, grey, grey)); });
         p.restore();
         return;
     }
@@ -180,7 +176,9 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRe
     // Opaque: copied as it is, nothing beneath to blend with.
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    draw([&] { p.drawImage(QPointF(0, 0), m_backdrop); });
+    draw([&](const QRect& part) {
+        p.drawImage(QPointF(part.topLeft()), m_backdrop, QRectF(QPointF(part.topLeft()) * dpr, QSizeF(part.size()) * dpr));
+    });
     p.restore();
 }
 
@@ -227,8 +225,8 @@ QRegion OverlayPainter::hiddenByCards(const OverlayFrames& f, const Moment& m) c
         const OverlayTileFrame& frame = f.tiles[i];
         if (m_model.draggingID() == tiles[i].id || !frame.card.intersects(f.scrollArea))
             continue;
-        if (const auto inside = opaqueInside(frame.card, m.cardPicture(tiles[i], frame.card.size().toSize()), m_radius))
-            hidden += wholePixelsWithin(inside->intersected(f.scrollArea), QPointF(0, 0), 1);
+        for (const QRectF& inside : opaqueInside(frame.card, m.cardPicture(tiles[i], frame.card.size().toSize()), m_radius))
+            hidden += wholePixelsWithin(inside.intersected(f.scrollArea), QPointF(0, 0), 1);
     }
     return hidden;
 }
@@ -369,7 +367,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     const OverlayPictureCache::Card picture = m.cardPicture(tile, cardSize);
     const bool exact = !picture.image.isNull() && picture.image.deviceIndependentSize() == QSizeF(cardSize);
     // An opaque card hides the middle of its shadow, which is then not drawn.
-    const std::optional<QRectF> hidesShadow = p.opacity() >= 1.0 ? opaqueInside(card, picture, m_radius) : std::nullopt;
+    const std::vector<QRectF> hidesShadow = p.opacity() >= 1.0 ? opaqueInside(card, picture, m_radius) : std::vector<QRectF>();
     // At rest a shadow has one of two strengths: made with it, it is copied
     // without a second pass for the opacity.
     const bool still = std::abs(selected - std::round(selected)) < 1e-6;
@@ -382,11 +380,10 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         const int marginPixels = int(std::ceil(blur * dpr * 2));
         const double margin = marginPixels / dpr;
         const QPointF at(card.left() - margin, card.top() - margin + 6);
-        QRect hidden;
-        if (hidesShadow) {
-            // In the shadow's pixels, a pixel less for its own rounding to a whole one.
-            hidden = wholePixelsWithin(*hidesShadow, at, dpr).adjusted(1, 1, -1, -1);
-        }
+        // In the shadow's pixels, a pixel less for its own rounding to a whole one.
+        QRegion hidden;
+        for (const QRectF& inside : hidesShadow)
+            hidden += wholePixelsWithin(inside, at, dpr).adjusted(1, 1, -1, -1);
         p.save();
         if (!still)
             p.setOpacity(p.opacity() * shown);
