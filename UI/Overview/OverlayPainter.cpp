@@ -412,27 +412,27 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         p.restore();
     }
 
-    // The border lies wholly inside the card's edge.
+    // The border lies wholly inside the card's edge. At rest it is one of two
+    // looks, stroked once and then copied, its empty middle left out; in
+    // motion, stroked for the moment on a patch, a fraction of the card's
+    // outline to fill.
     const auto tint = tile.colorHex ? colorFromHex(*tile.colorHex) : std::nullopt;
     const QColor selectedColor = tint.value_or(QColor(Qt::white));
-    const double lineWidth = 1 + 2 * selected;
-    const QColor borderColor = mix(white(0.18), selectedColor, selected);
-    const double inset = lineWidth / 2;
-    if (const double rest = std::round(selected); std::abs(selected - rest) < 1e-6) {
-        // At rest the border is one of two looks: stroked once, then copied,
-        // its empty middle left out.
-        const double ring = 1 + 2 * rest;
-        const QColor color = mix(white(0.18), selectedColor, rest);
-        const OverlayEffects::NinePatch patch = m_pictures.borderPatch(ring, color, dpr, m_radius);
-        const QSize pixels = devicePixels(cardSize, dpr);
-        if (copiesPixels(p, dpr) && patch.fits(pixels)) {
-            drawAtPixel(p, card.topLeft(), patch, pixels);
-        } else {
-            const QImage border = m_pictures.border(cardSize, ring, color, dpr, m_radius);
-            drawAtPixel(p, card.topLeft(), border, OverlayEffects::insideCorners(border.size(), std::max(m_radius, ring) * dpr));
-        }
+    const bool atRest = std::abs(selected - std::round(selected)) < 1e-6;
+    const double look = atRest ? std::round(selected) : selected;
+    const double ring = 1 + 2 * look;
+    const QColor color = mix(white(0.18), selectedColor, look);
+    const OverlayEffects::NinePatch patch =
+        atRest ? m_pictures.borderPatch(ring, color, dpr, m_radius) : OverlayEffects::borderPatch(dpr, m_radius, ring, color);
+    const QSize pixels = devicePixels(cardSize, dpr);
+    if (copiesPixels(p, dpr) && patch.fits(pixels)) {
+        drawAtPixel(p, card.topLeft(), patch, pixels);
+    } else if (atRest) {
+        const QImage border = m_pictures.border(cardSize, ring, color, dpr, m_radius);
+        drawAtPixel(p, card.topLeft(), border, OverlayEffects::insideCorners(border.size(), std::max(m_radius, ring) * dpr));
     } else {
-        p.setPen(QPen(borderColor, lineWidth));
+        const double inset = ring / 2;
+        p.setPen(QPen(color, ring));
         p.setBrush(Qt::NoBrush);
         p.drawPath(rounded(card.adjusted(inset, inset, -inset, -inset), std::max(0.0, m_radius - inset)));
     }
