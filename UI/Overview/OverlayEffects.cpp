@@ -340,17 +340,16 @@ bool shapeCopies(const QPainter& p, qreal dpr)
     return p.opacity() >= 1.0 && copiesPixels(p, dpr);
 }
 
-QPointF pixelFraction(const Shape& shape, const QTransform& device)
+QPoint shapeOrigin(const Shape& shape, const QTransform& device)
 {
     const QPointF at = device.map(shape.rect.topLeft());
-    return at - QPointF(std::floor(at.x()), std::floor(at.y()));
+    return QPoint(int(std::floor(at.x())) - 1, int(std::floor(at.y())) - 1);
 }
 
-QImage shapePicture(const Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft)
+QImage shapePicture(const Shape& shape, const QTransform& device, qreal dpr)
 {
-    // A pixel of room on each side for the smoothed edge.
     const QPointF at = device.map(shape.rect.topLeft());
-    const QPoint origin(int(std::floor(at.x())) - 1, int(std::floor(at.y())) - 1);
+    const QPoint origin = shapeOrigin(shape, device);
     const QSizeF extent = device.mapRect(shape.rect).size();
     const QSize pixels(int(std::ceil(at.x() - origin.x() + extent.width())) + 1,
                        int(std::ceil(at.y() - origin.y() + extent.height())) + 1);
@@ -363,8 +362,6 @@ QImage shapePicture(const Shape& shape, const QTransform& device, qreal dpr, QPo
         paintFill(p, shape);
     }
     image.setDevicePixelRatio(dpr);
-    if (topLeft)
-        *topLeft = origin;
     return image;
 }
 

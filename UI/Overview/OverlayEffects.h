@@ -12,7 +12,8 @@ class QPainter;
 namespace lumivast {
 
 // The overview's picture work, each a pure function of its arguments: the
-// backdrop's blur, the cards' shadows and borders, and the previews cut to a
+// backdrop's blur, the cards' shadows and borders (whole or as patches that
+// fit any card size), the small shapes' fills, and the previews cut to a
 // card's rounded outline or scaled from another size to stand in for it.
 // What is kept and for how long is the picture cache's business.
 namespace OverlayEffects {
@@ -86,14 +87,14 @@ void paintEdge(QPainter& p, const Shape& shape);
 // Whether a picture of the shape, made under the painter's transform, draws
 // what painting it does: where pixels are copied and nothing is faded.
 bool shapeCopies(const QPainter& p, qreal dpr);
+// The device pixel at which a picture of the shape under `device` starts: a
+// pixel of room above and left of it for the smoothed edge.
+QPoint shapeOrigin(const Shape& shape, const QTransform& device);
 // The shape's fill painted alone under `device` (antialiased, as the
-// overview paints), shifted by whole device pixels so that its picture starts
-// at 0, 0; `topLeft` gets the device pixel the picture goes to. Its edge is
+// overview paints), shifted by whole device pixels to start at its origin.
+// Shapes that differ only by whole pixels have the same picture. Its edge is
 // not in it: an edge copied with its fill beneath it blends differently.
-QImage shapePicture(const Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft);
-// Where `shape` falls within a device pixel under `device`: pictures of shapes
-// that differ only in where they lie are the same when this is.
-QPointF pixelFraction(const Shape& shape, const QTransform& device);
+QImage shapePicture(const Shape& shape, const QTransform& device, qreal dpr);
 
 // The pixels of a card `pixels` in size, its corners rounded by `radius`
 // pixels, that lie wholly inside its outline, a pixel clear of it: where a

@@ -342,8 +342,8 @@ void OverlayPainter::paintTile(QPainter& p, const OverlayTile& tile, const Overl
     }
     if (m.dropTarget == tile.id) {
         p.setOpacity(1);
-        m_pictures.drawShape(p, {Shape::Outline::capsule, QRectF(frame.tile.left() - 16 - 2, frame.tile.top(), 4, frame.tile.height()), 0,
-                      Qt::white, {}});
+        const QRectF marker(frame.tile.left() - 16 - 2, frame.tile.top(), 4, frame.tile.height());
+        m_pictures.drawShape(p, {Shape::Outline::capsule, marker, 0, Qt::white, {}});
     }
     p.restore();
 }
@@ -418,16 +418,14 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     // outline to fill.
     const auto tint = tile.colorHex ? colorFromHex(*tile.colorHex) : std::nullopt;
     const QColor selectedColor = tint.value_or(QColor(Qt::white));
-    const bool atRest = std::abs(selected - std::round(selected)) < 1e-6;
-    const double look = atRest ? std::round(selected) : selected;
-    const double ring = 1 + 2 * look;
-    const QColor color = mix(white(0.18), selectedColor, look);
+    const double ring = 1 + 2 * shown;
+    const QColor color = mix(white(0.18), selectedColor, shown);
     const OverlayEffects::NinePatch patch =
-        atRest ? m_pictures.borderPatch(ring, color, dpr, m_radius) : OverlayEffects::borderPatch(dpr, m_radius, ring, color);
+        still ? m_pictures.borderPatch(ring, color, dpr, m_radius) : OverlayEffects::borderPatch(dpr, m_radius, ring, color);
     const QSize pixels = devicePixels(cardSize, dpr);
     if (copiesPixels(p, dpr) && patch.fits(pixels)) {
         drawAtPixel(p, card.topLeft(), patch, pixels);
-    } else if (atRest) {
+    } else if (still) {
         const QImage border = m_pictures.border(cardSize, ring, color, dpr, m_radius);
         drawAtPixel(p, card.topLeft(), border, OverlayEffects::insideCorners(border.size(), std::max(m_radius, ring) * dpr));
     } else {

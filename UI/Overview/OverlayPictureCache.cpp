@@ -196,11 +196,10 @@ OverlayEffects::NinePatch OverlayPictureCache::borderPatch(double lineWidth, con
 QImage OverlayPictureCache::shape(const OverlayEffects::Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft)
 {
     // Shapes that differ only by whole pixels share a picture.
-    const QPointF fraction = OverlayEffects::pixelFraction(shape, device);
+    *topLeft = OverlayEffects::shapeOrigin(shape, device);
+    const QPointF within = device.map(shape.rect.topLeft()) - QPointF(*topLeft);
     const ShapeKey key{int(shape.outline), shape.rect.width(), shape.rect.height(), shape.radius, shape.fill.rgba64(),
-                       fraction.x(), fraction.y(), device.m11(), device.m22()};
-    const QPointF at = device.map(shape.rect.topLeft());
-    *topLeft = QPoint(int(std::floor(at.x())) - 1, int(std::floor(at.y())) - 1);
+                       within.x(), within.y(), device.m11(), device.m22()};
     // A shape seen the first time is not made: where the layout changes,
     // most never come back, and making one costs more than filling it.
     const auto it = m_shapes.find(key);
@@ -211,7 +210,7 @@ QImage OverlayPictureCache::shape(const OverlayEffects::Shape& shape, const QTra
         return {};
     }
     if (it->second.isNull())
-        it->second = OverlayEffects::shapePicture(shape, device, dpr, topLeft);
+        it->second = OverlayEffects::shapePicture(shape, device, dpr);
     return it->second;
 }
 

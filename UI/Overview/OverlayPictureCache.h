@@ -75,8 +75,8 @@ public:
     OverlayEffects::NinePatch shadowPatch(double blur, double strength, qreal dpr, double radius);
     OverlayEffects::NinePatch borderPatch(double lineWidth, const QColor& color, qreal dpr, double radius);
     // A small shape's fill drawn at its size, colour and place within a device
-    // pixel (see OverlayEffects::shapePicture), the second time it is asked
-    // for; a null image the first time. `topLeft` gets where this one goes.
+    // pixel (OverlayEffects::shapePicture), the second time it is asked for; a
+    // null image the first time. `topLeft` gets the device pixel it goes to.
     QImage shape(const OverlayEffects::Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft);
     // Draws the shape, its fill copied from that picture where that draws
     // what filling it would (see OverlayEffects::shapeCopies); filled anew
