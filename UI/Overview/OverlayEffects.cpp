@@ -248,8 +248,11 @@ void drawAtPixel(QPainter& p, const QPointF& topLeft, const NinePatch& patch, QS
     const QPainter::RenderHints hints = p.renderHints();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::Antialiasing, false);
+    // The wholly transparent rows and columns at the sides are left out too.
+    const QRect all(QPoint(0, 0), pixels);
+    const QRegion skipped = covered + QRegion(all).subtracted(all.adjusted(patch.clear, patch.clear, -patch.clear, -patch.clear));
     for (const Piece& piece : pieces(patch, pixels)) {
-        for (const QRect& part : around(piece.to, covered)) {
+        for (const QRect& part : around(piece.to, skipped)) {
             // The part's place in the patch: offset as in the piece, or the one row or column repeated.
             const QPoint offset = part.topLeft() - piece.to.topLeft();
             const QRect from(piece.from.width() == piece.to.width() ? piece.from.left() + offset.x() : piece.from.left(),
@@ -276,7 +279,15 @@ NinePatch shadowPatch(double radius, double blur, double strength, qreal dpr)
     const int side = 2 * inside + 1;
     QImage image = shadow(QSize(side, side), radius, blur, strength);
     image.setDevicePixelRatio(dpr);
-    return NinePatch{std::move(image), margin + inside, false};
+    // The margin is wider than the blur reaches: its outer rows stay clear.
+    int clear = 0;
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(side / 2 + margin));
+    while (clear < margin && qAlpha(row[clear]) == 0 && qAlpha(row[image.width() - 1 - clear]) == 0)
+        ++clear;
+    const auto columnClear = [&](int y) { return qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[side / 2 + margin]) == 0; };
+    while (clear > 0 && !(columnClear(clear - 1) && columnClear(image.height() - clear)))
+        --clear;
+    return NinePatch{std::move(image), margin + inside, false, clear};
 }
 
 NinePatch borderPatch(qreal dpr, double radius, double lineWidth, const QColor& color)

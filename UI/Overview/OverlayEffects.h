@@ -42,6 +42,7 @@ struct NinePatch {
     QImage image;       // for the smallest card it serves, in device pixels (its pixel density set)
     int corner = 0;     // pixels from each side that are drawn as they are
     bool hollow = false; // nothing in the middle (a ring)
+    int clear = 0;       // rows and columns at each side that are wholly transparent
     bool isNull() const { return image.isNull(); }
     // Whether it draws a picture `pixels` in size exactly.
     bool fits(QSize pixels) const;

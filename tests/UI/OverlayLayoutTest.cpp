@@ -290,6 +290,7 @@ TEST(OverlayPictureCache, APatchDrawsTheShadowAndBorderOfEveryCardSizeAsThoseMad
                 const int margin = int(std::ceil(s.blur * dpr * 2));
                 const QSize pixels = cardPixels + QSize(2 * margin, 2 * margin);
                 ASSERT_TRUE(patch.fits(pixels)) << card.width() << " at " << dpr;
+                EXPECT_GT(patch.clear, 0) << "the margin the blur does not reach is left out";
                 QImage made = OverlayEffects::shadow(cardPixels, kRadius * dpr, s.blur * dpr, s.strength);
                 made.setDevicePixelRatio(dpr);
                 EXPECT_EQ(OverlayEffects::stretched(patch, pixels), made)
