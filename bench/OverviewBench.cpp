@@ -215,8 +215,8 @@ struct OverviewSetup {
         settle();
         return k;
     }
-    // Narrowing keystrokes, each erased after a pause: the median and the
-    // worst of the narrowing ones, and of the erases that widen the grid again.
+    // Narrowing keystrokes, each erased after a pause: the times of the
+    // narrowing ones and of the erases that widen the grid again.
     struct Narrowing {
         std::vector<double> narrowed, widened;
     };
