@@ -166,32 +166,67 @@ struct OverviewSetup {
         std::sort(times.begin(), times.end());
         return times[2];
     }
-    // One typed character, to the end of the repaint it causes. "a" is in
-    // every tile's window titles: only the search pill changes. "x" narrows
-    // the grid to the eight named Spaces, so the tiles are laid out anew.
-    double typeCharacter(QChar character = QLatin1Char('a'))
+    // One key sent to the overview, to the end of the repaint it causes.
+    double key(int code, const QString& text)
     {
         OverlayWindow* window = delegate->overlay()->window();
         const int before = counter.paints;
         QElapsedTimer timer;
         timer.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (character.unicode() - 'a'), Qt::NoModifier, QString(character));
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
         QApplication::sendEvent(window, &press);
         awaitPaint(before);
-        const double elapsed = millisecondsSince(timer);
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QApplication::sendEvent(window, &erase);
-        pump(200);
-        return elapsed;
+        return millisecondsSince(timer);
     }
-    // Narrowing keystrokes, each erased before the next: the median and the worst.
-    std::pair<double, double> narrow(int times)
+    // A user's pause after a keystroke: the overview finishes what it does
+    // after the frame (every tile shown gets its picture at its own size and is
+    // drawn with it) and paints nothing more for a moment.
+    void settle()
     {
-        std::vector<double> all;
-        for (int i = 0; i < times; ++i)
-            all.push_back(typeCharacter(QLatin1Char('x')));
-        std::sort(all.begin(), all.end());
-        return {all[all.size() / 2], all.back()};
+        OverlayView* view = delegate->overlay()->view();
+        const auto allExact = [&] {
+            const auto tiles = view->frames().tiles;
+            return std::all_of(tiles.begin(), tiles.end(), [&](const auto& t) { return view->holdsPictureAtSize(t.id); });
+        };
+        QElapsedTimer limit;
+        limit.start();
+        while (!allExact() && limit.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        for (int quiet = 0; quiet < 3 && limit.elapsed() < 5000;) {
+            const int paints = counter.paints;
+            pump(50);
+            quiet = counter.paints == paints ? quiet + 1 : 0;
+        }
+    }
+    // One typed character, to the end of the repaint it causes; erased after
+    // a pause. "a" is in every tile's window titles: only the search pill
+    // changes. "x" narrows the grid to the eight named Spaces, so the tiles
+    // are laid out anew, larger, and the erase widens it again.
+    struct Keystroke {
+        double typed = 0;
+        double erased = 0;
+    };
+    Keystroke typeCharacter(QChar character = QLatin1Char('a'))
+    {
+        Keystroke k;
+        k.typed = key(Qt::Key_A + (character.unicode() - 'a'), QString(character));
+        settle();
+        k.erased = key(Qt::Key_Backspace, QString());
+        settle();
+        return k;
+    }
+    // Narrowing keystrokes, each erased after a pause: the times of the
+    // narrowing ones and of the erases that widen the grid again.
+    struct Narrowing {
+        std::vector<double> narrowed, widened;
+    };
+    void narrow(int times, Narrowing& into)
+    {
+        for (int i = 0; i < times; ++i) {
+            const Keystroke k = typeCharacter(QLatin1Char('x'));
+            into.narrowed.push_back(k.typed);
+            into.widened.push_back(k.erased);
+        }
     }
     void close()
     {
@@ -296,7 +331,7 @@ double bareNarrowing(const QString& folder, QSize size, int times)
 struct OpeningFigures {
     OverviewSetup::Opening cold, warm;
     double coldFull = 0, warmFull = 0, search = 0;
-    std::pair<double, double> narrowing{0, 0};
+    OverviewSetup::Narrowing narrowing; // the first after the cold opening among them
     double bareTiles = 0, bareNarrow = 0;
 };
 
@@ -312,14 +347,13 @@ OpeningFigures measureOpenings()
     f.bareNarrow = bareNarrowing(folder, screen, 9);
     f.cold = setup.open(); // and the column settles
     f.coldFull = setup.fullFrame();
-    f.search = setup.typeCharacter();
-    const auto first = setup.narrow(9);
+    f.search = setup.typeCharacter().typed;
+    setup.narrow(bench::sized(9, 3), f.narrowing);
     setup.close();
     f.warm = setup.open();
     f.warmFull = setup.fullFrame();
-    f.search = std::max(f.search, setup.typeCharacter());
-    const auto second = setup.narrow(9);
-    f.narrowing = {std::max(first.first, second.first), std::max(first.second, second.second)};
+    f.search = std::max(f.search, setup.typeCharacter().typed);
+    setup.narrow(bench::sized(9, 3), f.narrowing);
     setup.close();
     return f;
 }
@@ -344,11 +378,15 @@ void OverviewOpen(benchmark::State& state)
     state.counters["warm_opening_fps"] = f.warm.framesPerSecond;
     state.counters["warm_full_frame_ms"] = f.warmFull;
     state.counters["search_char_ms"] = f.search;
-    state.counters["narrowing_char_median_ms"] = f.narrowing.first;
-    state.counters["narrowing_char_worst_ms"] = f.narrowing.second;
+    const auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    const double narrowingMedian = bench::median(f.narrowing.narrowed);
+    state.counters["narrowing_char_median_ms"] = narrowingMedian;
+    state.counters["narrowing_char_worst_ms"] = worst(f.narrowing.narrowed);
+    state.counters["widening_char_median_ms"] = bench::median(f.narrowing.widened);
+    state.counters["widening_char_worst_ms"] = worst(f.narrowing.widened);
     state.counters["bare_first_tiles_ms"] = f.bareTiles;
     state.counters["bare_narrowing_ms"] = f.bareNarrow;
-    bench::ratio(state, "narrowing_vs_bare_grid", f.narrowing.first, f.bareNarrow, kNarrowingGoal, bench::Better::lower);
+    bench::ratio(state, "narrowing_vs_bare_grid", narrowingMedian, f.bareNarrow, kNarrowingGoal, bench::Better::lower);
     bench::ratio(state, "cold_tiles_vs_bare_grid", f.cold.tilesShown, f.bareTiles, kTilesGoal, bench::Better::lower);
 }
 BENCHMARK(OverviewOpen)->Iterations(1)->Unit(benchmark::kMillisecond);

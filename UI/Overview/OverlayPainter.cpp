@@ -17,8 +17,10 @@ namespace lumivast {
 namespace {
 
 using OverlayEffects::capsule;
+using OverlayEffects::copiesPixels;
 using OverlayEffects::drawAtPixel;
 using OverlayEffects::rounded;
+using Shape = OverlayEffects::Shape;
 
 constexpr double kHoverScale = 1.015;
 // The backdrop.
@@ -52,6 +54,11 @@ QColor mix(const QColor& a, const QColor& b, double t)
                             float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
 }
 
+QSize devicePixels(QSize size, qreal dpr)
+{
+    return QSize(std::max(1, int(std::lround(size.width() * dpr))), std::max(1, int(std::lround(size.height() * dpr))));
+}
+
 // The format an opaque picture copied to the painter's device needs no conversion in.
 QImage::Format copyFormat(QPainter& p)
 {
@@ -62,17 +69,17 @@ QImage::Format copyFormat(QPainter& p)
     return QImage::Format_RGB32;
 }
 
-// The part of a card its picture covers opaquely, in points: inside the
+// The part of a card its picture covers opaquely, in points: all but the
 // rounded corners, which a stand-in made smaller than the card enlarges with
-// it, and a point more for the rounding to whole pixels and the smoothing at
-// the edge. None where anything shows through.
-std::optional<QRectF> opaqueInside(const QRectF& card, const OverlayPictureCache::Card& picture, double radius)
+// it, as two rectangles crossing, a point in from each edge for the rounding
+// to whole pixels and the smoothing there. None where anything shows through.
+std::vector<QRectF> opaqueInside(const QRectF& card, const OverlayPictureCache::Card& picture, double radius)
 {
     if (picture.image.isNull() || !picture.opaque)
-        return std::nullopt;
+        return {};
     const QSizeF made = picture.image.deviceIndependentSize();
     const double inset = radius * std::max({1.0, card.width() / made.width(), card.height() / made.height()}) + 1;
-    return card.adjusted(inset, inset, -inset, -inset);
+    return {card.adjusted(1, inset, -1, -inset), card.adjusted(inset, 1, -inset, -1)};
 }
 
 // The whole pixels of `rect` in points, `dpr` pixels a point, from `origin`.
@@ -121,19 +128,15 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRe
     const std::optional<QImage>& wallpaper = m_model.wallpaper();
     const QRect whole(QPoint(0, 0), size);
     // At 2x the backdrop is a screen of pixels to write: none goes where a
-    // card covers it. Drawn a rectangle at a time, each copy keeps to Qt's
-    // quick path for a plain rectangle.
+    // card covers it. Drawn a rectangle at a time (whole points, so whole
+    // pixels), each copy keeps to Qt's quick path for a plain rectangle.
     const auto draw = [&](const auto& drawing) {
         if (hidden.isEmpty()) {
-            drawing();
+            drawing(whole);
             return;
         }
-        for (const QRect& part : QRegion(whole).subtracted(hidden)) {
-            p.save();
-            p.setClipRect(part, Qt::IntersectClip);
-            drawing();
-            p.restore();
-        }
+        for (const QRect& part : QRegion(whole).subtracted(hidden))
+            drawing(part);
     };
     if (!wallpaper || wallpaper->isNull()) {
         // The grey under the dimming layer, in one pass; a screen-sized buffer
@@ -145,7 +148,7 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRe
         m_backdropKey = 0;
         p.save();
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        draw([&] { p.fillRect(whole, QColor::fromRgbF(grey, grey, grey)); });
+        draw([&](const QRect& part) { p.fillRect(part, QColor::fromRgbF(grey, grey, grey)); });
         p.restore();
         return;
     }
@@ -173,7 +176,9 @@ void OverlayPainter::paintBackdrop(QPainter& p, QSize size, qreal dpr, const QRe
     // Opaque: copied as it is, nothing beneath to blend with.
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    draw([&] { p.drawImage(QPointF(0, 0), m_backdrop); });
+    draw([&](const QRect& part) {
+        p.drawImage(QPointF(part.topLeft()), m_backdrop, QRectF(QPointF(part.topLeft()) * dpr, QSizeF(part.size()) * dpr));
+    });
     p.restore();
 }
 
@@ -220,8 +225,8 @@ QRegion OverlayPainter::hiddenByCards(const OverlayFrames& f, const Moment& m) c
         const OverlayTileFrame& frame = f.tiles[i];
         if (m_model.draggingID() == tiles[i].id || !frame.card.intersects(f.scrollArea))
             continue;
-        if (const auto inside = opaqueInside(frame.card, m.cardPicture(tiles[i], frame.card.size().toSize()), m_radius))
-            hidden += wholePixelsWithin(inside->intersected(f.scrollArea), QPointF(0, 0), 1);
+        for (const QRectF& inside : opaqueInside(frame.card, m.cardPicture(tiles[i], frame.card.size().toSize()), m_radius))
+            hidden += wholePixelsWithin(inside.intersected(f.scrollArea), QPointF(0, 0), 1);
     }
     return hidden;
 }
@@ -238,10 +243,7 @@ void OverlayPainter::paintHeader(QPainter& p, const OverlayFrames& f, const Mome
     const OverlayLayout::Pill look = OverlayLayout::pill(m_model.query(), m.size.width());
     const Pill state = m.pill.width <= 0 ? pillAtRest(m_model.query(), m.size.width()) : m.pill;
     const QRectF pill(f.pill.left(), f.pill.top(), state.width, f.pill.height());
-    p.fillPath(capsule(pill), white(state.fill));
-    p.setPen(QPen(white(0.12), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5)));
+    m_pictures.drawShape(p, {Shape::Outline::capsule, pill, 0, white(state.fill), white(0.12)}, m.pill.width <= 0);
     const QColor ink = white(state.ink);
     const double iconSide = 13 * OverlayLayout::kSymbolScale;
     drawSymbol(p, QStringLiteral("magnifyingglass"), QRectF(pill.left() + 12, pill.top(), iconSide, pill.height()), iconSide,
@@ -271,10 +273,7 @@ void OverlayPainter::paintBanner(QPainter& p, const OverlayFrames& f)
     if (!f.banner)
         return;
     const QRectF banner = *f.banner;
-    p.fillPath(rounded(banner, 12), white(0.08));
-    p.setPen(QPen(white(0.1), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(rounded(banner.adjusted(0.5, 0.5, -0.5, -0.5), 12));
+    m_pictures.drawShape(p, {Shape::Outline::rounded, banner, 12, white(0.08), white(0.1)});
     const double iconSide = 18 * OverlayLayout::kSymbolScale;
     drawSymbol(p, QStringLiteral("rectangle.dashed.badge.record"), QRectF(banner.left() + 16, banner.top(), iconSide, banner.height()),
                iconSide, QColor(0xFF, 0x9F, 0x0A));
@@ -285,7 +284,7 @@ void OverlayPainter::paintBanner(QPainter& p, const OverlayFrames& f)
     const double room = f.bannerButton->left() - 12 - textX;
     p.drawText(QRectF(textX, banner.top(), room, banner.height()), Qt::AlignLeft | Qt::AlignVCenter,
                OverlayLayout::elided(OverlayLayout::bannerText(), textFont, room));
-    p.fillPath(rounded(*f.bannerButton, 5), QColor(0x0A, 0x84, 0xFF));
+    m_pictures.drawShape(p, {Shape::Outline::rounded, *f.bannerButton, 5, QColor(0x0A, 0x84, 0xFF), {}});
     p.setFont(OverlayLayout::font(12, QFont::Medium));
     p.setPen(Qt::white);
     p.drawText(*f.bannerButton, Qt::AlignCenter, OverlayLayout::bannerButtonText());
@@ -343,7 +342,8 @@ void OverlayPainter::paintTile(QPainter& p, const OverlayTile& tile, const Overl
     }
     if (m.dropTarget == tile.id) {
         p.setOpacity(1);
-        p.fillPath(capsule(QRectF(frame.tile.left() - 16 - 2, frame.tile.top(), 4, frame.tile.height())), Qt::white);
+        const QRectF marker(frame.tile.left() - 16 - 2, frame.tile.top(), 4, frame.tile.height());
+        m_pictures.drawShape(p, {Shape::Outline::capsule, marker, 0, Qt::white, {}});
     }
     p.restore();
 }
@@ -367,39 +367,44 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     const OverlayPictureCache::Card picture = m.cardPicture(tile, cardSize);
     const bool exact = !picture.image.isNull() && picture.image.deviceIndependentSize() == QSizeF(cardSize);
     // An opaque card hides the middle of its shadow, which is then not drawn.
-    const std::optional<QRectF> hidesShadow = p.opacity() >= 1.0 ? opaqueInside(card, picture, m_radius) : std::nullopt;
+    const std::vector<QRectF> hidesShadow = p.opacity() >= 1.0 ? opaqueInside(card, picture, m_radius) : std::vector<QRectF>();
     // At rest a shadow has one of two strengths: made with it, it is copied
     // without a second pass for the opacity.
     const bool still = std::abs(selected - std::round(selected)) < 1e-6;
-    const auto drawShadow = [&](double blur, double alpha) {
+    // Each blur at its strength at rest, made once: while the selection
+    // changes, the shadow at rest is faded to the strength of the moment.
+    const auto drawShadow = [&](double blur, double strength, double shown) {
+        const double alpha = strength * shown;
         if (alpha <= 0.001)
             return;
         const int marginPixels = int(std::ceil(blur * dpr * 2));
         const double margin = marginPixels / dpr;
         const QPointF at(card.left() - margin, card.top() - margin + 6);
-        QRect hidden;
-        if (hidesShadow) {
-            // In the shadow's pixels, a pixel less for its own rounding to a whole one.
-            hidden = wholePixelsWithin(*hidesShadow, at, dpr).adjusted(1, 1, -1, -1);
-        }
-        if (still) {
-            drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, alpha, dpr, m_radius), hidden);
-            return;
-        }
+        // In the shadow's pixels, a pixel less for its own rounding to a whole one.
+        QRegion hidden;
+        for (const QRectF& inside : hidesShadow)
+            hidden += wholePixelsWithin(inside, at, dpr).adjusted(1, 1, -1, -1);
         p.save();
-        p.setOpacity(p.opacity() * alpha);
-        drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, 1, dpr, m_radius), hidden);
+        if (!still)
+            p.setOpacity(p.opacity() * shown);
+        // Copied pixel for pixel, the shadow is drawn from its patch, which any card size shares.
+        const OverlayEffects::NinePatch patch = m_pictures.shadowPatch(blur, strength, dpr, m_radius);
+        const QSize pixels = devicePixels(cardSize, dpr) + QSize(2 * marginPixels, 2 * marginPixels);
+        if (copiesPixels(p, dpr) && patch.fits(pixels))
+            drawAtPixel(p, at, patch, pixels, hidden);
+        else
+            drawAtPixel(p, at, m_pictures.shadow(cardSize, blur, strength, dpr, m_radius), hidden);
         p.restore();
     };
     const double shown = still ? std::round(selected) : selected;
-    drawShadow(10, 0.3 * (1 - shown));
-    drawShadow(18, 0.5 * shown);
+    drawShadow(10, 0.3, 1 - shown);
+    drawShadow(18, 0.5, shown);
 
     if (exact) {
         drawAtPixel(p, card.topLeft(), picture.image);
     } else if (!picture.image.isNull()) {
         // Another size stands in until the picture is made at this one.
-        p.drawImage(QRectF(card.topLeft(), QSizeF(cardSize)), picture.image);
+        OverlayEffects::drawScaled(p, QRectF(card.topLeft(), QSizeF(cardSize)), picture.image);
     } else {
         p.save();
         p.setClipPath(rounded(card, m_radius), Qt::IntersectClip);
@@ -407,20 +412,25 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         p.restore();
     }
 
-    // The border lies wholly inside the card's edge.
+    // The border lies wholly inside the card's edge. At rest it is one of two
+    // looks, stroked once and then copied, its empty middle left out; in
+    // motion, stroked for the moment on a patch, a fraction of the card's
+    // outline to fill.
     const auto tint = tile.colorHex ? colorFromHex(*tile.colorHex) : std::nullopt;
     const QColor selectedColor = tint.value_or(QColor(Qt::white));
-    const double lineWidth = 1 + 2 * selected;
-    const QColor borderColor = mix(white(0.18), selectedColor, selected);
-    const double inset = lineWidth / 2;
-    if (const double rest = std::round(selected); std::abs(selected - rest) < 1e-6) {
-        // At rest the border is one of two looks: stroked once, then copied,
-        // its empty middle left out.
-        const double ring = 1 + 2 * rest;
-        const QImage border = m_pictures.border(cardSize, ring, mix(white(0.18), selectedColor, rest), dpr, m_radius);
+    const double ring = 1 + 2 * shown;
+    const QColor color = mix(white(0.18), selectedColor, shown);
+    const OverlayEffects::NinePatch patch =
+        still ? m_pictures.borderPatch(ring, color, dpr, m_radius) : OverlayEffects::borderPatch(dpr, m_radius, ring, color);
+    const QSize pixels = devicePixels(cardSize, dpr);
+    if (copiesPixels(p, dpr) && patch.fits(pixels)) {
+        drawAtPixel(p, card.topLeft(), patch, pixels);
+    } else if (still) {
+        const QImage border = m_pictures.border(cardSize, ring, color, dpr, m_radius);
         drawAtPixel(p, card.topLeft(), border, OverlayEffects::insideCorners(border.size(), std::max(m_radius, ring) * dpr));
     } else {
-        p.setPen(QPen(borderColor, lineWidth));
+        const double inset = ring / 2;
+        p.setPen(QPen(color, ring));
         p.setBrush(Qt::NoBrush);
         p.drawPath(rounded(card.adjusted(inset, inset, -inset, -inset), std::max(0.0, m_radius - inset)));
     }
@@ -430,7 +440,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         const QFont f = OverlayLayout::font(12, QFont::Bold);
         const QString text = QString::number(*tile.number);
         const QRectF badge = OverlayLayout::numberBadge(card, *tile.number);
-        p.fillPath(capsule(badge), black(0.55));
+        m_pictures.drawShape(p, {Shape::Outline::capsule, badge, 0, black(0.55), {}});
         p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, text);
@@ -440,7 +450,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         const QString text = OverlayLayout::tr("Current");
         const double w = OverlayLayout::textWidth(f, text) + 16;
         const QRectF badge(card.right() - 10 - w, card.top() + 10, w, QFontMetricsF(f).height() + 8);
-        p.fillPath(capsule(badge), white(0.9));
+        m_pictures.drawShape(p, {Shape::Outline::capsule, badge, 0, white(0.9), {}});
         p.setFont(f);
         p.setPen(Qt::black);
         p.drawText(badge, Qt::AlignCenter, text);
@@ -448,9 +458,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
     paintAppStrip(p, tile, frame, dpr);
     if (frame.automationMark) {
         const QRectF mark = *frame.automationMark;
-        QPainterPath circle;
-        circle.addEllipse(mark);
-        p.fillPath(circle, black(0.55));
+        m_pictures.drawShape(p, {Shape::Outline::ellipse, mark, 0, black(0.55), {}});
         drawSymbol(p, QStringLiteral("bolt.fill"), mark, 11 * OverlayLayout::kSymbolScale, QColor(0xFF, 0xD6, 0x0A));
     }
     p.restore();
@@ -460,7 +468,7 @@ void OverlayPainter::paintAppStrip(QPainter& p, const OverlayTile& tile, const O
 {
     if (!frame.appStrip)
         return;
-    p.fillPath(capsule(*frame.appStrip), black(0.55));
+    m_pictures.drawShape(p, {Shape::Outline::capsule, *frame.appStrip, 0, black(0.55), {}});
     for (std::size_t a = 0; a < frame.appIcons.size() && a < tile.apps.size(); ++a) {
         const QRectF& box = frame.appIcons[a];
         const QImage icon = appIcon(tile.apps[a], dpr);
@@ -498,7 +506,7 @@ void OverlayPainter::paintPlaceholder(QPainter& p, const OverlayTile& tile, cons
 
     const OverlayLayout::Placeholder layout = OverlayLayout::placeholder(card, tile);
     if (layout.chip) {
-        p.fillPath(rounded(*layout.chip, 12), white(0.18));
+        m_pictures.drawShape(p, {Shape::Outline::rounded, *layout.chip, 12, white(0.18), {}});
         drawSymbol(p, tile.symbol, *layout.chip, 20 * OverlayLayout::kSymbolScale, Qt::white);
     }
     if (layout.caption) {

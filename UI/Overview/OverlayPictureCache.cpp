@@ -4,6 +4,8 @@
 #include "UI/Overview/OverlayEffects.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,7 @@ constexpr std::size_t kSizesPerTile = 2;
 constexpr std::size_t kShadows = 64;
 constexpr std::size_t kBorders = 256;
 constexpr std::size_t kSymbols = 512;
+constexpr std::size_t kShapes = 512;
 
 int hundredths(double value)
 {
@@ -135,8 +138,13 @@ QImage OverlayPictureCache::shadow(QSize cardSize, double blur, double strength,
     if (it == m_shadows.end()) {
         if (m_shadows.size() > kShadows)
             m_shadows.clear();
-        QImage image = OverlayEffects::shadow(QSize(int(std::lround(cardSize.width() * dpr)), int(std::lround(cardSize.height() * dpr))),
-                                              radius * dpr, blur * dpr, strength);
+        const QSize cardPixels(int(std::lround(cardSize.width() * dpr)), int(std::lround(cardSize.height() * dpr)));
+        const int margin = int(std::ceil(blur * dpr * 2));
+        const QSize pixels = cardPixels + QSize(2 * margin, 2 * margin);
+        // Put together from the patch where it fits: no blur at a new size.
+        const OverlayEffects::NinePatch patch = shadowPatch(blur, strength, dpr, radius);
+        QImage image = patch.fits(pixels) ? OverlayEffects::stretched(patch, pixels)
+                                          : OverlayEffects::shadow(cardPixels, radius * dpr, blur * dpr, strength);
         image.setDevicePixelRatio(dpr);
         it = m_shadows.emplace(key, std::move(image)).first;
     }
@@ -151,9 +159,75 @@ QImage OverlayPictureCache::border(QSize cardSize, double lineWidth, const QColo
     if (it == m_borders.end()) {
         if (m_borders.size() > kBorders)
             m_borders.clear();
-        it = m_borders.emplace(key, OverlayEffects::border(cardSize, dpr, radius, lineWidth, color)).first;
+        const QSize pixels(std::max(1, int(std::lround(cardSize.width() * dpr))), std::max(1, int(std::lround(cardSize.height() * dpr))));
+        const OverlayEffects::NinePatch patch = borderPatch(lineWidth, color, dpr, radius);
+        it = m_borders
+                 .emplace(key, patch.fits(pixels) ? OverlayEffects::stretched(patch, pixels)
+                                                  : OverlayEffects::border(cardSize, dpr, radius, lineWidth, color))
+                 .first;
     }
     return it->second;
+}
+
+OverlayEffects::NinePatch OverlayPictureCache::shadowPatch(double blur, double strength, qreal dpr, double radius)
+{
+    const auto key = std::make_tuple(int(blur), hundredths(dpr), hundredths(radius), int(std::lround(strength * 1000)));
+    auto it = m_shadowPatches.find(key);
+    if (it == m_shadowPatches.end()) {
+        if (m_shadowPatches.size() > kShadows)
+            m_shadowPatches.clear();
+        it = m_shadowPatches.emplace(key, OverlayEffects::shadowPatch(radius * dpr, blur * dpr, strength, dpr)).first;
+    }
+    return it->second;
+}
+
+OverlayEffects::NinePatch OverlayPictureCache::borderPatch(double lineWidth, const QColor& color, qreal dpr, double radius)
+{
+    const auto key = std::make_tuple(hundredths(lineWidth), color.rgba(), hundredths(dpr), hundredths(radius));
+    auto it = m_borderPatches.find(key);
+    if (it == m_borderPatches.end()) {
+        if (m_borderPatches.size() > kBorders)
+            m_borderPatches.clear();
+        it = m_borderPatches.emplace(key, OverlayEffects::borderPatch(dpr, radius, lineWidth, color)).first;
+    }
+    return it->second;
+}
+
+QImage OverlayPictureCache::shape(const OverlayEffects::Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft)
+{
+    // Shapes that differ only by whole pixels share a picture.
+    *topLeft = OverlayEffects::shapeOrigin(shape, device);
+    const QPointF within = device.map(shape.rect.topLeft()) - QPointF(*topLeft);
+    const ShapeKey key{int(shape.outline), shape.rect.width(), shape.rect.height(), shape.radius, shape.fill.rgba64(),
+                       within.x(), within.y(), device.m11(), device.m22()};
+    // A shape seen the first time is not made: where the layout changes,
+    // most never come back, and making one costs more than filling it.
+    const auto it = m_shapes.find(key);
+    if (it == m_shapes.end()) {
+        if (m_shapes.size() > kShapes)
+            m_shapes.clear();
+        m_shapes.emplace(key, QImage());
+        return {};
+    }
+    if (it->second.isNull())
+        it->second = OverlayEffects::shapePicture(shape, device, dpr);
+    return it->second;
+}
+
+void OverlayPictureCache::drawShape(QPainter& p, const OverlayEffects::Shape& what, bool held)
+{
+    // Filling a path sends its rows to Qt's helper threads and waits for
+    // them, which for a badge costs more than the filling: a copy does not.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1;
+    QImage picture;
+    QPoint topLeft;
+    if (held && OverlayEffects::shapeCopies(p, dpr))
+        picture = shape(what, p.deviceTransform(), dpr, &topLeft);
+    if (picture.isNull())
+        OverlayEffects::paintFill(p, what);
+    else
+        OverlayEffects::drawAtPixel(p, p.deviceTransform().inverted().map(QPointF(topLeft)), picture);
+    OverlayEffects::paintEdge(p, what);
 }
 
 QPixmap OverlayPictureCache::symbol(const QString& name, double side, const QColor& color)

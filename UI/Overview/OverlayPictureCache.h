@@ -2,6 +2,7 @@
 
 #include "Core/Overview/OverlayViewModel.h"
 #include "Core/Previews/PreviewImage.h"
+#include "UI/Overview/OverlayEffects.h"
 
 #include <QColor>
 #include <QImage>
@@ -69,6 +70,18 @@ public:
     // A card's shadow and border ring; they depend on nothing but their size and look.
     QImage shadow(QSize cardSize, double blur, double strength, qreal dpr, double radius);
     QImage border(QSize cardSize, double lineWidth, const QColor& color, qreal dpr, double radius);
+    // The same as patches that fit every card size from a small one up: a
+    // frame at a new card size draws them at once, with nothing to make.
+    OverlayEffects::NinePatch shadowPatch(double blur, double strength, qreal dpr, double radius);
+    OverlayEffects::NinePatch borderPatch(double lineWidth, const QColor& color, qreal dpr, double radius);
+    // A small shape's fill drawn at its size, colour and place within a device
+    // pixel (OverlayEffects::shapePicture), the second time it is asked for; a
+    // null image the first time. `topLeft` gets the device pixel it goes to.
+    QImage shape(const OverlayEffects::Shape& shape, const QTransform& device, qreal dpr, QPoint* topLeft);
+    // Draws the shape, its fill copied from that picture where that draws
+    // what filling it would (see OverlayEffects::shapeCopies); filled anew
+    // otherwise, the first time, and where `held` is false (a shape in motion).
+    void drawShape(QPainter& p, const OverlayEffects::Shape& what, bool held = true);
     // A symbol drawn from its vector file, `side` pixels square.
     QPixmap symbol(const QString& name, double side, const QColor& color);
 
@@ -99,7 +112,11 @@ private:
     int m_made = 0;
     std::map<std::tuple<int, int, int, int, int, int>, QImage> m_shadows;
     std::map<std::tuple<int, int, int, QRgb, int, int>, QImage> m_borders;
+    std::map<std::tuple<int, int, int, int>, OverlayEffects::NinePatch> m_shadowPatches;
+    std::map<std::tuple<int, QRgb, int, int>, OverlayEffects::NinePatch> m_borderPatches;
     std::map<std::tuple<QString, int, QRgb>, QPixmap> m_symbols;
+    using ShapeKey = std::tuple<int, double, double, double, quint64, double, double, double, double>;
+    std::map<ShapeKey, QImage> m_shapes;
     QImage m_spareBackdrop;
     QImage m_spareLayer;
 };

@@ -523,16 +523,25 @@ void OverlayView::refineNext()
             continue;
         m_pictures.make(tile.id, source, cardSize, dpr, m_radius);
         m_layerLook.reset(); // the layer, if any, holds the stand-in
-        if (isAtRest())
-            update(OverlayLayout::drawnArea(frame->tile));
-        else
-            update();
+        m_refined |= OverlayLayout::drawnArea(frame->tile);
         break;
     }
-    if (!m_unrefined.empty())
+    if (!m_unrefined.empty()) {
         m_refining = m_scheduler.after(Duration::zero(), [this] { refineNext(); });
-    else
-        m_quickPictures = false;
+        return;
+    }
+    m_quickPictures = false;
+    // Drawn again once, when every picture is made: tiles repainted one by
+    // one leave Qt a region of many rectangles to clip to, which costs more
+    // than repainting their whole bounding rectangle at once. The header is
+    // taken in, as a pill frame may be waiting to repaint it.
+    if (!m_refined.isEmpty()) {
+        if (isAtRest())
+            update(m_refined | headerArea());
+        else
+            update();
+    }
+    m_refined = QRect();
 }
 
 // ---- pointer ----

@@ -176,6 +176,7 @@ private:
     // Pictures drawn scaled from another size, to be made at their own size
     // after the frame if they are still shown at it.
     std::map<QString, std::pair<OverlayTile, QSize>> m_unrefined;
+    QRect m_refined; // where pictures made since the last repaint are shown
     WorkItem m_refining;
     bool m_exactPictures = false; // no stand-ins: the drawing is kept
     // From a change of the search until every picture is made at its size:

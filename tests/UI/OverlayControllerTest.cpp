@@ -106,6 +106,21 @@ protected:
         ASSERT_TRUE(controller->isOpen());
     }
     int currentDesktop() { return watcher->snapshot().currentSpace()->desktopNumber.value_or(0); }
+    // A new controller over previews stored for Spaces `first` to `last`, each of its own colour.
+    void withStoredPreviews(int first, int last)
+    {
+        controller.reset();
+        ASSERT_TRUE(QDir().mkpath(home.path("Thumbnails")));
+        for (int s = first; s <= last; ++s) {
+            QImage picture(720, 450, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(s * 40 % 360, 200, 220));
+            ASSERT_TRUE(picture.save(home.path("Thumbnails") + QStringLiteral("/S%1.jpg").arg(s), "JPEG", 90));
+        }
+        thumbnails = std::make_unique<ThumbnailService>(scheduler, home.path("Thumbnails"));
+        controller = std::make_unique<OverlayController>(scheduler, *watcher, *store, *thumbnails, *switcher, *contents,
+                                                         alerts, front);
+        controller->setFileChooser(&chooser);
+    }
     OverlayViewModel& model() { return controller->model(); }
     OverlayTile tile(const QString& id)
     {
@@ -1012,17 +1027,7 @@ TEST_F(OverlayControllerTest, PreviewsAreDecodedAheadOfTheFirstOpeningAndAreTheO
 TEST_F(OverlayControllerTest, WhatTheBackdropLeavesOutUnderOpaqueCardsTheyCoverWhole)
 {
     // Previews of most Spaces, so that most cards are opaque.
-    controller.reset();
-    ASSERT_TRUE(QDir().mkpath(home.path("Thumbnails")));
-    for (int s = 2; s <= 9; ++s) {
-        QImage picture(720, 450, QImage::Format_RGB32);
-        picture.fill(QColor::fromHsv(s * 40 % 360, 200, 220));
-        ASSERT_TRUE(picture.save(home.path("Thumbnails") + QStringLiteral("/S%1.jpg").arg(s), "JPEG", 90));
-    }
-    thumbnails = std::make_unique<ThumbnailService>(scheduler, home.path("Thumbnails"));
-    controller = std::make_unique<OverlayController>(scheduler, *watcher, *store, *thumbnails, *switcher, *contents, alerts,
-                                                     front);
-    controller->setFileChooser(&chooser);
+    withStoredPreviews(2, 9);
     open();
     scheduler.advance(1s);
     QCoreApplication::processEvents();
@@ -1141,6 +1146,51 @@ TEST_F(OverlayControllerTest, APictureNeededAtANewSizeStandsInScaledAndIsMadeAft
     view->grab();
     scheduler.runPending();
     EXPECT_EQ(controller->pictures().made(), made + 1);
+}
+
+TEST_F(OverlayControllerTest, PicturesMadeAfterANarrowingComeBackInOneRepaintOfOneRectangle)
+{
+    // Each paint's region, as Qt hands it to the view.
+    struct Paints final : QObject {
+        std::vector<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                regions.push_back(static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    };
+    withStoredPreviews(2, 9);
+    open();
+    scheduler.advance(1s);
+    QCoreApplication::processEvents();
+    OverlayView* view = controller->view();
+    // Three Spaces match: larger tiles, drawn from the pictures at hand.
+    for (const char* id : {"S3", "S5", "S7"})
+        store->setName(QStringLiteral("Xylo"), QString::fromLatin1(id));
+    scheduler.runPending();
+    model().setQuery(QStringLiteral("Xylo"));
+    ASSERT_EQ(model().allTiles().size(), 3u);
+    scheduler.advance(200ms); // the pill settles
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->holdsPictureAtSize(QStringLiteral("S3")));
+
+    // Made one a turn; shown together, in one rectangle around all three.
+    Paints paints;
+    view->installEventFilter(&paints);
+    for (int turn = 0; turn < 5; ++turn) {
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+    }
+    view->removeEventFilter(&paints);
+    QRect cards;
+    for (const auto& f : view->frames().tiles) {
+        EXPECT_TRUE(view->holdsPictureAtSize(f.id)) << f.id.toStdString();
+        cards |= f.card.toAlignedRect();
+    }
+    ASSERT_EQ(paints.regions.size(), 1u);
+    EXPECT_EQ(paints.regions.front().rectCount(), 1);
+    EXPECT_TRUE(paints.regions.front().contains(cards));
 }
 
 TEST_F(OverlayControllerTest, WhatChangesWhileTheOverviewOpensShowsInTheNextFrame)

@@ -266,3 +266,118 @@ TEST(OverlayPictureCache, AnOpaqueCardHidesTheMiddleOfWhatIsBeneathIt)
     EXPECT_EQ(differing, 0);
     EXPECT_NE(whole.pixel(hole.center()), QColor(Qt::blue).rgba()) << "the shadow is drawn there without a hole";
 }
+
+TEST(OverlayPictureCache, APatchDrawsTheShadowAndBorderOfEveryCardSizeAsThoseMadeForIt)
+{
+    // Cards of the grid's sizes and a few odd ones, at both pixel densities,
+    // in each look a card's shadow and ring take.
+    const QSize cardSizes[] = {QSize(150, 94), QSize(301, 188), QSize(417, 270), QSize(640, 417)};
+    struct Shadow {
+        double blur, strength;
+    };
+    const Shadow shadows[] = {{10, 0.3}, {18, 0.5}, {18, 1}};
+    struct Ring {
+        double width;
+        QColor color;
+    };
+    const Ring rings[] = {{1, QColor(255, 255, 255, 46)}, {3, QColor(0x0A, 0x84, 0xFF)}};
+    constexpr double kRadius = 14;
+    for (const qreal dpr : {1.0, 2.0}) {
+        for (const QSize card : cardSizes) {
+            const QSize cardPixels = card * dpr;
+            for (const Shadow& s : shadows) {
+                const auto patch = OverlayEffects::shadowPatch(kRadius * dpr, s.blur * dpr, s.strength, dpr);
+                const int margin = int(std::ceil(s.blur * dpr * 2));
+                const QSize pixels = cardPixels + QSize(2 * margin, 2 * margin);
+                ASSERT_TRUE(patch.fits(pixels)) << card.width() << " at " << dpr;
+                EXPECT_GT(patch.clear, 0) << "the margin the blur does not reach is left out";
+                QImage made = OverlayEffects::shadow(cardPixels, kRadius * dpr, s.blur * dpr, s.strength);
+                made.setDevicePixelRatio(dpr);
+                EXPECT_EQ(OverlayEffects::stretched(patch, pixels), made)
+                    << "shadow " << s.blur << " of " << card.width() << "x" << card.height() << " at " << dpr;
+                // Drawn straight from the patch around what a card hides, as the picture made for it is.
+                const QRect covered = QRect(QPoint(0, 0), pixels).adjusted(margin + 40, margin + 30, -margin - 40, -margin - 30);
+                const auto drawn = [&](const auto& draw) {
+                    QImage target(pixels + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+                    target.setDevicePixelRatio(dpr);
+                    target.fill(QColor(30, 90, 160));
+                    QPainter p(&target);
+                    draw(p);
+                    return target;
+                };
+                EXPECT_EQ(drawn([&](QPainter& p) { OverlayEffects::drawAtPixel(p, QPointF(10.3, 7.8), patch, pixels, covered); }),
+                          drawn([&](QPainter& p) { OverlayEffects::drawAtPixel(p, QPointF(10.3, 7.8), made, covered); }))
+                    << "shadow " << s.blur << " of " << card.width() << " at " << dpr << " around a hole";
+            }
+            for (const Ring& r : rings) {
+                const auto patch = OverlayEffects::borderPatch(dpr, kRadius, r.width, r.color);
+                ASSERT_TRUE(patch.fits(cardPixels));
+                EXPECT_EQ(OverlayEffects::stretched(patch, cardPixels), OverlayEffects::border(card, dpr, kRadius, r.width, r.color))
+                    << "ring " << r.width << " of " << card.width() << "x" << card.height() << " at " << dpr;
+            }
+        }
+    }
+    // A card smaller than the patch's own is not drawn from it; nor a ring at
+    // a density whose card edges fall at changing fractions of a pixel.
+    const auto patch = OverlayEffects::shadowPatch(kRadius, 10, 0.3, 1);
+    EXPECT_FALSE(patch.fits(patch.image.size() - QSize(1, 0)));
+    EXPECT_TRUE(OverlayEffects::borderPatch(1.25, kRadius, 1, Qt::white).isNull());
+}
+
+TEST(OverlayPictureCache, AShapeCopiedFromItsPictureIsTheShapeFilledInPlace)
+{
+    // Badges, strips, a circle and the pill with its edge, at places that
+    // fall at several fractions of a pixel, over a backdrop that is not flat.
+    using Shape = OverlayEffects::Shape;
+    const QColor halfBlack(0, 0, 0, 140);
+    const Shape shapes[] = {{Shape::Outline::capsule, QRectF(10.3, 7.65, 31.5, 19.2), 0, halfBlack, {}},
+                            {Shape::Outline::capsule, QRectF(40.71, 30.1, 190.25, 36), 0, QColor(255, 255, 255, 36), QColor(255, 255, 255, 31)},
+                            {Shape::Outline::rounded, QRectF(5.5, 60.25, 120, 40.5), 12, QColor(255, 255, 255, 20), QColor(255, 255, 255, 26)},
+                            {Shape::Outline::ellipse, QRectF(150.4, 70.9, 22, 22), 0, halfBlack, {}},
+                            {Shape::Outline::capsule, QRectF(0.125, 90.875, 160.5, 30), 0, QColor(255, 255, 255, 230), {}}};
+    for (const qreal dpr : {1.0, 2.0}) {
+        OverlayPictureCache pictures;
+        int made = 0;
+        // The frame with every shape filled in place, and as the cache draws them.
+        const auto drawn = [&](bool fromCache) {
+            QImage target(QSize(240, 130) * dpr, QImage::Format_ARGB32_Premultiplied);
+            target.setDevicePixelRatio(dpr);
+            QPainter p(&target);
+            QLinearGradient ground(0, 0, 240, 130);
+            ground.setColorAt(0, QColor(20, 60, 140));
+            ground.setColorAt(1, QColor(200, 120, 40));
+            p.fillRect(QRectF(0, 0, 240, 130), ground);
+            p.setRenderHint(QPainter::Antialiasing);
+            for (const Shape& shape : shapes) {
+                if (fromCache) {
+                    pictures.drawShape(p, shape);
+                } else {
+                    OverlayEffects::paintFill(p, shape);
+                    OverlayEffects::paintEdge(p, shape);
+                }
+            }
+            QPoint ignored;
+            made = int(std::count_if(std::begin(shapes), std::end(shapes), [&](const Shape& shape) {
+                return !pictures.shape(shape, p.deviceTransform(), dpr, &ignored).isNull();
+            }));
+            return target;
+        };
+        const QImage filled = drawn(false);
+        // The first frame fills them and makes no picture (the look-up above asks a second time).
+        EXPECT_EQ(drawn(true), filled) << "at " << dpr << "x";
+        // Later frames copy the pictures, and draw the same.
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_EQ(drawn(true), filled) << "at " << dpr << "x, frame " << frame + 2;
+            EXPECT_EQ(made, 5);
+        }
+    }
+    // Under a fade, or a scale other than the density's, the fill is not copied.
+    QImage target(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&target);
+    EXPECT_TRUE(OverlayEffects::shapeCopies(p, 1));
+    p.setOpacity(0.4);
+    EXPECT_FALSE(OverlayEffects::shapeCopies(p, 1));
+    p.setOpacity(1);
+    p.scale(1.015, 1.015);
+    EXPECT_FALSE(OverlayEffects::shapeCopies(p, 1));
+}
