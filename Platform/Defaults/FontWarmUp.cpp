@@ -1,6 +1,7 @@
 #include "Platform/Defaults/FontWarmUp.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 namespace lumivast {
 
