@@ -16,12 +16,7 @@ OwnModule& module()
 
 AudioBackend* backend()
 {
-    // Made once: the players and voices it makes live as long as their owners.
-    static AudioBackend* const made = [] {
-        const auto entry = module().entry<AudioBackend* (*)()>();
-        return entry ? entry() : nullptr;
-    }();
-    return made;
+    return madeOnce<AudioBackend>(module());
 }
 
 } // namespace lumivast::AudioModule

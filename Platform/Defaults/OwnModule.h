@@ -45,4 +45,17 @@ private:
     std::atomic<bool> m_loaded = false;
 };
 
+// The one `Object` that `module`'s entry (`Object* entry()`) makes, made on
+// the first call, whichever thread asks, and kept for the process: what it
+// makes lives as long as its owners. Nothing when the module cannot be loaded.
+template <typename Object>
+Object* madeOnce(OwnModule& module)
+{
+    static Object* const made = [&module] {
+        const auto entry = module.entry<Object* (*)()>();
+        return entry ? entry() : nullptr;
+    }();
+    return made;
+}
+
 } // namespace lumivast

@@ -15,12 +15,8 @@ OwnModule& module()
 
 EntryReader* reader()
 {
-    // Made once, whichever thread asks first: GIO keeps its own threads and caches for the process.
-    static EntryReader* const made = [] {
-        const auto entry = module().entry<EntryReader* (*)()>();
-        return entry ? entry() : nullptr;
-    }();
-    return made;
+    // One for the process: GIO keeps its own threads and caches for it.
+    return madeOnce<EntryReader>(module());
 }
 
 } // namespace EntriesModule
