@@ -2,6 +2,7 @@
 #include "App/HandOver.h"
 #include "App/IntentCall.h"
 #include "App/LaunchMain.h"
+#include "Platform/Defaults/OwnExecutable.h"
 #include "Platform/Defaults/OwnFolder.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
 // The executable itself loads no Qt. The roads users bind to keys end here,
@@ -85,15 +85,11 @@ bool wellFormedUTF8(std::string_view text)
 // A module beside the executable, never found through the current folder.
 void* loadModule(const char* file)
 {
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
+    const std::string path = lumivast::besideExecutable(file);
+    if (path.empty()) {
         std::fprintf(stderr, "lumivast: cannot find its own executable\n");
         return nullptr;
     }
-    std::string path(self, std::size_t(length));
-    path.resize(path.rfind('/') + 1);
-    path += file;
     void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle)
         std::fprintf(stderr, "lumivast: cannot load the program: %s\n", ::dlerror());

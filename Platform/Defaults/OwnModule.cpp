@@ -1,10 +1,9 @@
 #include "Platform/Defaults/OwnModule.h"
 
+#include "Platform/Defaults/OwnExecutable.h"
+
 #include <QFile>
 #include <QLibrary>
-
-#include <climits>
-#include <unistd.h>
 
 namespace lumivast {
 
@@ -18,14 +17,9 @@ QFunctionPointer OwnModule::resolve()
 {
     std::call_once(m_once, [this] {
         QString path = m_path;
-        if (path.isEmpty()) {
-            // Read from the system, so that it is found before any application object exists (the
-            // diagnostics make none).
-            char self[PATH_MAX];
-            const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-            const QString executable = length > 0 ? QFile::decodeName(QByteArray(self, length)) : QString();
-            path = executable.left(executable.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(m_fileName);
-        }
+        // Found without any application object (the diagnostics make none).
+        if (path.isEmpty())
+            path = QFile::decodeName(QByteArray::fromStdString(besideExecutable(m_fileName)));
         QLibrary library(path);
         m_entry = library.resolve(m_entryName);
         if (!m_entry) {
