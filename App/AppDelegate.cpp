@@ -49,6 +49,7 @@ AppDelegate::AppDelegate(Scheduler& scheduler, AlertService& alerts, StatusItem&
     , m_desktopLabel(scheduler)
     , m_touch(scheduler)
     , m_statusItem(statusItem)
+    , m_badges(AppPaths::badgesDirectory())
     , m_namePrompts(scheduler, m_watcher, m_store, alerts, [this] { return isOverviewOpen(); }) // held back by the overview
 {
     const QStringList args = m_arguments;
@@ -151,7 +152,7 @@ void AppDelegate::finishLaunching(const std::function<void()>& launched)
     // 4. The status item shows from here on; its menu goes to the command sink.
     // The item and the delegate need each other: it sends commands, the delegate redraws it.
     m_statusBar = std::make_unique<StatusBarController>(m_statusItem, m_watcher, m_store, m_contents, m_scheduler,
-                                                        m_alerts, commands(), queries());
+                                                        m_alerts, commands(), queries(), &m_badges);
 
     // 5. The overview, closed, with its model rebuilding from here on; its tile actions go to the command sink.
     // The overview and the delegate need each other: its tiles send commands, the delegate opens and closes it.
@@ -278,6 +279,7 @@ void AppDelegate::applicationWillTerminate()
     // The interval running at the quit counts, and the record is written now: its 5 s save would never come.
     m_tracker.flush();
     m_tracker.saveNow();
+    m_badges.flush();
 }
 
 // What follows a new snapshot, an active-Space change and a settings change,

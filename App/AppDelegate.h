@@ -35,6 +35,7 @@
 #include "Foundation/Scheduler.h"
 #include "Platform/Workspace.h"
 #include "UI/HUD/HUDController.h"
+#include "UI/MenuBar/BadgeMemory.h"
 #include "UI/MenuBar/NamePrompts.h"
 #include "UI/MenuBar/StatusBarController.h"
 #include "UI/MissionControl/MissionControlLabels.h"
@@ -261,6 +262,7 @@ private:
     std::unique_ptr<ShortcutManager> m_shortcuts;
     std::unique_ptr<MissionControlLabels> m_missionControlLabels;
     StatusItem& m_statusItem;
+    BadgeMemory m_badges;
     std::unique_ptr<StatusBarController> m_statusBar;
     std::unique_ptr<OverlayController> m_overlay;
     NamePrompts m_namePrompts;

@@ -14,7 +14,6 @@
 #include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 #include "Foundation/QtScheduler.h"
-#include "Platform/Defaults/FontWarmUp.h"
 #include "Platform/Platform.h"
 #include "UI/Alerts/AlertService.h"
 
@@ -136,8 +135,10 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
     QApplication::setApplicationVersion(QStringLiteral(LUMIVAST_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    // Read meanwhile: the first snapshot draws the current Space's name.
-    const lumivast::FontWarmUp fonts;
+    // Connecting to the session bus and asking it for a notifier host wait on
+    // the bus daemon: asked on a thread while the launch goes on. (Not before
+    // the application object: the two would contend.)
+    lumivast::NotifierHostQuestion notifierHost;
 
     // The socket needs the event loop; launches that come meanwhile wait for it.
     if (instance.listen() == lumivast::SingleInstance::Role::primary)
@@ -149,7 +150,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
 
     lumivast::MessageBoxAlertService alerts;
     const std::unique_ptr<lumivast::StatusItem> statusItem =
-        lumivast::createStatusItem(scheduler, QDBusConnection::sessionBus());
+        lumivast::createStatusItem(scheduler, QDBusConnection::sessionBus(), notifierHost.answer());
     lumivast::AppDelegate delegate(scheduler, alerts, *statusItem, QApplication::arguments());
     delegate.applicationWillFinishLaunching(&instance);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });

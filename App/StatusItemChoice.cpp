@@ -8,7 +8,12 @@ namespace lumivast {
 
 std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusConnection& bus)
 {
-    if (NotifierStatusItem::watcherPresent(bus)) {
+    return createStatusItem(scheduler, bus, NotifierStatusItem::watcherPresent(bus));
+}
+
+std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusConnection& bus, bool watcherPresent)
+{
+    if (watcherPresent) {
         auto item = std::make_unique<NotifierStatusItem>(scheduler, bus);
         if (item->start()) {
             qCInfo(lcApp) << "status item: a notifier item on the session bus, as" << item->serviceName();
@@ -17,6 +22,17 @@ std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusCo
     }
     qCInfo(lcApp) << "status item: a tray icon";
     return std::make_unique<TrayStatusItem>(scheduler);
+}
+
+NotifierHostQuestion::NotifierHostQuestion()
+    : m_answer(std::async(std::launch::async,
+                          [] { return NotifierStatusItem::watcherPresent(QDBusConnection::sessionBus()); }))
+{
+}
+
+bool NotifierHostQuestion::answer()
+{
+    return m_answer.get();
 }
 
 } // namespace lumivast

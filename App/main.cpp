@@ -1,4 +1,3 @@
-#include "App/FontConfigWarmUp.h"
 #include "App/HandOver.h"
 #include "App/IntentCall.h"
 #include "App/LaunchMain.h"
@@ -28,8 +27,7 @@
 // hand-overs this file leaves to it), lumivast-diagnostics.so
 // (--probe and --switch, without widgets) and lumivast-program.so (the
 // program proper, with Qt's GUI libraries behind it), loaded only when this
-// launch must become the running instance or take a preview (--capture);
-// the font configuration is read on a thread of its own meanwhile.
+// launch must become the running instance or take a preview (--capture).
 
 namespace {
 
@@ -118,7 +116,6 @@ int runModule(const char* file, const char* entryName, int argc, char* argv[])
 // `heldLock`: the single-instance lock this launch holds already, for the program to keep (-1: none).
 int runProgram(int argc, char* argv[], int heldLock = -1)
 {
-    const lumivast::FontConfigWarmUp fonts;
     const auto entry = moduleEntry<int (*)(int, char*[], int)>("lumivast-program.so", "lumivast_program_main");
     return entry ? entry(argc, argv, heldLock) : 1;
 }

@@ -32,6 +32,12 @@ QString iconsDirectory()
     return ensured(supportDirectory() + QStringLiteral("/Icons"));
 }
 
+QString badgesDirectory()
+{
+    return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                   + QStringLiteral("/Lumivast/Badges"));
+}
+
 QString file(const QString& name)
 {
     return supportDirectory() + QLatin1Char('/') + name;

@@ -9,6 +9,8 @@ namespace lumivast::AppPaths {
 QString supportDirectory();
 QString thumbnailsDirectory();
 QString iconsDirectory();
+// Pictures kept only to be shown sooner, in the user's cache folder.
+QString badgesDirectory();
 
 // A file directly in the data folder (spaces.json, state.json, ...).
 QString file(const QString& name);

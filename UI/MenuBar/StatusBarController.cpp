@@ -7,9 +7,11 @@
 #include "Core/Switching/SpaceNavigator.h"
 #include "Platform/Coordinates.h"
 #include "Platform/Platform.h"
+#include "UI/MenuBar/BadgeMemory.h"
 #include "UI/MenuBar/BrandIcon.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QtMath>
 #include <QPainterPath>
@@ -54,7 +56,8 @@ QFont pixelFont(qreal pixels, QFont::Weight weight)
 
 StatusBarController::StatusBarController(StatusItem& item, SpaceWatcher& watcher, SpaceStore& store,
                                          SpaceContents& contents, Scheduler& scheduler, AlertService& alerts,
-                                         CommandSink& sink, const SpaceQueries& queries, QObject* parent)
+                                         CommandSink& sink, const SpaceQueries& queries, BadgeMemory* badges,
+                                         QObject* parent)
     : QObject(parent)
     , m_item(item)
     , m_watcher(watcher)
@@ -65,6 +68,7 @@ StatusBarController::StatusBarController(StatusItem& item, SpaceWatcher& watcher
     , m_sink(sink)
     , m_queries(queries)
     , m_lastSnapshot(SpaceSnapshot::empty())
+    , m_badges(badges)
 {
     // Set only when absent: an arrangement the user made stays. Its file is
     // written once the launch is done: the write waits for the disk, the first
@@ -209,17 +213,22 @@ void StatusBarController::showInSquareSlot(MenuBarStyle style, const DisplaySpac
             image = StatusItem::Image{stripImage(spaces, dots, dpr, &m_stripHits), true};
             strip = true;
         } else {
-            image = StatusItem::Image{badgeImage(number, dpr), true};
+            image = StatusItem::Image{badge(QStringLiteral("number"), number, [&] { return number; }), true};
         }
         break;
     }
     case MenuBarStyle::number:
     case MenuBarStyle::numberAndName:
-        image = StatusItem::Image{badgeImage(number, dpr), true};
+        image = StatusItem::Image{badge(QStringLiteral("number"), number, [&] { return number; }), true};
         break;
     case MenuBarStyle::name: {
-        const QString letters = initials(m_store.displayName(active));
-        image = StatusItem::Image{badgeImage(letters.isEmpty() ? number : letters, dpr), true};
+        const QString name = m_store.displayName(active);
+        image = StatusItem::Image{badge(QStringLiteral("name"), name + QLatin1Char('\n') + number,
+                                        [&] {
+                                            const QString letters = initials(name);
+                                            return letters.isEmpty() ? number : letters;
+                                        }),
+                                  true};
         break;
     }
     case MenuBarStyle::iconOnly:
@@ -257,6 +266,34 @@ std::optional<qreal> badgePixels(const QString& text)
 }
 
 } // namespace
+
+QImage StatusBarController::badge(const QString& kind, const QString& subject, const std::function<QString()>& text)
+{
+    const qreal dpr = m_item.devicePixelRatio();
+    // The application font is the one the badge's font is made from.
+    const QString key = QStringList{kind, subject, QString::number(dpr), QGuiApplication::font().toString()}.join(
+        QLatin1Char('\n'));
+    if (m_badges && !m_badgeDrawn) {
+        if (std::optional<QImage> kept = m_badges->recall(key)) {
+            // Drawn once the launch is done, for fonts that changed since.
+            if (!m_badgeRedraw.isPending()) {
+                m_badgeRedraw = m_scheduler.after(kBadgeRedrawDelay, [this] {
+                    m_badgeDrawn = true;
+                    update(m_lastSnapshot);
+                });
+            }
+            return *kept;
+        }
+    }
+    m_badgeDrawn = true;
+    QImage image = badgeImage(text(), dpr);
+    if (m_badges) {
+        m_badges->keep(key, image);
+        if (!m_badgeKeep.isPending())
+            m_badgeKeep = m_scheduler.after(kBadgeKeepDelay, [this] { m_badges->flush(); });
+    }
+    return image;
+}
 
 QString StatusBarController::initials(const QString& name)
 {

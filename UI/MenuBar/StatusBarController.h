@@ -24,6 +24,7 @@
 namespace lumivast {
 
 class AlertService;
+class BadgeMemory;
 class SpaceContents;
 class SpaceStore;
 class SpaceWatcher;
@@ -55,6 +56,9 @@ public:
     // A badge (a number or letters in a square slot) and how wide its text may be.
     static constexpr qreal kBadgeWidth = 20, kBadgeHeight = 18;
     static constexpr qreal kBadgeTextWidth = 19;
+    // A badge shown from the memory is drawn this long after; what is drawn is written this long after.
+    static constexpr Duration kBadgeRedrawDelay = 1s;
+    static constexpr Duration kBadgeKeepDelay = 5s;
 
     // Whether a strip of `count` cells (or dots) stays readable once the host
     // shrinks the item into a square slot of side `slot`.
@@ -67,9 +71,11 @@ public:
     };
 
     // What the menu's items do goes to `sink`; what the menu shows beyond the Spaces comes from `queries`.
+    // Badges drawn by earlier launches are taken from `badges` until this
+    // process has drawn one, and those it draws are kept there (null: none).
     StatusBarController(StatusItem& item, SpaceWatcher& watcher, SpaceStore& store, SpaceContents& contents,
                         Scheduler& scheduler, AlertService& alerts, CommandSink& sink, const SpaceQueries& queries,
-                        QObject* parent = nullptr);
+                        BadgeMemory* badges = nullptr, QObject* parent = nullptr);
 
 
     // Redraws the item for `snapshot`.
@@ -93,6 +99,8 @@ public:
 private:
     // The image in a square slot: what the style shows, as far as it fits.
     void showInSquareSlot(MenuBarStyle style, const DisplaySpaces& display, const Space& active, qreal slot);
+    // The badge for the Space's `kind` of label ("name", "number") reading `subject`; `text` is what it shows.
+    QImage badge(const QString& kind, const QString& subject, const std::function<QString()>& text);
     void clicked(const StatusItem::Click& click);
     bool scrolled(const StatusItem::Scroll& scroll);
     void openMenu();
@@ -134,6 +142,10 @@ private:
     std::optional<Duration> m_lastScrollSwitch; // none: the distant past
     WorkItem m_notchCheck;
     WorkItem m_positionWrite;
+    BadgeMemory* m_badges;
+    bool m_badgeDrawn = false; // the fonts are loaded: every badge is drawn from here on
+    WorkItem m_badgeRedraw;
+    WorkItem m_badgeKeep;
     mutable std::map<std::pair<std::int32_t, QString>, QImage> m_appIcons; // while one menu is built
 };
 

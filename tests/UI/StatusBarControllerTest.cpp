@@ -1,6 +1,8 @@
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Demo/DemoMode.h"
 #include "Core/Spaces/HexColor.h"
+#include "Foundation/DataFile.h"
+#include "UI/MenuBar/BadgeMemory.h"
 #include "UI/MenuBar/BrandIcon.h"
 #include "UI/MenuBar/StatusBarController.h"
 #include "UI/MenuBar/TrayStatusItem.h"
@@ -13,7 +15,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +308,98 @@ TEST_F(StatusBarTest, InASquareSlotEachStyleShowsWhatItPicks)
     EXPECT_FALSE(StatusBarController::stripFitsSquareSlot(3, false, kSlot));
     EXPECT_TRUE(StatusBarController::stripFitsSquareSlot(3, true, kSlot));
     EXPECT_FALSE(StatusBarController::stripFitsSquareSlot(4, true, kSlot));
+}
+
+TEST(BadgeMemory, GivesBackWhatWasKeptForTheSameKeyAndNothingElse)
+{
+    QTemporaryDir folder;
+    BadgeMemory memory(folder.path() + QStringLiteral("/Badges"));
+    QImage picture(40, 36, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    picture.setPixel(7, 9, qRgba(10, 20, 30, 200));
+    picture.setDevicePixelRatio(2);
+    picture.setDotsPerMeterX(3780);
+    picture.setDotsPerMeterY(3780);
+
+    memory.keep(QStringLiteral("name\nWork"), picture);
+    EXPECT_FALSE(memory.recall(QStringLiteral("name\nWork"))) << "kept, not written yet";
+    memory.flush();
+    const std::optional<QImage> back = memory.recall(QStringLiteral("name\nWork"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, picture);
+    EXPECT_EQ(back->devicePixelRatio(), 2);
+    EXPECT_EQ(back->dotsPerMeterX(), 3780);
+    EXPECT_FALSE(memory.recall(QStringLiteral("name\nMail")));
+
+    // The same picture again is not written again.
+    const QString file = memory.fileFor(QStringLiteral("name\nWork"));
+    const DataFile::Stamp written = DataFile::stamp(file);
+    memory.keep(QStringLiteral("name\nWork"), picture);
+    memory.flush();
+    EXPECT_EQ(DataFile::stamp(file), written);
+
+    // A file another key's name led to, a cut one or noise is not taken.
+    const QString other = memory.fileFor(QStringLiteral("name\nMail"));
+    ASSERT_TRUE(QFile::copy(file, other));
+    EXPECT_FALSE(memory.recall(QStringLiteral("name\nMail"))) << "written for another key";
+    const QByteArray whole = DataFile::read(file).bytes;
+    for (const QByteArray& bytes : {whole.left(whole.size() - 1), QByteArray("LVB1 noise"), QByteArray()}) {
+        ASSERT_TRUE(DataFile::write(file, bytes));
+        EXPECT_FALSE(memory.recall(QStringLiteral("name\nWork"))) << bytes.size() << " bytes";
+    }
+
+    // Only the newest are kept.
+    for (int n = 0; n < BadgeMemory::kKept + 3; ++n)
+        memory.keep(QStringLiteral("number\n%1").arg(n), picture);
+    memory.flush();
+    EXPECT_EQ(QDir(folder.path() + QStringLiteral("/Badges")).entryList(QDir::Files).size(), BadgeMemory::kKept);
+}
+
+// A launch shows the badge an earlier one drew without drawing it, draws it a
+// moment later (the fonts may have changed since) and keeps what it drew.
+TEST_F(StatusBarTest, ALaunchShowsTheBadgeAnEarlierLaunchDrewThenDrawsIt)
+{
+    constexpr Duration kRedrawDelay = 1s, kKeepDelay = 5s;
+    QTemporaryDir folder;
+    BadgeMemory memory(folder.path());
+    item.slot = 22;
+    Settings::defaults().set(K::menuBarStyle, QStringLiteral("name"));
+    const QImage drawn = StatusBarController::badgeImage(QStringLiteral("D1"), 1.0);
+    const auto launch = [&] {
+        bar = std::make_unique<StatusBarController>(item, *watcher, *store, *contents, scheduler, alerts, front, front,
+                                                    &memory);
+    };
+
+    // Nothing kept: drawn at once, and kept a while later.
+    launch();
+    ASSERT_TRUE(item.image);
+    EXPECT_EQ(item.image->image, drawn);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    scheduler.advance(kKeepDelay);
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString file = folder.filePath(files.front());
+
+    // What the file holds is what the next launch shows: its last pixel made opaque tells it from a drawing.
+    QByteArray bytes = DataFile::read(file).bytes;
+    bytes.replace(bytes.size() - 4, 4, QByteArray("\0\0\0\xff", 4));
+    ASSERT_TRUE(DataFile::write(file, bytes));
+    bar.reset();
+    launch();
+    ASSERT_TRUE(item.image);
+    EXPECT_EQ(item.image->image.pixel(19, 17), qRgba(0, 0, 0, 255)) << "taken from the file";
+    EXPECT_EQ(item.image->image.copy(0, 0, 19, 17), drawn.copy(0, 0, 19, 17));
+    scheduler.advance(kRedrawDelay - 1ms);
+    EXPECT_NE(item.image->image, drawn);
+    scheduler.advance(1ms);
+    EXPECT_EQ(item.image->image, drawn) << "drawn once launched";
+    scheduler.advance(kKeepDelay);
+    EXPECT_EQ(DataFile::read(file).bytes.right(4), QByteArray(4, '\0')) << "the drawing is kept";
+
+    // Another Space's name is another badge: drawn, as the fonts are loaded now.
+    store->setName(QStringLiteral("Mail"), space(1).id);
+    bar->update(watcher->snapshot());
+    EXPECT_EQ(item.image->image, StatusBarController::badgeImage(QStringLiteral("Ma"), 1.0));
 }
 
 namespace {
