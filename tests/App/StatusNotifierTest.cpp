@@ -161,7 +161,8 @@ protected:
 
     void launch()
     {
-        statusItem = createStatusItem(scheduler, QDBusConnection::sessionBus());
+        // Asked on a thread, as the program asks it.
+        statusItem = createStatusItem(scheduler, QDBusConnection::sessionBus(), NotifierHostQuestion().answer());
         item = dynamic_cast<NotifierStatusItem*>(statusItem.get());
         home.defaults().set(K::didShowOnboarding, true);
         delegate = std::make_unique<AppDelegate>(scheduler, alerts, *statusItem, QStringList{"lumivast"});
@@ -245,6 +246,7 @@ TEST_F(StatusNotifierTest, WithoutAWatcherThatShowsItemsTheTrayIconStays)
     EXPECT_TRUE(dynamic_cast<TrayStatusItem*>(createStatusItem(scheduler, QDBusConnection::sessionBus()).get()));
     startWatcher(false);
     EXPECT_TRUE(dynamic_cast<TrayStatusItem*>(createStatusItem(scheduler, QDBusConnection::sessionBus()).get()));
+    EXPECT_FALSE(NotifierHostQuestion().answer());
 }
 
 TEST_F(StatusNotifierTest, TheItemRegistersAndCarriesTheSpaceNameAsItsLabel)
