@@ -11,7 +11,8 @@ and is not counted. Also reports resident memory 1.5 s after the first
 snapshot.
 
 Environment: LUMIVAST (the program), BARE_TRAY (the anchor), RUNS (rounds,
-default 15), PREVIEWS (stored previews each program launch starts with).
+default 15), PREVIEWS (stored previews each program launch starts with), COLD=1
+(each launch starts without the cache folder too, as a first launch ever does).
 """
 import glob
 import math
@@ -31,6 +32,7 @@ EXE = os.environ.get("LUMIVAST", os.path.join(ROOT, "build", "App", "lumivast"))
 ANCHOR = os.environ.get("BARE_TRAY", os.path.join(ROOT, "build", "bench", "lumivast_bare_tray"))
 RUNS = int(os.environ.get("RUNS", "15"))
 PREVIEWS = int(os.environ.get("PREVIEWS", "0"))
+COLD = os.environ.get("COLD") == "1"
 GOAL = 1.2
 FIRST = re.compile(rb"first snapshot handled .* monotonic clock ([0-9.]+) ms")
 
@@ -87,7 +89,7 @@ def end(pid):
 
 def start(command, home, seed):
     """One launch: ms from exec to its first snapshot, and resident MB."""
-    for folder in ("data", "config"):
+    for folder in ("data", "config") + ((".cache",) if COLD else ()):
         shutil.rmtree(os.path.join(home, folder), ignore_errors=True)
     if seed and command[0] == EXE:
         thumbnails = os.path.join(home, "data", "Lumivast", "Thumbnails")
