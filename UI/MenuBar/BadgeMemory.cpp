@@ -9,6 +9,7 @@
 #include <QIODevice>
 
 #include <cstring>
+#include <utility>
 
 namespace lumivast {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr quint32 kMagic = 0x4c564231; // "LVB1"
 constexpr int kLargestSide = 512;
+constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 const QString kSuffix = QStringLiteral(".badge");
 
 // Raw premultiplied pixels: reading them back needs no image decoder, so the
@@ -29,6 +31,7 @@ QByteArray encode(const QString& key, const QImage& picture)
         pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(kStreamVersion);
     out << kMagic << key << qint32(image.width()) << qint32(image.height()) << image.devicePixelRatio()
         << qint32(image.dotsPerMeterX()) << qint32(image.dotsPerMeterY()) << pixels;
     return bytes;
@@ -37,6 +40,7 @@ QByteArray encode(const QString& key, const QImage& picture)
 std::optional<QImage> decode(const QString& key, const QByteArray& bytes)
 {
     QDataStream in(bytes);
+    in.setVersion(kStreamVersion);
     quint32 magic = 0;
     QString storedKey;
     qint32 width = 0, height = 0, dpmX = 0, dpmY = 0;
@@ -96,7 +100,7 @@ void BadgeMemory::flush()
         removeOldest();
 }
 
-void BadgeMemory::removeOldest() const
+void BadgeMemory::removeOldest()
 {
     QFileInfoList files = QDir(m_folder).entryInfoList({QLatin1Char('*') + kSuffix}, QDir::Files, QDir::Time);
     while (files.size() > kKept)

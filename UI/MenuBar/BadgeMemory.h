@@ -32,7 +32,7 @@ public:
     QString fileFor(const QString& key) const;
 
 private:
-    void removeOldest() const;
+    void removeOldest();
 
     QString m_folder;
     std::map<QString, QImage> m_pending;
