@@ -96,8 +96,10 @@ void BadgeMemory::flush()
             continue;
         wrote = DataFile::write(fileFor(key), encode(key, image)) || wrote;
     }
-    if (wrote)
+    if (wrote) {
         removeOldest();
+        DataFile::removeLeftovers(m_folder); // of writes a kill cut short
+    }
 }
 
 void BadgeMemory::removeOldest()
