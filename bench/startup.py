@@ -12,7 +12,8 @@ snapshot.
 
 Environment: LUMIVAST (the program), BARE_TRAY (the anchor), RUNS (rounds,
 default 15), PREVIEWS (stored previews each program launch starts with), COLD=1
-(each launch starts without the cache folder too, as a first launch ever does).
+(each launch starts without the program's own cache folder too, as its first
+launch does; the system's caches, fontconfig's among them, stay).
 """
 import glob
 import math
@@ -89,7 +90,7 @@ def end(pid):
 
 def start(command, home, seed):
     """One launch: ms from exec to its first snapshot, and resident MB."""
-    for folder in ("data", "config") + ((".cache",) if COLD else ()):
+    for folder in ("data", "config") + ((".cache/Lumivast",) if COLD else ()):
         shutil.rmtree(os.path.join(home, folder), ignore_errors=True)
     if seed and command[0] == EXE:
         thumbnails = os.path.join(home, "data", "Lumivast", "Thumbnails")

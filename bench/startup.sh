@@ -4,8 +4,8 @@
 # on one virtual X display: time from exec to the first handled snapshot, to
 # a fraction of a millisecond, and resident memory once running
 # (bench/startup.py measures).
-# RUNS=n rounds (default 15). COLD=1 starts each run without the cache
-# folder, as a first launch ever. PREVIEWS=n starts each run with n stored
+# RUNS=n rounds (default 15). COLD=1 starts each run without the program's
+# cache folder, as its first launch. PREVIEWS=n starts each run with n stored
 # previews in the Thumbnails folder. LUMIVAST=path/to/lumivast measures
 # another build (nothing is built then); BARE_TRAY=path another anchor.
 set -euo pipefail
