@@ -34,8 +34,7 @@ QString iconsDirectory()
 
 QString badgesDirectory()
 {
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                   + QStringLiteral("/Lumivast/Badges"));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lumivast/Badges");
 }
 
 QString file(const QString& name)

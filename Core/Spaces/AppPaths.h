@@ -9,7 +9,8 @@ namespace lumivast::AppPaths {
 QString supportDirectory();
 QString thumbnailsDirectory();
 QString iconsDirectory();
-// Pictures kept only to be shown sooner, in the user's cache folder.
+// Pictures kept only to be shown sooner, in the user's cache folder; made by
+// the first write there, not by this getter, so that a launch makes nothing.
 QString badgesDirectory();
 
 // A file directly in the data folder (spaces.json, state.json, ...).

@@ -22,12 +22,9 @@ QFunctionPointer OwnModule::resolve()
             path = QFile::decodeName(QByteArray::fromStdString(besideExecutable(m_fileName)));
         QLibrary library(path);
         m_entry = library.resolve(m_entryName);
-        if (!m_entry) {
+        if (!m_entry)
             qCWarning(m_category).noquote()
                 << QStringLiteral("%1: cannot load %2").arg(QLatin1String(m_whatIsOff), library.errorString());
-            return;
-        }
-        m_loaded = true;
     });
     return m_entry;
 }

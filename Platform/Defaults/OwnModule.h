@@ -30,7 +30,7 @@ public:
     {
         return reinterpret_cast<Function>(resolve());
     }
-    bool isLoaded() const { return m_loaded; }
+    bool isLoaded() const { return m_entry.load() != nullptr; }
 
 private:
     QFunctionPointer resolve();
@@ -41,8 +41,7 @@ private:
     const char* m_whatIsOff;
     QString m_path;
     std::once_flag m_once;
-    QFunctionPointer m_entry = nullptr;
-    std::atomic<bool> m_loaded = false;
+    std::atomic<QFunctionPointer> m_entry = nullptr;
 };
 
 // The one `Object` that `module`'s entry (`Object* entry()`) makes, made on

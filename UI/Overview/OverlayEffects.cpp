@@ -54,11 +54,6 @@ void boxBlur(QImage& image, int radius)
     }
 }
 
-QSize devicePixels(QSize size, qreal dpr)
-{
-    return QSize(std::max(1, int(std::lround(size.width() * dpr))), std::max(1, int(std::lround(size.height() * dpr))));
-}
-
 // A transparent canvas for a card, in device pixels.
 QImage cardCanvas(QSize cardSize, qreal dpr)
 {
@@ -105,9 +100,19 @@ QImage blurred(const QImage& picture)
     return small;
 }
 
+QSize devicePixels(QSize size, qreal dpr)
+{
+    return QSize(std::max(1, int(std::lround(size.width() * dpr))), std::max(1, int(std::lround(size.height() * dpr))));
+}
+
+int shadowMargin(double blur)
+{
+    return int(std::ceil(blur * 2));
+}
+
 QImage shadow(QSize cardPixels, double radius, double blur, double strength)
 {
-    const int margin = int(std::ceil(blur * 2));
+    const int margin = shadowMargin(blur);
     QImage image(cardPixels + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -275,7 +280,7 @@ NinePatch shadowPatch(double radius, double blur, double strength, qreal dpr)
     // corner's rounding, a row or column is the same along the whole edge.
     const int spread = 3 * std::max(1, int(std::lround(blur / 2)));
     const int inside = int(std::ceil(radius)) + spread + 2;
-    const int margin = int(std::ceil(blur * 2));
+    const int margin = shadowMargin(blur);
     const int side = 2 * inside + 1;
     QImage image = shadow(QSize(side, side), radius, blur, strength);
     image.setDevicePixelRatio(dpr);

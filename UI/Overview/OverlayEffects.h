@@ -25,10 +25,14 @@ QPainterPath capsule(const QRectF& rect);
 // quarter of its size.
 QImage blurred(const QImage& picture);
 
+// `size` points in whole device pixels, at least one each way.
+QSize devicePixels(QSize size, qreal dpr);
+
 // A card's shadow in device pixels: its outline in black, blurred by `blur`
-// pixels, `strength` its opacity; as many pixels of margin as twice the blur
-// on each side.
+// pixels, `strength` its opacity; shadowMargin(blur) pixels of margin (twice
+// the blur) on each side.
 QImage shadow(QSize cardPixels, double radius, double blur, double strength);
+int shadowMargin(double blur);
 
 // A card's border ring, wholly inside the card's edge.
 QImage border(QSize cardSize, qreal dpr, double radius, double lineWidth, const QColor& color);

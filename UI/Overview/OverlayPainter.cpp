@@ -18,6 +18,7 @@ namespace {
 
 using OverlayEffects::capsule;
 using OverlayEffects::copiesPixels;
+using OverlayEffects::devicePixels;
 using OverlayEffects::drawAtPixel;
 using OverlayEffects::rounded;
 using Shape = OverlayEffects::Shape;
@@ -52,11 +53,6 @@ QColor mix(const QColor& a, const QColor& b, double t)
     const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
     return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
                             float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
-}
-
-QSize devicePixels(QSize size, qreal dpr)
-{
-    return QSize(std::max(1, int(std::lround(size.width() * dpr))), std::max(1, int(std::lround(size.height() * dpr))));
 }
 
 // The format an opaque picture copied to the painter's device needs no conversion in.
@@ -377,7 +373,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         const double alpha = strength * shown;
         if (alpha <= 0.001)
             return;
-        const int marginPixels = int(std::ceil(blur * dpr * 2));
+        const int marginPixels = OverlayEffects::shadowMargin(blur * dpr);
         const double margin = marginPixels / dpr;
         const QPointF at(card.left() - margin, card.top() - margin + 6);
         // In the shadow's pixels, a pixel less for its own rounding to a whole one.

@@ -84,7 +84,7 @@ void OverlayPictureCache::keep(const QString& id, Held held)
 
 QImage OverlayPictureCache::make(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius)
 {
-    const QSize pixels(std::max(1, int(std::lround(cardSize.width() * dpr))), std::max(1, int(std::lround(cardSize.height() * dpr))));
+    const QSize pixels = OverlayEffects::devicePixels(cardSize, dpr);
     const QSize cover = source.size.scaled(pixels, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
     const QByteArray data = source.data();
     QImage image = !data.isEmpty() ? source.preview->image(cover) : source.image;
@@ -138,8 +138,8 @@ QImage OverlayPictureCache::shadow(QSize cardSize, double blur, double strength,
     if (it == m_shadows.end()) {
         if (m_shadows.size() > kShadows)
             m_shadows.clear();
-        const QSize cardPixels(int(std::lround(cardSize.width() * dpr)), int(std::lround(cardSize.height() * dpr)));
-        const int margin = int(std::ceil(blur * dpr * 2));
+        const QSize cardPixels = OverlayEffects::devicePixels(cardSize, dpr);
+        const int margin = OverlayEffects::shadowMargin(blur * dpr);
         const QSize pixels = cardPixels + QSize(2 * margin, 2 * margin);
         // Put together from the patch where it fits: no blur at a new size.
         const OverlayEffects::NinePatch patch = shadowPatch(blur, strength, dpr, radius);
@@ -159,7 +159,7 @@ QImage OverlayPictureCache::border(QSize cardSize, double lineWidth, const QColo
     if (it == m_borders.end()) {
         if (m_borders.size() > kBorders)
             m_borders.clear();
-        const QSize pixels(std::max(1, int(std::lround(cardSize.width() * dpr))), std::max(1, int(std::lround(cardSize.height() * dpr))));
+        const QSize pixels = OverlayEffects::devicePixels(cardSize, dpr);
         const OverlayEffects::NinePatch patch = borderPatch(lineWidth, color, dpr, radius);
         it = m_borders
                  .emplace(key, patch.fits(pixels) ? OverlayEffects::stretched(patch, pixels)
