@@ -39,18 +39,28 @@ constexpr int kNotchAngle = 120;
 
 } // namespace
 
-bool NotifierStatusItem::watcherPresent(const QDBusConnection& bus)
+QDBusMessage NotifierStatusItem::watcherQuestion()
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(text(kWatcherService)))
-        return false;
-    // A watcher without a host lists items that nobody shows.
+    // A watcher without a host lists items that nobody shows. Asked of the
+    // watcher straight away: where there is none the bus says so in the same
+    // round trip, and it is never started for the question.
     QDBusMessage get = QDBusMessage::createMethodCall(text(kWatcherService), text(kWatcherPath),
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << text(kWatcherInterface) << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+    get.setAutoStartService(false);
+    return get;
+}
+
+bool NotifierStatusItem::watcherAnswer(const QDBusMessage& reply)
+{
     return reply.type() == QDBusMessage::ReplyMessage
         && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+}
+
+bool NotifierStatusItem::watcherPresent(const QDBusConnection& bus)
+{
+    return bus.isConnected() && watcherAnswer(bus.call(watcherQuestion(), QDBus::Block, kWatcherQuestionTimeout));
 }
 
 NotifierStatusItem::NotifierStatusItem(Scheduler& scheduler, QDBusConnection bus, QObject* parent)

@@ -7,6 +7,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QPoint>
@@ -52,6 +53,10 @@ public:
 
     // Whether a watcher with a host that shows its items is on `bus`.
     static bool watcherPresent(const QDBusConnection& bus);
+    // The same question as a message, and what its reply says.
+    static QDBusMessage watcherQuestion();
+    static bool watcherAnswer(const QDBusMessage& reply);
+    static constexpr int kWatcherQuestionTimeout = 2000; // ms
 
     NotifierStatusItem(Scheduler& scheduler, QDBusConnection bus, QObject* parent = nullptr);
     ~NotifierStatusItem() override;

@@ -135,10 +135,9 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
     QApplication::setApplicationVersion(QStringLiteral(LUMIVAST_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    // Connecting to the session bus and asking it for a notifier host wait on
-    // the bus daemon: asked on a thread while the launch goes on. (Not before
-    // the application object: the two would contend.)
-    lumivast::NotifierHostQuestion notifierHost;
+    // Whether the session bus has a notifier host is asked now and its reply
+    // taken when the status item is made: the launch goes on meanwhile.
+    lumivast::NotifierHostQuestion notifierHost(QDBusConnection::sessionBus());
 
     // The socket needs the event loop; launches that come meanwhile wait for it.
     if (instance.listen() == lumivast::SingleInstance::Role::primary)

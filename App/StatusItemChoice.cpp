@@ -24,15 +24,18 @@ std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusCo
     return std::make_unique<TrayStatusItem>(scheduler);
 }
 
-NotifierHostQuestion::NotifierHostQuestion()
-    : m_answer(std::async(std::launch::async,
-                          [] { return NotifierStatusItem::watcherPresent(QDBusConnection::sessionBus()); }))
+NotifierHostQuestion::NotifierHostQuestion(const QDBusConnection& bus)
 {
+    if (bus.isConnected())
+        m_reply = bus.asyncCall(NotifierStatusItem::watcherQuestion(), NotifierStatusItem::kWatcherQuestionTimeout);
 }
 
 bool NotifierHostQuestion::answer()
 {
-    return m_answer.get();
+    if (!m_reply)
+        return false;
+    m_reply->waitForFinished();
+    return NotifierStatusItem::watcherAnswer(m_reply->reply());
 }
 
 } // namespace lumivast

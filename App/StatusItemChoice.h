@@ -4,9 +4,10 @@
 #include "UI/MenuBar/StatusItem.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 
-#include <future>
 #include <memory>
+#include <optional>
 
 namespace lumivast {
 
@@ -17,17 +18,16 @@ std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusCo
 // The same where whether a watcher with a host is on `bus` is known already.
 std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusConnection& bus, bool watcherPresent);
 
-// Whether the session bus has a notifier watcher with a host, asked on a
-// thread of its own from the moment this is made: the connection to the bus
-// is made there too.
+// Whether `bus` has a notifier watcher with a host, asked from the moment
+// this is made without waiting for the reply: the launch goes on meanwhile.
 class NotifierHostQuestion final {
 public:
-    NotifierHostQuestion();
-    // Waits for the answer; asked once.
+    explicit NotifierHostQuestion(const QDBusConnection& bus);
+    // Waits for the reply if it has not come yet.
     bool answer();
 
 private:
-    std::future<bool> m_answer;
+    std::optional<QDBusPendingCall> m_reply;
 };
 
 } // namespace lumivast

@@ -161,8 +161,9 @@ protected:
 
     void launch()
     {
-        // Asked on a thread, as the program asks it.
-        statusItem = createStatusItem(scheduler, QDBusConnection::sessionBus(), NotifierHostQuestion().answer());
+        // Asked without waiting, as the program asks it.
+        statusItem = createStatusItem(scheduler, QDBusConnection::sessionBus(),
+                                      NotifierHostQuestion(QDBusConnection::sessionBus()).answer());
         item = dynamic_cast<NotifierStatusItem*>(statusItem.get());
         home.defaults().set(K::didShowOnboarding, true);
         delegate = std::make_unique<AppDelegate>(scheduler, alerts, *statusItem, QStringList{"lumivast"});
@@ -244,9 +245,10 @@ private:
 TEST_F(StatusNotifierTest, WithoutAWatcherThatShowsItemsTheTrayIconStays)
 {
     EXPECT_TRUE(dynamic_cast<TrayStatusItem*>(createStatusItem(scheduler, QDBusConnection::sessionBus()).get()));
+    EXPECT_FALSE(NotifierHostQuestion(QDBusConnection::sessionBus()).answer());
     startWatcher(false);
     EXPECT_TRUE(dynamic_cast<TrayStatusItem*>(createStatusItem(scheduler, QDBusConnection::sessionBus()).get()));
-    EXPECT_FALSE(NotifierHostQuestion().answer());
+    EXPECT_FALSE(NotifierHostQuestion(QDBusConnection::sessionBus()).answer());
 }
 
 TEST_F(StatusNotifierTest, TheItemRegistersAndCarriesTheSpaceNameAsItsLabel)
