@@ -5,10 +5,7 @@
 
 namespace lumivast {
 
-SerialQueue::SerialQueue(QString label) : m_label(std::move(label))
-{
-    m_thread = std::thread([this] { run(); });
-}
+SerialQueue::SerialQueue(QString label) : m_label(std::move(label)) {}
 
 SerialQueue::~SerialQueue()
 {
@@ -17,7 +14,8 @@ SerialQueue::~SerialQueue()
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void SerialQueue::async(std::function<void()> work)
@@ -25,6 +23,9 @@ void SerialQueue::async(std::function<void()> work)
     {
         std::lock_guard lock(m_mutex);
         m_work.push_back(std::move(work));
+        // The thread comes with the first work: a queue nothing is asked of costs no thread.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
     }
     m_wake.notify_one();
 }

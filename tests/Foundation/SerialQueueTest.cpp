@@ -1,5 +1,7 @@
 #include "Foundation/SerialQueue.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -29,4 +31,31 @@ TEST(SerialQueueTest, RunsWorkInOrderOffTheCallingThread)
         EXPECT_EQ(order[std::size_t(i)], i);
     EXPECT_NE(threads.front(), std::this_thread::get_id());
     EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), 100);
+}
+
+namespace {
+
+std::size_t threadCount()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    return std::size_t(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+TEST(SerialQueueTest, AQueueStartsItsThreadWithItsFirstWork)
+{
+    const std::size_t before = threadCount();
+    {
+        SerialQueue idle(QStringLiteral("lumivast.idle"));
+        idle.waitUntilIdle(); // nothing queued: returns at once
+        EXPECT_EQ(threadCount(), before);
+    } // and is destroyed without a thread to join
+    SerialQueue queue(QStringLiteral("lumivast.test"));
+    EXPECT_EQ(threadCount(), before);
+    bool ran = false;
+    queue.async([&] { ran = true; });
+    queue.waitUntilIdle();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(threadCount(), before + 1);
 }
