@@ -149,9 +149,10 @@ protected:
 
     void startWatcher(bool withHost = true)
     {
-        m_thread.start();
+        // Made before its thread starts, so that the thread sees it whole.
         m_watcher = new FakeWatcher(withHost);
         m_watcher->moveToThread(&m_thread);
+        m_thread.start();
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                                             QStringLiteral("lumivast-test-watcher"));
         ASSERT_TRUE(bus.registerObject(QLatin1String(NotifierStatusItem::kWatcherPath), m_watcher,
