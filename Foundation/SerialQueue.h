@@ -11,8 +11,8 @@
 namespace lumivast {
 
 // A serial queue on one worker thread of low priority, started with the first
-// work: work runs in the order it was queued, one item at a time. Destroying the queue finishes the work
-// already queued and joins the thread.
+// work: work runs in the order it was queued, one item at a time. Destroying
+// the queue finishes the work already queued and joins the thread.
 class SerialQueue {
 public:
     explicit SerialQueue(QString label);
