@@ -12,7 +12,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QCursor>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -56,11 +55,6 @@ bool NotifierStatusItem::watcherAnswer(const QDBusMessage& reply)
 {
     return reply.type() == QDBusMessage::ReplyMessage
         && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
-}
-
-bool NotifierStatusItem::watcherPresent(const QDBusConnection& bus)
-{
-    return bus.isConnected() && watcherAnswer(bus.call(watcherQuestion(), QDBus::Block, kWatcherQuestionTimeout));
 }
 
 NotifierStatusItem::NotifierStatusItem(Scheduler& scheduler, QDBusConnection bus, QObject* parent)

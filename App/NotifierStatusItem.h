@@ -51,12 +51,10 @@ public:
     static constexpr const char* kMenuPath = "/MenuBar";
     static constexpr qreal kSlotSide = 22; // hosts do not say; their panels fit about this
 
-    // Whether a watcher with a host that shows its items is on `bus`.
-    static bool watcherPresent(const QDBusConnection& bus);
-    // The same question as a message, and what its reply says.
+    // Whether a watcher with a host that shows its items is on a bus: the
+    // question as a message, and what its reply says.
     static QDBusMessage watcherQuestion();
     static bool watcherAnswer(const QDBusMessage& reply);
-    static constexpr int kWatcherQuestionTimeout = 2000; // ms
 
     NotifierStatusItem(Scheduler& scheduler, QDBusConnection bus, QObject* parent = nullptr);
     ~NotifierStatusItem() override;

@@ -6,9 +6,15 @@
 
 namespace lumivast {
 
+namespace {
+
+constexpr int kQuestionTimeout = 2000; // ms
+
+} // namespace
+
 std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusConnection& bus)
 {
-    return createStatusItem(scheduler, bus, NotifierStatusItem::watcherPresent(bus));
+    return createStatusItem(scheduler, bus, NotifierHostQuestion(bus).answer());
 }
 
 std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusConnection& bus, bool watcherPresent)
@@ -27,7 +33,7 @@ std::unique_ptr<StatusItem> createStatusItem(Scheduler& scheduler, const QDBusCo
 NotifierHostQuestion::NotifierHostQuestion(const QDBusConnection& bus)
 {
     if (bus.isConnected())
-        m_reply = bus.asyncCall(NotifierStatusItem::watcherQuestion(), NotifierStatusItem::kWatcherQuestionTimeout);
+        m_reply = bus.asyncCall(NotifierStatusItem::watcherQuestion(), kQuestionTimeout);
 }
 
 bool NotifierHostQuestion::answer()
