@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
+
+#include <utility>
 
 static void initSymbolResources()
 {
@@ -40,19 +42,26 @@ QPixmap image(const QString& name, int size, const QColor& color, qreal devicePi
         return *it;
     if (drawn.size() > 512)
         drawn.clear();
-    QSvgRenderer renderer(resourcePath(name));
-    if (!renderer.isValid())
-        return {};
+    // Through Qt's SVG image plugin, so the SVG library loads with the first symbol drawn rather than
+    // with the program: nothing at launch draws one.
     const int pixels = qRound(size * devicePixelRatio);
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
+    QImageReader reader(resourcePath(name), "svg");
+    reader.setScaledSize(QSize(pixels, pixels));
+    QImage drawing = reader.read();
+    if (drawing.isNull()) {
+        // Without Qt's SVG plugin no symbol draws; say so once, not on every paint.
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qWarning("Symbol %s could not be drawn: %s", qPrintable(name), qPrintable(reader.errorString()));
+        return {};
+    }
+    drawing.convertTo(QImage::Format_ARGB32_Premultiplied);
     // The icons draw in one colour; tint every drawn pixel.
+    QPainter painter(&drawing);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
+    painter.fillRect(drawing.rect(), color);
     painter.end();
+    QPixmap pixmap = QPixmap::fromImage(std::move(drawing));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     drawn.insert(key, pixmap);
     return pixmap;

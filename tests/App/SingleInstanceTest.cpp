@@ -662,3 +662,53 @@ TEST(DiagnosticModes, TheProbeMakesNoApplicationObjectAndLoadsNoWidgets)
     for (const char* heavy : {"lumivast-program.so", "libQt6Widgets.so", "libQt6Svg.so", "libQt6Network.so"})
         EXPECT_FALSE(probe.err.contains(QLatin1String(heavy))) << heavy << " was loaded for the probe";
 }
+
+namespace {
+
+// Where the loader's report says it starts a library whose file name contains `name`; -1 if it does not.
+qsizetype startedAt(const QByteArray& report, const char* name)
+{
+    for (qsizetype at = report.indexOf("calling init: "); at >= 0; at = report.indexOf("calling init: ", at + 1)) {
+        const qsizetype end = report.indexOf('\n', at);
+        if (report.mid(at, end < 0 ? -1 : end - at).contains(name))
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(ProgramLaunch, TheSvgLibraryLoadsWithTheFirstSymbolDrawnNotBeforeTheFirstSnapshot)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        environment.insert(QLatin1String(folder), home.path());
+    environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("sim"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The loader names each library as it starts it, on the same output as the program's own lines.
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    test::endsWithTests(program);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray report;
+    const QDeadlineTimer deadline(20000);
+    while (startedAt(report, "libQt6Svg.so") < 0 && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(50);
+        report += program.readAllStandardError();
+    }
+    program.terminate();
+    program.waitForFinished(10000);
+    report += program.readAllStandardError();
+
+    const qsizetype snapshot = report.indexOf("first snapshot handled");
+    const qsizetype svg = startedAt(report, "libQt6Svg.so");
+    ASSERT_GE(snapshot, 0) << report.right(2000).toStdString();
+    // The HUD that shows the current Space draws its symbol right after the first snapshot.
+    EXPECT_GE(svg, 0) << "no symbol was drawn: " << report.right(2000).toStdString();
+    EXPECT_GT(svg, snapshot) << "the SVG library was loaded before the first snapshot";
+}
