@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 // The executable itself loads no Qt. The roads users bind to keys end here,
-// without any library beyond the C and C++ ones: a URL handed to the running
+// without any library beyond the C one: a URL handed to the running
 // instance (what the desktop's URL opener runs), a subcommand answered by it
 // on the same socket, and --version. Everything else goes to modules beside
 // the executable, loaded only when needed: lumivast-bus.so (libdbus: a

@@ -602,10 +602,12 @@ TEST_F(SingleInstanceTest, ALaunchHandsOverWithoutOpeningADisplayOrLoadingTheGui
         for (const char* heavy : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "libxcb.so"})
             EXPECT_FALSE(run.err.contains(QLatin1String(heavy))) << heavy << " was loaded to hand a launch over";
     }
-    // A URL or a reopen, what a desktop's URL opener or a key runs, loads no Qt at all.
-    for (const LaunchRun& run : {url, reopen})
-        EXPECT_FALSE(run.err.contains(QStringLiteral("libQt6Core.so"))) << run.err.right(2000).toStdString();
-    EXPECT_FALSE(launchExecutable({QStringLiteral("--version")}, environment).err.contains(QStringLiteral("libQt6")));
+    // A URL, a reopen (what a desktop's URL opener or a key runs) and --version load nothing beyond the C library.
+    const LaunchRun version = launchExecutable({QStringLiteral("--version")}, environment);
+    for (const LaunchRun& run : {url, reopen, version}) {
+        for (const char* heavy : {"libQt6Core.so", "libstdc++.so", "libgcc_s.so", "libm.so"})
+            EXPECT_FALSE(run.err.contains(QLatin1String(heavy))) << heavy << ": " << run.err.right(2000).toStdString();
+    }
 }
 
 TEST_F(SingleInstanceTest, HelpAndAMistypedCommandNeitherStartNorReachTheRunningOne)
