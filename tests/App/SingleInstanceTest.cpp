@@ -25,6 +25,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -602,10 +603,16 @@ TEST_F(SingleInstanceTest, ALaunchHandsOverWithoutOpeningADisplayOrLoadingTheGui
         for (const char* heavy : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6Network.so", "libxcb.so"})
             EXPECT_FALSE(run.err.contains(QLatin1String(heavy))) << heavy << " was loaded to hand a launch over";
     }
-    // A URL, a reopen (what a desktop's URL opener or a key runs) and --version load nothing beyond the C library.
+    // A URL, a reopen (what a desktop's URL opener or a key runs) and --version load nothing beyond the C
+    // library; a sanitizer's runtime brings the C++ library with it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const std::vector<const char*> beyondC = {"libQt6Core.so"};
+#else
+    const std::vector<const char*> beyondC = {"libQt6Core.so", "libstdc++.so", "libgcc_s.so", "libm.so"};
+#endif
     const LaunchRun version = launchExecutable({QStringLiteral("--version")}, environment);
     for (const LaunchRun& run : {url, reopen, version}) {
-        for (const char* heavy : {"libQt6Core.so", "libstdc++.so", "libgcc_s.so", "libm.so"})
+        for (const char* heavy : beyondC)
             EXPECT_FALSE(run.err.contains(QLatin1String(heavy))) << heavy << ": " << run.err.right(2000).toStdString();
     }
 }
