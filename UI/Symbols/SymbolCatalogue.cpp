@@ -42,8 +42,8 @@ QPixmap image(const QString& name, int size, const QColor& color, qreal devicePi
         return *it;
     if (drawn.size() > 512)
         drawn.clear();
-    // Through Qt's SVG image plugin, so the SVG library loads with the first symbol drawn rather than
-    // with the program: nothing at launch draws one.
+    // Through Qt's SVG image plugin, so the SVG library loads with the first symbol drawn (just after
+    // the launch's first snapshot) rather than with the program.
     const int pixels = qRound(size * devicePixelRatio);
     QImageReader reader(resourcePath(name), "svg");
     reader.setScaledSize(QSize(pixels, pixels));
