@@ -13,7 +13,13 @@ namespace lumivast {
 
 bool chooseDesktop(PlatformChoice& choice)
 {
-    choice = choosePlatform(QProcessEnvironment::systemEnvironment());
+    // Only the variables the choice reads: copying the whole environment costs more than the choice.
+    QProcessEnvironment environment;
+    for (const char* name : {"LUMIVAST_PLATFORM", "LUMIVAST_WORLD", "DISPLAY"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+    choice = choosePlatform(environment);
     if (!choice.error.isEmpty()) {
         std::fprintf(stderr, "lumivast: %s\n", qPrintable(choice.error));
         return false;

@@ -27,6 +27,7 @@ struct PlatformChoice {
     std::shared_ptr<Platform> create() const;
 };
 
+// Reads LUMIVAST_PLATFORM, LUMIVAST_WORLD and DISPLAY, and nothing else of the environment.
 PlatformChoice choosePlatform(const QProcessEnvironment& environment);
 
 } // namespace lumivast

@@ -114,12 +114,12 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     }
 
     // In a folder others can write, another user could plant a link the program writes through.
-    for (const QString& own : {lumivast::AppPaths::supportDirectory(), lumivast::UserDefaults::configFolder()}) {
+    const QStringList ownFolders{lumivast::AppPaths::supportDirectory(), lumivast::UserDefaults::configFolder()};
+    for (const QString& own : ownFolders) {
         if (const auto kept = lumivast::DataFile::makePrivateFolder(own); !kept) {
             std::fprintf(stderr, "lumivast: not starting: %s\n", qPrintable(kept.error()));
             return 1;
         }
-        lumivast::DataFile::removeLeftovers(own);
     }
 
     lumivast::PlatformChoice desktop;
@@ -164,11 +164,15 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     };
     QMetaObject::invokeMethod(
         &delegate,
-        [&delegate, &instance, &bus] {
-            delegate.applicationDidFinishLaunching([&instance, &bus] {
+        [&delegate, &instance, &bus, ownFolders] {
+            delegate.applicationDidFinishLaunching([&instance, &bus, ownFolders] {
                 instance.startDelivery();
                 bus.registerOn(QDBusConnection::sessionBus());
                 qCInfo(lcApp) << "Lumivast" << LUMIVAST_VERSION << "launched";
+                // What killed writes left behind waits for the launch: a write of this run is younger than
+                // what is removed, and the Space shows meanwhile.
+                for (const QString& own : ownFolders)
+                    lumivast::DataFile::removeLeftovers(own);
             });
         },
         Qt::QueuedConnection);

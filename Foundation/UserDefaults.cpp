@@ -232,6 +232,17 @@ void UserDefaults::emitChanges(const Seen& seen)
 
 void UserDefaults::registerDefaults(const QJsonObject& values)
 {
+    // The launch registers the whole table into an empty one: take it as it is and name only the
+    // keys that now read a value, rather than look each key up three times.
+    if (m_registered.isEmpty()) {
+        m_registered = values;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const QString key = it.key();
+            if (!m_stored.contains(key))
+                emit changed(key);
+        }
+        return;
+    }
     for (auto it = values.begin(); it != values.end(); ++it) {
         const auto before = object(it.key());
         m_registered.insert(it.key(), it.value());

@@ -152,55 +152,55 @@ void ShortcutManager::refresh()
     const bool grid = defaults.integerValue(Settings::Key::gridColumns) > 0;
 
     const OverviewKey overview = overviewKey(Settings::overlayHotKey());
-    const QString overviewName = overviewShortcutName(Settings::overlayHotKey());
-    add(overview.keyCode, overview.modifiers, bind(m_handlers.overview), overviewName,
-        QCoreApplication::translate("ShortcutManager", "Overview (%1)").arg(overviewName));
+    add(overview.keyCode, overview.modifiers, bind(m_handlers.overview), overview.key, Label::overview);
 
     const auto base = baseModifiers(Settings::desktopShortcutModifier());
     if (!base)
         return;
     const quint32 m = *base;
     const quint32 shifted = m | Mod::shift;
-    const auto name = [](quint32 modifiers, int key) { return KeyNames::hotKey(modifiers, Qt::Key(key)); };
 
     for (int n = 1; n <= 10; ++n) {
         const quint32 key = digitKeyCodes[static_cast<std::size_t>(n - 1)];
-        const int digit = Qt::Key_0 + n % 10;
-        add(key, m, bind(m_handlers.switchToDesktop, n), name(m, digit));
+        const auto digit = Qt::Key(Qt::Key_0 + n % 10);
+        add(key, m, bind(m_handlers.switchToDesktop, n), digit);
         if (moveWindow)
-            add(key, shifted, bind(m_handlers.moveWindowToDesktop, n), name(shifted, digit));
+            add(key, shifted, bind(m_handlers.moveWindowToDesktop, n), digit);
     }
 
     if (navigation) {
-        add(KeyCode::leftArrow, m, bind(m_handlers.step, false), name(m, Qt::Key_Left));
-        add(KeyCode::rightArrow, m, bind(m_handlers.step, true), name(m, Qt::Key_Right));
-        add(KeyCode::backtick, m, bind(m_handlers.previous), name(m, Qt::Key_QuoteLeft));
+        add(KeyCode::leftArrow, m, bind(m_handlers.step, false), Qt::Key_Left);
+        add(KeyCode::rightArrow, m, bind(m_handlers.step, true), Qt::Key_Right);
+        add(KeyCode::backtick, m, bind(m_handlers.previous), Qt::Key_QuoteLeft);
         if (moveWindow) {
-            add(KeyCode::leftArrow, shifted, bind(m_handlers.moveWindowStep, false), name(shifted, Qt::Key_Left));
-            add(KeyCode::rightArrow, shifted, bind(m_handlers.moveWindowStep, true), name(shifted, Qt::Key_Right));
+            add(KeyCode::leftArrow, shifted, bind(m_handlers.moveWindowStep, false), Qt::Key_Left);
+            add(KeyCode::rightArrow, shifted, bind(m_handlers.moveWindowStep, true), Qt::Key_Right);
         }
         if (grid) {
-            add(KeyCode::upArrow, m, bind(m_handlers.step2D, true), name(m, Qt::Key_Up));
-            add(KeyCode::downArrow, m, bind(m_handlers.step2D, false), name(m, Qt::Key_Down));
+            add(KeyCode::upArrow, m, bind(m_handlers.step2D, true), Qt::Key_Up);
+            add(KeyCode::downArrow, m, bind(m_handlers.step2D, false), Qt::Key_Down);
         }
     }
 
-    add(KeyCode::w, m, bind(m_handlers.windowSwitcher), name(m, Qt::Key_W));
-    add(KeyCode::f, m, bind(m_handlers.windowSearch), name(m, Qt::Key_F));
-    add(KeyCode::l, m, bind(m_handlers.launcher), name(m, Qt::Key_L));
-    add(KeyCode::slash, m, bind(m_handlers.scratchpad), name(m, Qt::Key_Slash));
-    add(KeyCode::m, m, bind(m_handlers.setMark), name(m, Qt::Key_M));
-    add(KeyCode::quote, m, bind(m_handlers.jumpToMark), name(m, Qt::Key_Apostrophe));
+    add(KeyCode::w, m, bind(m_handlers.windowSwitcher), Qt::Key_W);
+    add(KeyCode::f, m, bind(m_handlers.windowSearch), Qt::Key_F);
+    add(KeyCode::l, m, bind(m_handlers.launcher), Qt::Key_L);
+    add(KeyCode::slash, m, bind(m_handlers.scratchpad), Qt::Key_Slash);
+    add(KeyCode::m, m, bind(m_handlers.setMark), Qt::Key_M);
+    add(KeyCode::quote, m, bind(m_handlers.jumpToMark), Qt::Key_Apostrophe);
 }
 
-void ShortcutManager::add(quint32 keyCode, quint32 modifiers, GlobalHotKey::Action action, const QString& keyName,
-                          const QString& failureLabel)
+void ShortcutManager::add(quint32 keyCode, quint32 modifiers, GlobalHotKey::Action action, Qt::Key key, Label label)
 {
-    if (auto key = m_hotKeys.create(keyCode, modifiers, std::move(action))) {
-        m_keys.push_back(std::move(key));
+    if (auto taken = m_hotKeys.create(keyCode, modifiers, std::move(action))) {
+        m_keys.push_back(std::move(taken));
         return;
     }
-    m_failures.append(failureLabel.isEmpty() ? keyName : failureLabel);
+    // Only a refused key is ever named, so its name is made here rather than for every key.
+    const QString keyName = KeyNames::hotKey(modifiers, key);
+    m_failures.append(label == Label::overview
+                          ? QCoreApplication::translate("ShortcutManager", "Overview (%1)").arg(keyName)
+                          : keyName);
     m_takenKeys.append(keyName);
 }
 

@@ -61,9 +61,10 @@ public:
     static std::optional<quint32> modifierMask(DesktopShortcutModifier modifier);
 
 private:
-    // `failureLabel` empty: the key's name.
-    void add(quint32 keyCode, quint32 modifiers, GlobalHotKey::Action action, const QString& keyName,
-             const QString& failureLabel = {});
+    enum class Label { keyName, overview };
+    // `key` names the combination where it is refused; the overview's label also says what it is.
+    void add(quint32 keyCode, quint32 modifiers, GlobalHotKey::Action action, Qt::Key key,
+             Label label = Label::keyName);
 
     GlobalHotKeys& m_hotKeys;
     std::vector<std::unique_ptr<GlobalHotKey>> m_keys;

@@ -91,6 +91,30 @@ TEST_F(UserDefaultsTest, SignalsOnlyRealChanges)
     EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("hud"));
 }
 
+TEST_F(UserDefaultsTest, RegisteringNamesOnlyTheKeysReadersNowSeeDifferently)
+{
+    auto& d = home.defaults();
+    d.set("stored", 1);
+    QSignalSpy spy(&d, &UserDefaults::changed);
+    const auto named = [&spy] {
+        QStringList keys;
+        for (const auto& call : spy)
+            keys.append(call.at(0).toString());
+        spy.clear();
+        keys.sort();
+        return keys;
+    };
+    d.registerDefaults({{"stored", 2}, {"fresh", true}}); // the first table, taken whole
+    EXPECT_EQ(named(), QStringList{"fresh"});
+    d.registerDefaults({{"fresh", true}, {"other", 3}, {"stored", 4}});
+    EXPECT_EQ(named(), QStringList{"other"});
+    EXPECT_EQ(d.integerValue("stored"), 1);
+    EXPECT_TRUE(d.boolValue("fresh"));
+    EXPECT_EQ(d.integerValue("other"), 3);
+    d.remove("stored");
+    EXPECT_EQ(d.integerValue("stored"), 4); // the later registration holds
+}
+
 TEST_F(UserDefaultsTest, SetsAsideAnUnreadableFileInsteadOfLosingIt)
 {
     const QString file = home.defaults().filePath();
