@@ -5,6 +5,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -687,32 +690,48 @@ qsizetype startedAt(const QByteArray& report, const char* name)
 
 } // namespace
 
-TEST(ProgramLaunch, TheSvgLibraryLoadsWithTheFirstSymbolDrawnNotBeforeTheFirstSnapshot)
+namespace {
+
+// The program launched on the simulated desktop with everything of its own in `home`; what it says
+// on its error output until `enough` holds of it (or 20 s pass), then it is ended.
+QByteArray launchProgramUntil(const QString& home, const std::function<bool(const QByteArray&)>& enough,
+                              const QProcessEnvironment& extra = {})
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* folder : {"HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        environment.insert(QLatin1String(folder), home.path());
+        environment.insert(QLatin1String(folder), home);
     environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("sim"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The loader names each library as it starts it, on the same output as the program's own lines.
-    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    environment.insert(extra);
 
     QProcess program;
     program.setProcessEnvironment(environment);
     test::endsWithTests(program);
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    if (!program.waitForStarted(10000))
+        return {};
     QByteArray report;
     const QDeadlineTimer deadline(20000);
-    while (startedAt(report, "libQt6Svg.so") < 0 && !deadline.hasExpired() && program.state() == QProcess::Running) {
+    while (!enough(report) && !deadline.hasExpired() && program.state() == QProcess::Running) {
         program.waitForReadyRead(50);
         report += program.readAllStandardError();
     }
     program.terminate();
     program.waitForFinished(10000);
-    report += program.readAllStandardError();
+    return report + program.readAllStandardError();
+}
+
+} // namespace
+
+TEST(ProgramLaunch, TheSvgLibraryLoadsWithTheFirstSymbolDrawnNotBeforeTheFirstSnapshot)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // The loader names each library as it starts it, on the same output as the program's own lines.
+    QProcessEnvironment loaderReport;
+    loaderReport.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    const QByteArray report = launchProgramUntil(
+        home.path(), [](const QByteArray& said) { return startedAt(said, "libQt6Svg.so") >= 0; }, loaderReport);
 
     const qsizetype snapshot = report.indexOf("first snapshot handled");
     const qsizetype svg = startedAt(report, "libQt6Svg.so");
@@ -720,4 +739,34 @@ TEST(ProgramLaunch, TheSvgLibraryLoadsWithTheFirstSymbolDrawnNotBeforeTheFirstSn
     // The HUD that shows the current Space draws its symbol right after the first snapshot.
     EXPECT_GE(svg, 0) << "no symbol was drawn: " << report.right(2000).toStdString();
     EXPECT_GT(svg, snapshot) << "the SVG library was loaded before the first snapshot";
+}
+
+TEST(ProgramLaunch, WhatKilledWritesLeftIsClearedOnceTheFirstSnapshotIsHandled)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString own = home.filePath(QStringLiteral("Lumivast"));
+    ASSERT_TRUE(QDir().mkpath(own));
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto leave = [&own](const QString& name, int minutesAgo) {
+        QFile file(own + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write("{\"cut") < 0 || !file.flush())
+            return false;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
+    };
+    ASSERT_TRUE(leave(QStringLiteral("spaces.json.AB12CD"), 5));
+    ASSERT_TRUE(leave(QStringLiteral("profiles.json.EF34GH"), 0)); // a write that may still be going on
+
+    const QByteArray report = launchProgramUntil(home.path(), [](const QByteArray& said) {
+        return said.contains("left by a write that was cut short") && said.contains(" launched");
+    });
+
+    const qsizetype snapshot = report.indexOf("first snapshot handled");
+    const qsizetype removed = report.indexOf("spaces.json.AB12CD");
+    ASSERT_GE(snapshot, 0) << report.right(2000).toStdString();
+    EXPECT_FALSE(QFile::exists(own + QStringLiteral("/spaces.json.AB12CD")));
+    EXPECT_TRUE(QFile::exists(own + QStringLiteral("/profiles.json.EF34GH")));
+    // The Space shows first: clearing is no part of what the launch waits for.
+    EXPECT_GT(removed, snapshot) << report.right(2000).toStdString();
 }
