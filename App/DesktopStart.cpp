@@ -5,7 +5,6 @@
 #include "Platform/Platform.h"
 
 #include <QEventLoop>
-#include <QProcessEnvironment>
 
 #include <cstdio>
 
@@ -13,13 +12,7 @@ namespace lumivast {
 
 bool chooseDesktop(PlatformChoice& choice)
 {
-    // Only the variables the choice reads: copying the whole environment costs more than the choice.
-    QProcessEnvironment environment;
-    for (const char* name : {"LUMIVAST_PLATFORM", "LUMIVAST_WORLD", "DISPLAY"}) {
-        if (qEnvironmentVariableIsSet(name))
-            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-    }
-    choice = choosePlatform(environment);
+    choice = choosePlatform();
     if (!choice.error.isEmpty()) {
         std::fprintf(stderr, "lumivast: %s\n", qPrintable(choice.error));
         return false;

@@ -7,6 +7,11 @@ namespace lumivast {
 
 namespace {
 
+// The only variables the choice reads.
+constexpr const char* kPlatformVariable = "LUMIVAST_PLATFORM";
+constexpr const char* kWorldVariable = "LUMIVAST_WORLD";
+constexpr const char* kDisplayVariable = "DISPLAY";
+
 QString displayName(const QString& display)
 {
     return display.isEmpty() ? QStringLiteral("(DISPLAY is not set)") : display;
@@ -23,12 +28,24 @@ std::shared_ptr<Platform> PlatformChoice::create() const
     return SimPlatform::create(world ? world : SimWorld::defaultWorld());
 }
 
+PlatformChoice choosePlatform()
+{
+    // Copying the whole environment would cost more than the choice.
+    QProcessEnvironment environment;
+    for (const char* name : {kPlatformVariable, kWorldVariable, kDisplayVariable}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+    return choosePlatform(environment);
+}
+
 PlatformChoice choosePlatform(const QProcessEnvironment& environment)
 {
     PlatformChoice choice;
-    const QString asked = environment.value(QStringLiteral("LUMIVAST_PLATFORM"));
-    const QString worldPath = environment.value(QStringLiteral("LUMIVAST_WORLD"));
-    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    const auto variable = [&environment](const char* name) { return environment.value(QString::fromLatin1(name)); };
+    const QString asked = variable(kPlatformVariable);
+    const QString worldPath = variable(kWorldVariable);
+    const QString display = variable(kDisplayVariable);
     if (!asked.isEmpty() && asked != QLatin1String("sim") && asked != QLatin1String("x11")) {
         choice.error = QStringLiteral("unknown platform \"%1\" in LUMIVAST_PLATFORM (it is sim or x11)").arg(asked);
         return choice;

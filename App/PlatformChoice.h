@@ -27,7 +27,9 @@ struct PlatformChoice {
     std::shared_ptr<Platform> create() const;
 };
 
-// Reads LUMIVAST_PLATFORM, LUMIVAST_WORLD and DISPLAY, and nothing else of the environment.
+// Reads LUMIVAST_PLATFORM, LUMIVAST_WORLD and DISPLAY, and nothing else of the environment:
+// of the process's own, or of `environment`.
+PlatformChoice choosePlatform();
 PlatformChoice choosePlatform(const QProcessEnvironment& environment);
 
 } // namespace lumivast
