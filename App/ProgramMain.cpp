@@ -139,10 +139,6 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     // taken when the status item is made: the launch goes on meanwhile.
     lumivast::NotifierHostQuestion notifierHost(QDBusConnection::sessionBus());
 
-    // The socket needs the event loop; launches that come meanwhile wait for it.
-    if (instance.listen() == lumivast::SingleInstance::Role::primary)
-        instance.addLaunchURLs(launchURLs);
-
     // Only the instance that stays manages a desktop; one that hands over never opens it.
     lumivast::installDesktop(desktop);
     lumivast::quitOnTerminationSignals(app);
@@ -153,7 +149,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     lumivast::AppDelegate delegate(scheduler, alerts, *statusItem, QApplication::arguments());
     delegate.applicationWillFinishLaunching(&instance);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-    // Launch inside the event loop, then take the URLs that arrived meanwhile.
+    // Launch inside the event loop, then listen for other launches and take this one's URLs.
     // Scripting commands and intents on the session bus, once the launch is done; released at exit.
     lumivast::BusService bus(delegate.commands(), delegate.queries());
     QObject::connect(&delegate, &lumivast::AppDelegate::spaceAnswersMayHaveChanged, &bus, &lumivast::BusService::refresh);
@@ -164,8 +160,12 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     };
     QMetaObject::invokeMethod(
         &delegate,
-        [&delegate, &instance, &bus, ownFolders] {
-            delegate.applicationDidFinishLaunching([&instance, &bus, ownFolders] {
+        [&delegate, &instance, &bus, ownFolders, launchURLs] {
+            delegate.applicationDidFinishLaunching([&instance, &bus, ownFolders, launchURLs] {
+                // The socket opens once the Space shows: a launch that comes sooner finds the lock
+                // held and tries again until it can hand over.
+                if (instance.listen() == lumivast::SingleInstance::Role::primary)
+                    instance.addLaunchURLs(launchURLs);
                 instance.startDelivery();
                 bus.registerOn(QDBusConnection::sessionBus());
                 qCInfo(lcApp) << "Lumivast" << LUMIVAST_VERSION << "launched";

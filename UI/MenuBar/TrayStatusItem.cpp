@@ -34,11 +34,15 @@ TrayStatusItem::TrayStatusItem(Scheduler& scheduler, QObject* parent) : QObject(
     // On XEmbed hosts the icon is a window of this program, and Qt hands the
     // wheel events over it to the icon object: that is where scrolls are seen.
     qApp->installEventFilter(this);
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCInfo(lcApp) << "no system tray: the status item shows once a tray host starts";
     redraw();
     // Kept even without a host, so one that starts later shows it.
     m_icon.show();
+    // Whether a host is there is only said, and asking is a round trip to the
+    // display server: asked once the launch is done, not before the Space shows.
+    m_trayCheck = m_scheduler.after(kTrayCheckDelay, [] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            qCInfo(lcApp) << "no system tray: the status item shows once a tray host starts";
+    });
 }
 
 TrayStatusItem::~TrayStatusItem()

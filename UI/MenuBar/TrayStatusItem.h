@@ -25,6 +25,7 @@ public:
     static constexpr qreal kSlotHeight = 22;
     static constexpr qreal kTitlePixels = 13;
     static constexpr qreal kImageTitleGap = 3;
+    static constexpr Duration kTrayCheckDelay = 1s;
 
     explicit TrayStatusItem(Scheduler& scheduler, QObject* parent = nullptr);
     ~TrayStatusItem() override;
@@ -76,6 +77,7 @@ private:
     qreal m_imageLeft = 0; // where the item's image starts in the shown one
     QPointer<QMenu> m_menu;
     bool m_redrawPending = false;
+    WorkItem m_trayCheck;
     Lifetime m_lifetime{m_scheduler};
 };
 

@@ -221,6 +221,27 @@ TEST_F(SingleInstanceTest, ALaunchThatHoldsTheLockAlreadyKeepsItInsteadOfClaimin
     EXPECT_EQ(received, QStringList{"url lumivast://switch/2"});
 }
 
+TEST_F(SingleInstanceTest, ALaunchThatComesBeforeTheRunningOneListensIsHandedOverOnceItDoes)
+{
+    // The running instance holds the lock from its start but listens only once its Space shows.
+    ASSERT_EQ(primary.claim(), SingleInstance::Role::primary);
+    std::optional<bool> forwarded;
+    std::unique_ptr<QThread> late(QThread::create([&] {
+        SingleInstance second(scheduler, name);
+        forwarded = second.claim(5s) == SingleInstance::Role::secondary && second.forwardURL("lumivast://switch/2");
+    }));
+    late->start();
+    serveUntil([starting = QDeadlineTimer(300)] { return starting.hasExpired(); });
+    EXPECT_FALSE(late->isFinished()); // still asking, not blocked nor running a second instance
+
+    ASSERT_EQ(primary.listen(), SingleInstance::Role::primary);
+    primary.startDelivery();
+    serveUntil([&] { return late->isFinished() && !received.isEmpty(); });
+    late->wait();
+    EXPECT_EQ(forwarded, std::optional<bool>(true));
+    EXPECT_EQ(received, QStringList{"url lumivast://switch/2"});
+}
+
 TEST_F(SingleInstanceTest, MessagesItDoesNotUnderstandAreRefused)
 {
     ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
