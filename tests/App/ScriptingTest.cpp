@@ -640,6 +640,21 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     EXPECT_FALSE(registered());
 }
 
+namespace {
+
+// Gone, or ended and waiting for its parent to collect it.
+bool hasEnded(pid_t process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < 2 || state >= line.size() || line.at(state) == 'Z' || line.at(state) == 'X';
+}
+
+} // namespace
+
 TEST(SubcommandRun, WithNoProgramRunningTheBusStartsOneThatThenAnswersOnItsSocket)
 {
     QTemporaryDir home;
@@ -688,8 +703,11 @@ TEST(SubcommandRun, WithNoProgramRunningTheBusStartsOneThatThenAnswersOnItsSocke
     QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("activation-test"));
     const QDBusReply<uint> pid = client.interface()->servicePid(QLatin1String(BusService::kServiceName));
     EXPECT_TRUE(pid.isValid());
-    if (pid.isValid() && pid.value() > 0)
+    if (pid.isValid() && pid.value() > 0) {
         ::kill(pid_t(pid.value()), SIGTERM);
+        // It is the bus's child, not ours, and writes in its home until it ends: the home goes after it.
+        EXPECT_TRUE(QTest::qWaitFor([started = pid_t(pid.value())] { return hasEnded(started); }, 10000));
+    }
     QDBusConnection::disconnectFromBus(QStringLiteral("activation-test"));
     bus.terminate();
     bus.waitForFinished(5000);

@@ -200,7 +200,7 @@ TEST_F(StatusBarTest, TheItemsLookPerStyle)
     // A custom icon wins and keeps its colours; a note goes into the tooltip.
     QImage red(40, 40, QImage::Format_ARGB32);
     red.fill(Qt::red);
-    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("lumivast-red.png"));
+    const QString path = home.path(QStringLiteral("red.png"));
     ASSERT_TRUE(red.save(path));
     store->setCustomIcon(path, d3.id);
     store->setSymbol(QStringLiteral("envelope"), d3.id);

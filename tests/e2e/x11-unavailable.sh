@@ -14,6 +14,8 @@ export QT_QPA_PLATFORM=offscreen
 out=$(PATH=/nonexistent LUMIVAST_TEST_REQUIRE_X11=1 "$suite" --gtest_filter='X11*' 2>&1)
 status=$?
 [ "$status" -ne 0 ] || fail "a required but missing X server passed"
+# A failure, not a crash: a case that goes on without its server would end the run early.
+[ "$status" -eq 1 ] || fail "a required but missing X server ended the run with status $status, not as a failure"
 grep -q "Xvfb is not installed (Debian package xvfb)" <<<"$out" || fail "the failure does not say what is missing"
 grep -Eq "$skipped" <<<"$out" && fail "a failed run printed the skipped line"
 failed=$(grep -Ec '^\[  FAILED  \] X11[^ ]+ \(' <<<"$out")

@@ -18,16 +18,22 @@ namespace lumivast::test {
 TempHome::TempHome()
 {
     const QString root = m_dir.path();
-    qputenv("HOME", root.toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toUtf8());
     // A runtime folder of its own: the user's is shared with every other run on the machine, which
     // would remove files (the status item's icon) that this one still uses.
     const QString runtime = root + QStringLiteral("/runtime");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const std::pair<const char*, QString> folders[] = {
+        {"HOME", root},
+        {"XDG_DATA_HOME", root + QStringLiteral("/data")},
+        {"XDG_CONFIG_HOME", root + QStringLiteral("/config")},
+        {"XDG_CACHE_HOME", root + QStringLiteral("/cache")},
+        {"XDG_RUNTIME_DIR", runtime},
+    };
+    for (const auto& [name, folder] : folders) {
+        m_before.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, folder.toUtf8());
+    }
     QStandardPaths::setTestModeEnabled(false);
     UserDefaults::resetDomains();
     DataFile::forgetSetAsideFiles();
@@ -40,6 +46,12 @@ TempHome::~TempHome()
 {
     UserDefaults::setStandard(nullptr);
     UserDefaults::resetDomains();
+    for (const auto& [name, value] : m_before) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
 }
 
 QString TempHome::path(const QString& relative) const

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace lumivast::test {
 
@@ -25,6 +28,9 @@ public:
     std::unique_ptr<UserDefaults> reopenDefaults() const;
 
 private:
+    // What the variables this home sets held before: put back when it goes, so that nothing started
+    // later (a program a test runs) writes into a folder already removed.
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_before;
     QTemporaryDir m_dir;
     std::unique_ptr<UserDefaults> m_defaults;
 };

@@ -112,7 +112,7 @@ TEST_F(X11DesktopChoiceTest, TheRealDesktopOnlyWhereAnEwmhWindowManagerRuns)
 
     // A window manager that has not started yet is waited for on the real desktop.
     startServer({QStringLiteral("640x480x24")});
-    if (IsSkipped())
+    if (!server)
         return;
     const PlatformChoice bare = choosePlatform(environmentOf({{"DISPLAY", QString::fromLocal8Bit(server->display())}}));
     EXPECT_EQ(bare.kind, PlatformChoice::Kind::x11);
@@ -125,7 +125,7 @@ TEST_F(X11DesktopChoiceTest, TheRealDesktopOnlyWhereAnEwmhWindowManagerRuns)
 TEST_F(X11DesktopChoiceTest, StartedBeforeTheWindowManagerTheProgramTakesItUpWhenItComes)
 {
     startServer({QStringLiteral("1024x768x24")});
-    if (IsSkipped())
+    if (!server)
         return;
     const QString display = QString::fromLocal8Bit(server->display());
     const ProgramRun switched = runProgram({QStringLiteral("--switch"), QStringLiteral("3")}, environmentOf({{"DISPLAY", display}}), home.path());
