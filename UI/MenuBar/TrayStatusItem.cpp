@@ -37,8 +37,8 @@ TrayStatusItem::TrayStatusItem(Scheduler& scheduler, QObject* parent) : QObject(
     redraw();
     // Kept even without a host, so one that starts later shows it.
     m_icon.show();
-    // Whether a host is there is only said, and asking is a round trip to the
-    // display server: asked once the launch is done, not before the Space shows.
+    // Whether a tray host is there only goes to the log, and asking takes a round
+    // trip to the display server: asked a second later, not before the Space shows.
     m_trayCheck = m_scheduler.after(kTrayCheckDelay, [] {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             qCInfo(lcApp) << "no system tray: the status item shows once a tray host starts";
