@@ -163,9 +163,9 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
         [&delegate, &instance, &bus, ownFolders, launchURLs] {
             delegate.applicationDidFinishLaunching([&instance, &bus, ownFolders, launchURLs] {
                 // The socket opens once the Space shows: a launch that comes sooner finds the lock
-                // held and tries again until it can hand over.
-                if (instance.listen() == lumivast::SingleInstance::Role::primary)
-                    instance.addLaunchURLs(launchURLs);
+                // held and tries again until it can hand over. This launch's own URLs need no socket.
+                instance.listen();
+                instance.addLaunchURLs(launchURLs);
                 instance.startDelivery();
                 bus.registerOn(QDBusConnection::sessionBus());
                 qCInfo(lcApp) << "Lumivast" << LUMIVAST_VERSION << "launched";

@@ -716,7 +716,7 @@ namespace {
 // The program launched on the simulated desktop with everything of its own in `home`; what it says
 // on its error output until `enough` holds of it (or 20 s pass), then it is ended.
 QByteArray launchProgramUntil(const QString& home, const std::function<bool(const QByteArray&)>& enough,
-                              const QProcessEnvironment& extra = {})
+                              const QProcessEnvironment& extra = {}, const QStringList& arguments = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* folder : {"HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
@@ -728,7 +728,7 @@ QByteArray launchProgramUntil(const QString& home, const std::function<bool(cons
     QProcess program;
     program.setProcessEnvironment(environment);
     test::endsWithTests(program);
-    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), {});
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), arguments);
     if (!program.waitForStarted(10000))
         return {};
     QByteArray report;
@@ -790,4 +790,23 @@ TEST(ProgramLaunch, WhatKilledWritesLeftIsClearedOnceTheFirstSnapshotIsHandled)
     EXPECT_TRUE(QFile::exists(own + QStringLiteral("/profiles.json.EF34GH")));
     // The Space shows first: clearing is no part of what the launch waits for.
     EXPECT_GT(removed, snapshot) << report.right(2000).toStdString();
+}
+
+TEST(ProgramLaunch, ItsOwnURLsAreTakenWhereNoOtherLaunchCanReachIt)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // A runtime folder so deep that no socket address holds the path: the program runs without URL intake.
+    const QString runtime = home.filePath(QString(120, QLatin1Char('r')));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment deep;
+    deep.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+    const QByteArray report = launchProgramUntil(
+        home.path(), [](const QByteArray& said) { return said.contains("active Space: \"Desktop 3\""); }, deep,
+        {QStringLiteral("lumivast://switch/3")});
+
+    EXPECT_TRUE(report.contains("cannot listen for other launches")) << report.right(2000).toStdString();
+    EXPECT_TRUE(report.contains("active Space: \"Desktop 3\"")) << report.right(2000).toStdString();
 }
