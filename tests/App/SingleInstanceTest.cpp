@@ -709,10 +709,6 @@ qsizetype startedAt(const QByteArray& report, const char* name)
     return -1;
 }
 
-} // namespace
-
-namespace {
-
 // The program launched on the simulated desktop with everything of its own in `home`; what it says
 // on its error output until `enough` holds of it (or 20 s pass), then it is ended.
 QByteArray launchProgramUntil(const QString& home, const std::function<bool(const QByteArray&)>& enough,
