@@ -6,6 +6,8 @@
 #include "Platform/X11/Monitors.h"
 #include "Platform/X11/Services.h"
 
+#include <xcb/composite.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -75,6 +77,53 @@ void setPixmapProperty(XConnection& x, xcb_window_t root, const char* name, std:
                             pixmaps.data());
 }
 
+bool pixmapAlive(xcb_connection_t* c, xcb_pixmap_t pixmap)
+{
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_geometry_reply_t> alive(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), &error));
+    std::free(error);
+    return alive != nullptr;
+}
+
+// A copy of the background the root of `screen` shows, for a root no setter named a live pixmap for
+// (xsetroot -solid, or the server's own): a plain colour cannot be read back, and a compositor keeps
+// painting the last picture named. A window that takes its parent's background, held off the screen
+// (Composite), is painted with it and copied; the copy is made on a connection of its own and kept by
+// the server, as a setter's, so that the next setter frees it. 0 when it cannot be made.
+xcb_pixmap_t copyRootBackground(const QByteArray& display, int screen)
+{
+    const std::unique_ptr<XConnection> x = XConnection::open(display);
+    if (!x || screen >= int(x->screens().size()))
+        return 0;
+    xcb_connection_t* c = x->get();
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c, &xcb_composite_id);
+    if (!composite || !composite->present)
+        return 0;
+    Reply<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    if (!version)
+        return 0;
+    const xcb_screen_t* s = x->screens()[std::size_t(screen)];
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, s->root, 0, 0, s->width_in_pixels, s->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    // Under a compositor, which holds every window off the screen itself, it draws this one fully transparent.
+    const std::uint32_t transparent = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &transparent);
+    std::free(xcb_request_check(c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_MANUAL)));
+    xcb_map_window(c, window);
+    const xcb_pixmap_t copy = xcb_generate_id(c);
+    xcb_create_pixmap(c, s->root_depth, copy, s->root, s->width_in_pixels, s->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, copy, 0, nullptr);
+    xcb_copy_area(c, window, copy, gc, 0, 0, 0, 0, s->width_in_pixels, s->height_in_pixels);
+    xcb_free_gc(c, gc);
+    xcb_destroy_window(c, window);
+    xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return sync ? copy : 0;
+}
+
 // Sets the root of `screen` to `canvas` (the root's size): a pixmap made on a connection of its own, which
 // is kept by the server after that connection ends, named in both properties. The picture it replaces is
 // freed only when it is the program's own: the user's background is noted, to be put back.
@@ -89,8 +138,15 @@ bool setRootPicture(const QByteArray& display, int screen, const QImage& canvas)
         return false; // the 32-bit pixels below are what such a root takes
     const xcb_window_t root = s->root;
     const RootPictures before = readRootPictures(*x, root);
-    if (!before.oursShown())
-        setPixmapProperty(*x, root, kUsersBackground, {before.shown, before.setShown});
+    if (!before.oursShown()) {
+        std::vector<std::uint32_t> users{before.shown, before.setShown};
+        if (before.shown == 0 || !pixmapAlive(c, before.shown)) {
+            // Named in both properties, as a setter's: the next setter frees it.
+            const xcb_pixmap_t copy = copyRootBackground(display, screen);
+            users = {copy, copy};
+        }
+        setPixmapProperty(*x, root, kUsersBackground, users);
+    }
     const int width = s->width_in_pixels, height = s->height_in_pixels;
     const QImage pixels = canvas.convertToFormat(QImage::Format_RGB32);
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
@@ -133,13 +189,8 @@ void putBackUsersBackground(const QByteArray& display, int screen)
     std::vector<std::uint32_t> users = now.users.empty() ? std::vector<std::uint32_t>{0, 0} : now.users;
     // A background whose pixmap has gone since cannot be shown: the root's plain one then.
     xcb_pixmap_t background = users[0];
-    if (background != 0) {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_geometry_reply_t> alive(xcb_get_geometry_reply(c, xcb_get_geometry(c, background), &error));
-        std::free(error);
-        if (!alive)
-            users = {0, 0}, background = 0;
-    }
+    if (background != 0 && !pixmapAlive(c, background))
+        users = {0, 0}, background = 0;
     setPixmapProperty(*x, root, "_XROOTPMAP_ID", {users[0]});
     setPixmapProperty(*x, root, "ESETROOT_PMAP_ID", {users[1]});
     const std::uint32_t back = background != 0 ? background : std::uint32_t(XCB_BACK_PIXMAP_NONE);

@@ -19,8 +19,9 @@ namespace lumivast::x11 {
 // it (_XROOTPMAP_ID and ESETROOT_PMAP_ID, scaled to fill each monitor), so
 // panels, compositors and the program's own captures see it. A desktop
 // without one shows the user's own background: it is kept as found (never
-// freed, as setters free the picture they replace) and put back when the
-// program stops showing its pictures. What the program put on a root is
+// freed, as setters free the picture they replace), or copied before the
+// first change where no setter named it (a plain colour), and put back when
+// the program stops showing its pictures. What the program put on a root is
 // noted there, so a later run tells its own picture from the user's.
 // Main thread.
 class X11DesktopPictures {

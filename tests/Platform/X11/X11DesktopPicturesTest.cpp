@@ -86,6 +86,17 @@ protected:
         std::free(property);
         return pixel;
     }
+    // The pixel the root window itself shows in the middle of the screen (nothing covers it here).
+    std::optional<std::uint32_t> rootWindowPixel()
+    {
+        xcb_connection_t* c = client->get();
+        auto* image = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, client->root(), 756, 491, 1, 1, ~0u), nullptr);
+        std::optional<std::uint32_t> pixel;
+        if (image && xcb_get_image_data_length(image) >= 4)
+            pixel = *reinterpret_cast<std::uint32_t*>(xcb_get_image_data(image)) & 0xFFFFFF;
+        std::free(image);
+        return pixel;
+    }
     bool rootShows(std::uint32_t rgb)
     {
         return client->waitUntil([&] {
@@ -177,6 +188,41 @@ TEST_F(X11DesktopPicturesTest, DesktopsWithoutAPictureShowTheUsersOwnAndPictures
     Platform::current().workspace().showDesktopPictures(false);
     EXPECT_EQ(rootPixmap(), userPixmap);
     EXPECT_TRUE(rootShows(0x336699));
+    EXPECT_TRUE(pixmapExists(userPixmap));
+}
+
+// The user's background as `xsetroot -solid` leaves it: a plain colour, no pixmap named. A copy is made before
+// the first picture; desktops without one and the root after quitting show it, and the next setter frees it.
+TEST_F(X11DesktopPicturesTest, APlainColourWithoutASetterComesBackOnDesktopsWithoutAPictureAndAfterQuitting)
+{
+    xcb_connection_t* c = client->get();
+    const std::uint32_t plain = 0x2E8B57;
+    xcb_change_window_attributes(c, client->root(), XCB_CW_BACK_PIXEL, &plain);
+    xcb_clear_area(c, 0, client->root(), 0, 0, 0, 0);
+    client->sync();
+    ASSERT_EQ(rootWindowPixel(), plain);
+    Platform::current().workspace().showDesktopPictures(true);
+    ASSERT_TRUE(choose(picture("red.png", Qt::red)));
+    EXPECT_TRUE(rootShows(0xFF0000));
+    std::optional<std::uint32_t> copy;
+    for (int pass = 0; pass < 2; ++pass) {
+        showDesktop(1);
+        EXPECT_TRUE(rootShows(plain)) << "pass " << pass;
+        EXPECT_EQ(rootWindowPixel(), plain);
+        // One copy, made once.
+        if (pass == 0)
+            copy = rootPixmap();
+        EXPECT_EQ(rootPixmap(), copy);
+        showDesktop(0);
+        EXPECT_TRUE(rootShows(0xFF0000));
+    }
+
+    Platform::current().workspace().showDesktopPictures(false);
+    EXPECT_TRUE(rootShows(plain));
+    EXPECT_EQ(rootWindowPixel(), plain);
+    // Named for the next setter, which frees it; the test's tear-down plays that setter.
+    userPixmap = rootPixmap().value_or(0);
+    EXPECT_EQ(client->rootCardinal("ESETROOT_PMAP_ID"), userPixmap);
     EXPECT_TRUE(pixmapExists(userPixmap));
 }
 
