@@ -35,6 +35,9 @@ QString text(const char* s)
 
 // One wheel notch as hosts that send angles report it; others send one per notch.
 constexpr int kNotchAngle = 120;
+// How far from the pointer, across and down, a point a host gives may lie and still be the item's: the item
+// was clicked, and no panel item is larger than this.
+constexpr int kHostPointReach = 128;
 
 } // namespace
 
@@ -232,8 +235,11 @@ qreal NotifierStatusItem::devicePixelRatio() const
 
 void NotifierStatusItem::activate(QPoint at, bool context)
 {
-    // Hosts that do not know where the item is send the origin.
-    m_menuPoint = at.isNull() ? std::nullopt : std::optional<QPoint>(at);
+    // Hosts that do not know where the item is send the origin, or a point of their own (mate-panel: its
+    // left end, wherever the item is): a point away from the pointer, where the click was, is not trusted.
+    const QPoint pointer = QCursor::pos();
+    const bool nearPointer = std::abs(at.x() - pointer.x()) <= kHostPointReach && std::abs(at.y() - pointer.y()) <= kHostPointReach;
+    m_menuPoint = at.isNull() || !nearPointer ? std::nullopt : std::optional<QPoint>(at);
     Click click;
     click.rightButton = context;
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();

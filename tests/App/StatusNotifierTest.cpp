@@ -15,6 +15,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QCursor>
 #include <QMenu>
 #include <QMutex>
 #include <QTest>
@@ -352,26 +353,43 @@ TEST_F(StatusNotifierTest, ASwitchIsFollowedWithOneSignalOfEachKindAndABurstCaus
     EXPECT_EQ(counter.lastLabel, label());
 }
 
-TEST_F(StatusNotifierTest, ActivateOpensTheStatusMenuWhereTheHostSays)
+// The host's point where it is beside the pointer (the item was clicked there); the pointer where the host
+// gives a point of its own far from it, as mate-panel gives (0, 26) wherever the item is: the menu opens
+// beside the item, downwards from a top panel and upwards from a bottom one.
+TEST_F(StatusNotifierTest, ActivateOpensTheStatusMenuWhereTheHostSaysWhenItIsWhereTheClickWas)
 {
     startWatcher();
     launch();
     ASSERT_TRUE(item);
-    for (const char* method : {"Activate", "ContextMenu"}) {
-        callItem(method, {140, 26});
-        scheduler.runPending();
-        QMenu* menu = item->openMenu();
-        ASSERT_TRUE(menu) << method;
-        EXPECT_TRUE(menu->isVisible()) << method;
-        EXPECT_EQ(menu->pos(), QPoint(140, 26)) << method;
-        QStringList titles;
-        for (const QAction* action : menu->actions())
-            titles << action->text();
-        EXPECT_TRUE(titles.filter(QStringLiteral("Desktop 3")).size() == 1) << titles.join(u'|').toStdString();
-        menu->close();
-        QCoreApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        const char* what;
+        QPoint host, pointer;
+        QPoint expected; // the menu's top left; at the bottom its left and bottom edge
+        bool upwards;
+    } cases[] = {
+        {"a host that knows its item", {140, 26}, {150, 12}, {140, 26}, false},
+        {"a host's own point, top panel", {0, 26}, {420, 10}, {420, 10}, false},
+        {"a host's own point, bottom panel", {0, 26}, {420, screen.bottom() - 10}, {420, screen.bottom() - 10}, true},
+    };
+    for (const auto& k : cases) {
+        QCursor::setPos(k.pointer);
+        for (const char* method : {"Activate", "ContextMenu"}) {
+            callItem(method, {k.host.x(), k.host.y()});
+            scheduler.runPending();
+            QMenu* menu = item->openMenu();
+            ASSERT_TRUE(menu) << k.what << ", " << method;
+            EXPECT_TRUE(menu->isVisible()) << k.what << ", " << method;
+            EXPECT_EQ(menu->pos().x(), k.expected.x()) << k.what << ", " << method;
+            EXPECT_EQ(k.upwards ? menu->geometry().bottom() + 1 : menu->pos().y(), k.expected.y()) << k.what << ", " << method;
+            QStringList titles;
+            for (const QAction* action : menu->actions())
+                titles << action->text();
+            EXPECT_TRUE(titles.filter(QStringLiteral("Desktop 3")).size() == 1) << titles.join(u'|').toStdString();
+            menu->close();
+            QCoreApplication::processEvents();
+        }
     }
-
 }
 
 TEST_F(StatusNotifierTest, ScrollStepsLikeTheWheel)
