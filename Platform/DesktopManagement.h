@@ -13,6 +13,7 @@ public:
         done,          // the system shows the change
         noSuchDesktop, // there is no desktop of that number
         notDone,       // the system did not make the change in time
+        refused,       // the system kept its number of desktops: it keeps its own
     };
     using Completion = std::function<void(Outcome)>;
 

@@ -56,6 +56,9 @@ public:
     // Why the system shows no desktops at all just now, in words for the user
     // ("No window manager is running."); empty while it shows them.
     virtual QString whyNoDesktops() const { return {}; }
+    // Why a desktop the system was asked to add or remove did not come or go (it keeps its own
+    // number of desktops), in words for the user; empty where the system takes every such request.
+    virtual QString whyDesktopCountKept() const { return {}; }
 };
 
 } // namespace lumivast

@@ -108,6 +108,7 @@ DesktopManagement::Completion reported(Completion completion)
         case DesktopManagement::Outcome::done: return completion({});
         case DesktopManagement::Outcome::noSuchDesktop: return completion(std::unexpected(Failure::notFound));
         case DesktopManagement::Outcome::notDone: return completion(std::unexpected(Failure::unavailable));
+        case DesktopManagement::Outcome::refused: return completion(std::unexpected(Failure::refused));
         }
     };
 }
@@ -171,6 +172,10 @@ QString description(Failure failure)
     case Failure::unavailable: return QStringLiteral("Mission Control could not be opened.");
     case Failure::noButton: return QStringLiteral("Mission Control's add-desktop button was not found.");
     case Failure::notFound: return QStringLiteral("That desktop was not found in Mission Control.");
+    case Failure::refused: {
+        const QString why = Platform::current().parts().whyDesktopCountKept();
+        return why.isEmpty() ? QStringLiteral("The system keeps its own number of desktops.") : why;
+    }
     }
     return {};
 }

@@ -22,7 +22,8 @@
 // Success means the steps were carried out: the Spaces are not re-read.
 namespace lumivast::SpaceManagement {
 
-enum class Failure { unavailable, noButton, notFound };
+// refused: the system was asked directly and kept its own number of desktops.
+enum class Failure { unavailable, noButton, notFound, refused };
 
 // The user-visible text of a failure.
 QString description(Failure failure);

@@ -1,6 +1,7 @@
 #include "Platform/X11/DesktopChanges.h"
 
 #include "Platform/X11/Windows.h"
+#include "Platform/X11/X11Log.h"
 
 namespace lumivast::x11 {
 
@@ -14,9 +15,9 @@ void requestCount(XConnection& x, int screen, std::uint32_t count)
 
 } // namespace
 
-void X11DesktopManagement::confirm(std::function<bool(XConnection&)> shown, Completion done)
+void X11DesktopManagement::confirmCount(int screen, std::uint32_t before, std::uint32_t wanted, Completion done)
 {
-    const auto check = m_checks.insert(m_checks.end(), Check{std::move(shown), std::move(done), 0, {}});
+    const auto check = m_checks.insert(m_checks.end(), Check{screen, before, wanted, std::move(done), 0, {}});
     // The first check one interval after the request: the window manager has not read it before.
     check->next = m_session->scheduler().after(kConfirmInterval, [this, check] { runCheck(check); });
 }
@@ -24,14 +25,19 @@ void X11DesktopManagement::confirm(std::function<bool(XConnection&)> shown, Comp
 void X11DesktopManagement::runCheck(Checks::iterator check)
 {
     auto x = m_session->connection();
-    const bool shown = x && check->shown(*x);
-    if (!shown && ++check->count < kConfirmChecks) {
+    const std::optional<std::uint32_t> count = x ? std::optional(readRows(*x)[std::size_t(check->screen)].count) : std::nullopt;
+    if (count != check->wanted && ++check->count < kConfirmChecks) {
         check->next = m_session->scheduler().after(kConfirmInterval, [this, check] { runCheck(check); });
         return;
     }
     const Completion done = std::move(check->done);
+    const Outcome outcome = count == check->wanted ? Outcome::done
+        : count == check->before                    ? Outcome::refused
+                                                    : Outcome::notDone;
+    if (outcome == Outcome::refused)
+        qCDebug(lcX11) << "the window manager kept" << check->before << "desktops on screen" << check->screen << "when asked for" << check->wanted;
     m_checks.erase(check); // the scheduler keeps the running work alive
-    done(shown ? Outcome::done : Outcome::notDone);
+    done(outcome);
 }
 
 void X11DesktopManagement::finishAtOnce(Completion done, Outcome outcome)
@@ -48,9 +54,9 @@ void X11DesktopManagement::addDesktop(Completion done)
         finishAtOnce(std::move(done), Outcome::notDone);
         return;
     }
-    const std::uint32_t wanted = rows[std::size_t(screen)].count + 1;
-    requestCount(*x, screen, wanted);
-    confirm([screen, wanted](XConnection& c) { return readRows(c)[std::size_t(screen)].count == wanted; }, std::move(done));
+    const std::uint32_t count = rows[std::size_t(screen)].count;
+    requestCount(*x, screen, count + 1);
+    confirmCount(screen, count, count + 1, std::move(done));
 }
 
 void X11DesktopManagement::removeDesktop(int number, Completion done)
@@ -85,22 +91,31 @@ void X11DesktopManagement::removeDesktop(int number, Completion done)
             return index == 0 ? 0 : index - 1;
         return desktop - 1;
     };
+    // Where each window is now: a window manager that drops the last desktop moves its windows itself,
+    // and the moves are only sent once it has taken the new count. One that keeps its own number of
+    // desktops (jwm, awesome, bspwm) is never sent any, so nothing of the user's moves.
+    std::vector<std::pair<xcb_window_t, std::uint32_t>> windows;
     for (const ClientWindow& w : readClientWindows(*x)) {
-        if (w.screen != screen || !w.desktop || *w.desktop == kAllDesktops || *w.desktop < index)
-            continue;
-        x->sendRootMessage(screen, w.id, x->atoms().wmDesktop, moved(*w.desktop), 2);
+        if (w.screen == screen && w.desktop && *w.desktop != kAllDesktops && *w.desktop >= index)
+            windows.emplace_back(w.id, *w.desktop);
     }
-    // The desktop shown stays the one with the same windows.
-    if (row.current >= index)
-        requestDesktop(*x, screen, moved(row.current));
     requestCount(*x, screen, row.count - 1);
-    const std::uint32_t wanted = row.count - 1;
-    confirm([screen, wanted](XConnection& c) { return readRows(c)[std::size_t(screen)].count == wanted; },
-            [this, screen, index, done = std::move(done)](Outcome outcome) {
-                if (outcome == Outcome::done && onRemoved)
-                    onRemoved(screen, index);
-                done(outcome);
-            });
+    confirmCount(screen, row.count, row.count - 1,
+                 [this, screen, index, current = row.current, windows = std::move(windows), moved, done = std::move(done)](Outcome outcome) {
+                     if (outcome != Outcome::done)
+                         return done(outcome);
+                     if (auto c = m_session->connection()) {
+                         for (const auto& [window, desktop] : windows)
+                             c->sendRootMessage(screen, window, c->atoms().wmDesktop, moved(desktop), kPagerSource);
+                         // The desktop shown stays the one with the same windows.
+                         if (current >= index)
+                             requestDesktop(*c, screen, moved(current));
+                         c->flush();
+                     }
+                     if (onRemoved)
+                         onRemoved(screen, index);
+                     done(outcome);
+                 });
 }
 
 } // namespace lumivast::x11

@@ -12,6 +12,8 @@ namespace lumivast::x11 {
 // Desktops added and removed with the EWMH requests a pager sends
 // (_NET_NUMBER_OF_DESKTOPS, _NET_WM_DESKTOP, _NET_CURRENT_DESKTOP), each
 // confirmed by reading the root again until the window manager shows it.
+// Many window managers keep their own number of desktops and ignore the
+// request: a removal moves the windows only once the new count shows.
 // Main thread; the checks run on the session's scheduler.
 class X11DesktopManagement final : public DesktopManagement {
 public:
@@ -28,14 +30,16 @@ public:
 
 private:
     struct Check {
-        std::function<bool(XConnection&)> shown;
+        int screen = 0;
+        std::uint32_t before = 0, wanted = 0; // desktops on the screen's row
         Completion done;
         int count = 0;
         WorkItem next;
     };
     using Checks = std::list<Check>;
-    // Checks `shown` every kConfirmInterval: done once it holds, notDone after the last check.
-    void confirm(std::function<bool(XConnection&)> shown, Completion done);
+    // Reads the row's count every kConfirmInterval: done once it is `wanted`; after the last check,
+    // refused when it is still `before`, else notDone.
+    void confirmCount(int screen, std::uint32_t before, std::uint32_t wanted, Completion done);
     void runCheck(Checks::iterator check);
     void finishAtOnce(Completion done, Outcome outcome);
 

@@ -12,7 +12,7 @@ namespace {
 // its pager shows the desktop names.
 class X11Parts final : public SystemParts {
 public:
-    explicit X11Parts(std::shared_ptr<Session> session) : m_session(std::move(session)) {}
+    X11Parts(std::shared_ptr<Session> session, bool wayland) : m_session(std::move(session)), m_wayland(wayland) {}
 
     Words words() const override
     {
@@ -42,10 +42,38 @@ public:
             if (row.managed)
                 return {};
         }
+        if (m_wayland)
+            return waylandWorkspaces();
         return QStringLiteral("No window manager is running.");
+    }
+    QString whyDesktopCountKept() const override
+    {
+        const auto x = m_session->connection();
+        const QString name = x ? windowManagerName(*x) : QString();
+        if (name.isEmpty())
+            return QStringLiteral("The window manager keeps its own number of desktops: set it in the window manager's own settings.");
+        return QStringLiteral("%1 keeps its own number of desktops: set it in %1's own settings.").arg(name);
     }
 
 private:
+    // Under a Wayland compositor the X11 programs' window manager is the compositor's own Xwayland one, and
+    // only some (KWin, mutter) show it their desktops.
+    static QString waylandWorkspaces()
+    {
+        const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").section(QLatin1Char(':'), 0, 0).trimmed();
+        const QString who = desktop.isEmpty() ? QStringLiteral("This Wayland session's compositor") : desktop;
+        return QStringLiteral("%1 does not share its workspaces with X11 programs such as Lumivast: they cannot be shown or switched from here.")
+            .arg(who);
+    }
+    // The name the window manager gives its check window; empty when it gives none.
+    static QString windowManagerName(XConnection& x)
+    {
+        const Row row = readRows(x)[std::size_t(pointerScreen(x))];
+        if (!row.managed)
+            return {};
+        const auto name = x.readBytes(x.requestProperty(row.check, x.atoms().wmName, x.atoms().utf8String));
+        return name ? QString::fromUtf8(*name).trimmed() : QString();
+    }
     static QString systemName()
     {
         const QString name = x11::System::osRelease(QStringLiteral("NAME"));
@@ -53,13 +81,14 @@ private:
     }
 
     std::shared_ptr<Session> m_session;
+    bool m_wayland;
 };
 
 } // namespace
 
-std::unique_ptr<SystemParts> makeParts(std::shared_ptr<Session> session)
+std::unique_ptr<SystemParts> makeParts(std::shared_ptr<Session> session, bool wayland)
 {
-    return std::make_unique<X11Parts>(std::move(session));
+    return std::make_unique<X11Parts>(std::move(session), wayland);
 }
 
 } // namespace lumivast::x11

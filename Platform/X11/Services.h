@@ -104,6 +104,6 @@ private:
 };
 
 // The desktop's own parts, and whether a window manager gives it desktops now.
-std::unique_ptr<SystemParts> makeParts(std::shared_ptr<Session> session);
+std::unique_ptr<SystemParts> makeParts(std::shared_ptr<Session> session, bool wayland);
 
 } // namespace lumivast::x11

@@ -52,7 +52,7 @@ struct X11Platform::Services {
           accessibility(session),
           panels(session),
           desktops(session),
-          parts(makeParts(session))
+          parts(makeParts(session, wayland))
     {
         symbols.addAXWindowNumbers([this](sysfn::AXElementRef element) { return accessibility.windowNumber(element); });
         // The kept pictures move with their desktops, as the windows do.

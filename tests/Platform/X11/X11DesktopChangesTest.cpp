@@ -13,8 +13,14 @@ namespace {
 
 using Result = std::expected<void, SpaceManagement::Failure>;
 
-class X11DesktopChangesTest : public SharedDesktopTest {
+// The requests and their helper windows, on the shared desktop or on a server of the test's own.
+template <class Desktop>
+class DesktopRequests : public Desktop {
 protected:
+    using Desktop::client;
+    using Desktop::display;
+    using Desktop::scheduler;
+
     // Runs the platform's checks on virtual time until the request is answered.
     std::optional<Result> answer(const std::function<void(SpaceManagement::Completion)>& request)
     {
@@ -62,6 +68,27 @@ protected:
     std::vector<Child> helpers;
 };
 
+using X11DesktopChangesTest = DesktopRequests<SharedDesktopTest>;
+
+// jwm keeps the number of desktops its settings give and ignores a pager's request for another.
+class JwmDesktopChangesTest : public DesktopRequests<X11PlatformTest> {
+protected:
+    void SetUp() override
+    {
+        startServer({QStringLiteral("1024x768x24")});
+        if (!server)
+            return;
+        QString problem;
+        manager = WindowManager::start(server->display(), &problem, QStringLiteral("jwm"));
+        if (!manager)
+            LUMIVAST_X11_UNAVAILABLE(problem);
+        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 4u; }));
+        use(server->display());
+    }
+
+    std::unique_ptr<WindowManager> manager;
+};
+
 TEST_F(X11DesktopChangesTest, AddingAppendsADesktop)
 {
     const auto added = answer([&](SpaceManagement::Completion done) { SpaceManagement::addDesktop(scheduler, std::move(done)); });
@@ -102,6 +129,35 @@ TEST_F(X11DesktopChangesTest, RemovingMovesTheWindowsOfItAndOfEveryLaterDesktopD
     ASSERT_TRUE(missing);
     EXPECT_EQ(*missing, std::unexpected(SpaceManagement::Failure::notFound));
     EXPECT_EQ(client->rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 2u);
+}
+
+TEST_F(JwmDesktopChangesTest, ARemovalOrAnAdditionTheWindowManagerRefusesMovesNothingAndSaysWhy)
+{
+    const xcb_window_t windows[] = {windowOn(0, QStringLiteral("OnFirst")), windowOn(1, QStringLiteral("OnSecond")),
+                                    windowOn(2, QStringLiteral("OnThird")), windowOn(3, QStringLiteral("OnFourth"))};
+    for (const xcb_window_t w : windows)
+        ASSERT_NE(w, 0u);
+    client->sendRootMessage("_NET_CURRENT_DESKTOP", 2);
+    ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }));
+
+    const std::function<void(SpaceManagement::Completion)> requests[] = {
+        [&](SpaceManagement::Completion done) { SpaceManagement::removeDesktop(scheduler, 2, std::move(done)); },
+        // A second removal after the first is refused shuffles nothing either.
+        [&](SpaceManagement::Completion done) { SpaceManagement::removeDesktop(scheduler, 2, std::move(done)); },
+        [&](SpaceManagement::Completion done) { SpaceManagement::addDesktop(scheduler, std::move(done)); },
+    };
+    for (const auto& request : requests) {
+        const auto result = answer(request);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, std::unexpected(SpaceManagement::Failure::refused));
+        EXPECT_EQ(client->rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 4u);
+        client->sync();
+        for (std::uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(desktopOf(windows[i]), i);
+        EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), 2u);
+    }
+    EXPECT_EQ(SpaceManagement::description(SpaceManagement::Failure::refused),
+              QStringLiteral("JWM keeps its own number of desktops: set it in JWM's own settings."));
 }
 
 } // namespace

@@ -168,6 +168,33 @@ TEST_F(X11WithoutWindowManagerTest, ReportsUnhealthyThenPicksUpAWindowManagerTha
 
 // A window manager that ends just after the event thread read it as running, before its check window is
 // watched: the end comes as no event on that window, and still the thread sees it gone.
+// Under sway or weston the X11 programs' desktop has no window manager with desktops: the compositor keeps
+// its workspaces to itself, and the message says so, in its name where the session gives one.
+TEST_F(X11WithoutWindowManagerTest, UnderAWaylandCompositorTheMessageSaysItKeepsItsWorkspacesToItself)
+{
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY"), desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    const struct {
+        const char* desktop;
+        QString expected;
+    } cases[] = {
+        {"sway", QStringLiteral("sway does not share its workspaces with X11 programs such as Lumivast: they cannot be shown or switched from here.")},
+        {"", QStringLiteral("This Wayland session's compositor does not share its workspaces with X11 programs such as Lumivast: they cannot "
+                            "be shown or switched from here.")},
+    };
+    qputenv("WAYLAND_DISPLAY", "wayland-1");
+    for (const auto& k : cases) {
+        qputenv("XDG_CURRENT_DESKTOP", k.desktop);
+        use(server->display());
+        EXPECT_EQ(Platform::current().parts().whyNoDesktops(), k.expected);
+    }
+    qputenv("WAYLAND_DISPLAY", wayland);
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    if (wayland.isEmpty())
+        qunsetenv("WAYLAND_DISPLAY");
+    if (desktop.isEmpty())
+        qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
 TEST_F(X11WithoutWindowManagerTest, AWindowManagerThatEndsBeforeItsCheckWindowIsWatchedIsSeenGone)
 {
     if (!server)

@@ -186,7 +186,7 @@ QString WindowManager::chosen()
 
 QString WindowManager::package(const QString& name)
 {
-    return name; // openbox and icewm are packages of their own names
+    return name; // openbox, icewm, xfwm4, jwm and marco are packages of their own names
 }
 
 std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, QString* problem)
@@ -224,9 +224,20 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
         file.write("ShowTaskBar=0\nWorkspaceNames=\"1\", \"2\", \"3\", \"4\"\nShowPopupsAbovePointer=0\n"
                    "ShowWorkspaceStatus=0\nWorkspaceStatusTime=0\nQuickSwitch=0\n");
         file.close();
+    } else if (name == QLatin1String("jwm")) {
+        // Four desktops, no tray: its own settings hold the number of desktops.
+        QFile file(home + QStringLiteral("/.jwmrc"));
+        file.open(QIODevice::WriteOnly);
+        file.write("<?xml version=\"1.0\"?>\n<JWM>\n  <Desktops width=\"4\" height=\"1\"/>\n</JWM>\n");
+        file.close();
     }
     QStringList environment{QStringLiteral("HOME=") + home, QStringLiteral("DISPLAY=") + QString::fromLatin1(display),
                             QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")};
+    if (name == QLatin1String("marco")) {
+        // Its settings from its schemas' defaults, without a settings daemon; no compositor.
+        environment << QStringLiteral("GSETTINGS_BACKEND=memory");
+        command << QStringLiteral("--no-composite");
+    }
     if (name == QLatin1String("xfwm4")) {
         // Its settings come from xfconf, which the session bus starts: a bus of its own, and its defaults
         // (four workspaces). The services it starts end with that bus.
