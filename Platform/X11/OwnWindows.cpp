@@ -217,6 +217,11 @@ void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)
         }
     } else {
         m_managed[window] = traits;
+        if (coversScreen(traits)) {
+            // Window managers of the metacity line (marco) grant full screen to normal windows only; the
+            // toolkit makes a tool panel a utility window, left at the size of its content by them.
+            xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, window, a.wmWindowType, XCB_ATOM_ATOM, 32, 1, &a.typeNormal);
+        }
         if (!mapped) {
             // Properties a client may set before mapping; the toolkit adds its own states to these.
             xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, window, a.wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
