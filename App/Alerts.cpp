@@ -6,6 +6,7 @@
 #include "UI/Alerts/AlertService.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 
 namespace lumivast::Alerts {
 
@@ -96,7 +97,16 @@ void runOnboardingIfNeeded(AlertService& alerts, bool overviewKeyRegistered, con
 
 void reportTakenShortcuts(AlertService& alerts, const QStringList& taken)
 {
-    if (taken.isEmpty())
+    // Once for a set of keys: the window manager that holds them holds them at every launch.
+    QStringList set = taken;
+    set.sort();
+    set.removeDuplicates();
+    UserDefaults& defaults = Settings::defaults();
+    const QStringList reported = defaults.stringList(Settings::Key::reportedTakenShortcuts).value_or(QStringList{});
+    if (set == reported)
+        return;
+    defaults.set(Settings::Key::reportedTakenShortcuts, QJsonArray::fromStringList(set));
+    if (set.isEmpty())
         return;
     alerts.open(Alert{
         .style = Alert::Style::warning,

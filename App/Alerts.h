@@ -37,7 +37,8 @@ QString shortcutText(OverlayHotKeyPreset preset);
 QString onboardingText(const std::optional<QString>& shortcut, const SystemParts& parts);
 
 // At launch, when some global shortcuts could not be registered: which, and
-// where to change them. Once per launch; later refusals show in the settings.
+// where to change them. Once for a set of taken keys: again only when the set
+// changes (after it emptied too); later refusals show in the settings.
 void reportTakenShortcuts(AlertService& alerts, const QStringList& taken);
 
 } // namespace Alerts

@@ -150,7 +150,7 @@ void registerDefaults()
     // The program's record of its own state, not preferences: a stale copy of the file put back
     // by an editor, a sync tool or a restored backup must not say whose names are on disk.
     defaults().keepOwnValues({Key::activeProfile, Key::recentSpaceNames, Key::profileByDisplaySetup,
-                              Key::overviewOrder, Key::didShowOnboarding});
+                              Key::overviewOrder, Key::didShowOnboarding, Key::reportedTakenShortcuts});
 }
 
 SwitchMode switchMode() { return enumSetting<SwitchMode>(Key::switchMode); }

@@ -67,6 +67,8 @@ inline const QString overviewOrder = QStringLiteral("overviewOrder");
 inline const QString profileByDisplaySetup = QStringLiteral("profileByDisplaySetup");
 inline const QString recentSpaceNames = QStringLiteral("recentSpaceNames");
 inline const QString demoMode = QStringLiteral("demoMode");
+// The taken keys last reported to the user, sorted: the same set is not reported again.
+inline const QString reportedTakenShortcuts = QStringLiteral("reportedTakenShortcuts");
 } // namespace Key
 
 enum class ValueType { Bool, Double, Int, String, StringList, Dictionary };

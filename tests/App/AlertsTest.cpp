@@ -158,4 +158,32 @@ TEST_F(AlertsTest, TakenShortcutsAreNamedWithWhereToChangeThem)
                                 "keys in Settings \u203A Shortcuts."));
 }
 
+// A window manager holds its keys at every launch: the user hears of a set once.
+TEST_F(AlertsTest, TakenShortcutsAreReportedOnceForEachSet)
+{
+    struct Case {
+        const char* what;
+        QStringList taken;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"the first launch that finds them", {"Ctrl+Alt+Left", "Ctrl+Alt+Right"}, true},
+        {"the next launch", {"Ctrl+Alt+Left", "Ctrl+Alt+Right"}, false},
+        {"the same keys in another order", {"Ctrl+Alt+Right", "Ctrl+Alt+Left"}, false},
+        {"one more taken", {"Ctrl+Alt+Left", "Ctrl+Alt+Right", "Ctrl+Alt+Up"}, true},
+        {"one fewer", {"Ctrl+Alt+Left", "Ctrl+Alt+Right"}, true},
+        {"none taken", {}, false},
+        {"the old set back after none", {"Ctrl+Alt+Left", "Ctrl+Alt+Right"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.shown.clear();
+        Alerts::reportTakenShortcuts(alerts, c.taken);
+        EXPECT_EQ(alerts.shown.size(), c.reported ? 1u : 0u);
+    }
+    // Remembered for the next launch.
+    EXPECT_EQ(home.reopenDefaults()->stringList(Settings::Key::reportedTakenShortcuts),
+              (QStringList{"Ctrl+Alt+Left", "Ctrl+Alt+Right"}));
+}
+
 } // namespace
