@@ -171,30 +171,66 @@ void X11PanelWindows::bringToUser(QWindow* window)
         bringToUser(*id);
 }
 
+std::optional<int> X11PanelWindows::screenOf(XConnection& x, xcb_window_t window)
+{
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), &error));
+    std::free(error);
+    if (!geometry)
+        return std::nullopt;
+    int screen = x.defaultScreen();
+    for (int s = 0; s < int(x.screens().size()); ++s) {
+        if (x.root(s) == geometry->root)
+            screen = s;
+    }
+    return screen;
+}
+
+bool X11PanelWindows::toDesktopShown(XConnection& x, xcb_window_t window, int screen)
+{
+    const std::vector<Row> rows = readRows(x);
+    if (!rows[std::size_t(screen)].managed)
+        return false;
+    const Atoms& a = x.atoms();
+    // A window of every desktop stays so; any other comes to the one shown.
+    const auto desktop = x.readCardinals(x.requestProperty(window, a.wmDesktop, XCB_ATOM_CARDINAL, 1));
+    if (!desktop || desktop->empty() || desktop->front() != kAllDesktops)
+        x.sendRootMessage(screen, window, a.wmDesktop, rows[std::size_t(screen)].current, kPagerSource);
+    return true;
+}
+
 void X11PanelWindows::bringToUser(xcb_window_t window)
 {
     auto x = m_session->connection();
     if (!x)
         return;
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x->get(), xcb_get_geometry(x->get(), window), &error));
-    std::free(error);
-    if (!geometry)
+    const auto where = screenOf(*x, window);
+    if (!where)
         return;
-    int screen = x->defaultScreen();
-    for (int s = 0; s < int(x->screens().size()); ++s) {
-        if (x->root(s) == geometry->root)
-            screen = s;
+    const int screen = *where;
+    if (!toDesktopShown(*x, window, screen))
+        return;
+    x->sendRootMessage(screen, window, x->atoms().activeWindow, kPagerSource, serverTime(m_session->display(), screen), 0);
+    x->flush();
+}
+
+void X11PanelWindows::keepAbove(QWindow* dialog, QWindow* owner)
+{
+    const auto id = nativeWindow(dialog);
+    auto x = m_session->connection();
+    if (!id || !x)
+        return;
+    const auto where = screenOf(*x, *id);
+    if (!where)
+        return;
+    // Window managers read the tie again when it changes on a window they manage.
+    if (const auto ownerID = owner ? nativeWindow(owner) : std::nullopt) {
+        const std::uint32_t value = *ownerID;
+        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, *id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
+        toDesktopShown(*x, *id, *where);
+    } else {
+        xcb_delete_property(x->get(), *id, XCB_ATOM_WM_TRANSIENT_FOR);
     }
-    const std::vector<Row> rows = readRows(*x);
-    if (!rows[std::size_t(screen)].managed)
-        return;
-    const Atoms& a = x->atoms();
-    // A window of every desktop stays so; any other comes to the one shown.
-    const auto desktop = x->readCardinals(x->requestProperty(window, a.wmDesktop, XCB_ATOM_CARDINAL, 1));
-    if (!desktop || desktop->empty() || desktop->front() != kAllDesktops)
-        x->sendRootMessage(screen, window, a.wmDesktop, rows[std::size_t(screen)].current, kPagerSource);
-    x->sendRootMessage(screen, window, a.activeWindow, kPagerSource, serverTime(m_session->display(), screen), 0);
     x->flush();
 }
 

@@ -37,9 +37,17 @@ public:
     // with the server's time as the user's), which takes it out of minimisation and raises it.
     void bringToUser(QWindow* window) override;
     void bringToUser(xcb_window_t window);
+    // The dialog named transient for the owner (WM_TRANSIENT_FOR), which window managers stack above it
+    // and count as the owner's own when it is focused, and brought to the desktop shown.
+    void keepAbove(QWindow* dialog, QWindow* owner) override;
 
 private:
     void askAgain();
+    // The screen of a window; none when it is gone.
+    std::optional<int> screenOf(XConnection& x, xcb_window_t window);
+    // To the desktop shown on its screen, unless it is on every desktop; false where the screen has no
+    // managed desktops.
+    bool toDesktopShown(XConnection& x, xcb_window_t window, int screen);
     // Asks the window manager for what `traits` want of a mapped window.
     void ask(XConnection& x, xcb_window_t window, const PanelTraits& traits);
     // Asks once the window is mapped, looking again a few times meanwhile.

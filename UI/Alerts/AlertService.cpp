@@ -3,7 +3,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/OwnedAnswer.h"
 #include "Platform/Platform.h"
-#include "UI/Alerts/ModalDialog.h"
+#include "UI/Alerts/OpenDialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -178,7 +178,7 @@ void MessageBoxAlertService::show(const Alert& alert, AlertAnswered answered)
         if (auto* line = shown->findChild<QLineEdit*>())
             line->setFocus();
     }, Qt::QueuedConnection);
-    showModal(std::move(dialog), [this, answered = std::move(answered)](QDialog& closed, int) {
+    openDialog(std::move(dialog), [this, answered = std::move(answered)](QDialog& closed, int) {
         std::erase(m_shown, &closed);
         answered(answerOf(closed));
     });

@@ -12,7 +12,7 @@
 
 namespace lumivast {
 
-// One modal alert: a short message, an explanation and buttons, the first of
+// One alert: a short message, an explanation and buttons, the first of
 // which is the default.
 struct Alert {
     enum class Style { standard, warning };
@@ -43,7 +43,7 @@ struct AlertAnswer {
 
 using AlertAnswered = std::function<void(const AlertAnswer&)>;
 
-// Shows modal alerts without waiting for them. The application has one; tests answer with a fake.
+// Shows alerts without waiting for them, blocking no other window. The application has one; tests answer with a fake.
 class AlertService {
 public:
     virtual ~AlertService() = default;

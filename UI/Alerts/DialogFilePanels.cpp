@@ -1,7 +1,7 @@
 #include "UI/Alerts/DialogFilePanels.h"
 
 #include "Platform/Platform.h"
-#include "UI/Alerts/ModalDialog.h"
+#include "UI/Alerts/OpenDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -154,7 +154,7 @@ void DialogFilePanels::showOpen(const OpenPanelRequest& request, Opened opened)
 {
     if (std::find(request.allowedKinds.begin(), request.allowedKinds.end(), FileKind::application)
         != request.allowedKinds.end()) {
-        showModal(std::make_unique<ApplicationChooser>(request.directory, request.allowsMultipleSelection),
+        openDialog(std::make_unique<ApplicationChooser>(request.directory, request.allowsMultipleSelection),
                   [opened = std::move(opened)](QDialog& closed, int result) {
                       const QStringList chosen = static_cast<ApplicationChooser&>(closed).chosen();
                       if (result != QDialog::Accepted || chosen.isEmpty())
@@ -167,7 +167,7 @@ void DialogFilePanels::showOpen(const OpenPanelRequest& request, Opened opened)
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(nameFilters(request.allowedKinds));
-    showModal(std::move(dialog), [opened = std::move(opened)](QDialog& closed, int result) {
+    openDialog(std::move(dialog), [opened = std::move(opened)](QDialog& closed, int result) {
         const QStringList files = static_cast<QFileDialog&>(closed).selectedFiles();
         if (result != QDialog::Accepted || files.isEmpty())
             return opened(std::nullopt);
@@ -182,7 +182,7 @@ void DialogFilePanels::showSave(const SavePanelRequest& request, Saved saved)
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters(request.allowedKinds));
-    showModal(std::move(dialog), [saved = std::move(saved)](QDialog& closed, int result) {
+    openDialog(std::move(dialog), [saved = std::move(saved)](QDialog& closed, int result) {
         const auto& dialog = static_cast<QFileDialog&>(closed);
         if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return saved(std::nullopt);

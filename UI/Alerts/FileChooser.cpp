@@ -1,7 +1,7 @@
 #include "UI/Alerts/FileChooser.h"
 
 #include "Foundation/OwnedAnswer.h"
-#include "UI/Alerts/ModalDialog.h"
+#include "UI/Alerts/OpenDialog.h"
 
 #include <QFileDialog>
 #include <QImageReader>
@@ -22,7 +22,7 @@ void DialogFileChooser::showImageDialog(const QString& message, Chosen chosen)
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QFileDialog::tr("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
     dialog->setLabelText(QFileDialog::LookIn, message);
-    showModal(std::move(dialog), [chosen = std::move(chosen)](QDialog& closed, int result) {
+    openDialog(std::move(dialog), [chosen = std::move(chosen)](QDialog& closed, int result) {
         const QStringList files = static_cast<QFileDialog&>(closed).selectedFiles();
         if (result != QDialog::Accepted || files.isEmpty())
             return chosen(std::nullopt);

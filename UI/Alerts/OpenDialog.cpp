@@ -1,11 +1,13 @@
-#include "UI/Alerts/ModalDialog.h"
+#include "UI/Alerts/OpenDialog.h"
+
+#include "UI/Panels/Panel.h"
 
 namespace lumivast {
 
-void showModal(std::unique_ptr<QDialog> dialog, std::function<void(QDialog& dialog, int result)> closed)
+void openDialog(std::unique_ptr<QDialog> dialog, std::function<void(QDialog& dialog, int result)> closed)
 {
     QDialog* shown = dialog.release();
-    shown->setWindowModality(Qt::ApplicationModal);
+    shown->setWindowModality(Qt::NonModal);
     QObject::connect(shown, &QDialog::finished, shown, [shown, closed = std::move(closed)](int result) {
         // Not inside the dialog's own signal: what the answer does may close
         // or open other windows, this one included.
@@ -14,6 +16,8 @@ void showModal(std::unique_ptr<QDialog> dialog, std::function<void(QDialog& dial
             shown->deleteLater();
         }, Qt::QueuedConnection);
     }, Qt::SingleShotConnection);
+    if (Panel* panel = Panel::keyPanelShown())
+        panel->keepAbove(shown);
     shown->show();
 }
 

@@ -70,7 +70,7 @@ void OverlayWindow::keyReleaseEvent(QKeyEvent* event)
 void OverlayWindow::changeEvent(QEvent* event)
 {
     Panel::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
+    if (event->type() == QEvent::ActivationChange && lostKeys()) {
         if (auto handler = onResignKey)
             handler();
     }

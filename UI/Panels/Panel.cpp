@@ -24,6 +24,11 @@ namespace lumivast {
 namespace {
 constexpr Duration kFadeStep = 16ms;
 
+bool isDialog(const QWidget* widget)
+{
+    return widget && widget->isWindow() && widget->inherits("QDialog");
+}
+
 std::vector<Panel*> shownPanels()
 {
     std::vector<Panel*> panels;
@@ -75,6 +80,14 @@ void Panel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // What was up before stays in sight: a dialog under a panel that covers the screen could
+    // neither be seen nor answered, and the keyboard would go back to it.
+    if (m_options.takesKeys) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (isDialog(widget) && widget->isVisible())
+                keepAbove(widget);
+        }
+    }
     for (Panel* other : shownPanels()) {
         if (other == this)
             continue;
@@ -90,6 +103,7 @@ void Panel::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
+    releaseDialogs();
     // Shown again later, a panel takes its place on top again.
     stepBack(false);
     for (Panel* other : shownPanels()) {
@@ -98,6 +112,92 @@ void Panel::hideEvent(QHideEvent* event)
         const std::vector<Panel*> panels = shownPanels();
         if (std::none_of(panels.begin(), panels.end(), [other](Panel* p) { return p->covers(*other); }))
             other->stepBack(false);
+    }
+}
+
+Panel* Panel::keyPanelShown()
+{
+    Panel* last = nullptr;
+    for (Panel* panel : shownPanels()) {
+        if (panel->m_options.takesKeys && !panel->m_fadingOut)
+            last = panel;
+    }
+    return last;
+}
+
+void Panel::keepAbove(QWidget* dialog)
+{
+    if (!dialog || std::find(m_dialogs.begin(), m_dialogs.end(), dialog) != m_dialogs.end())
+        return;
+    std::erase_if(m_dialogs, [](const QPointer<QWidget>& d) { return d.isNull(); });
+    m_dialogs.emplace_back(dialog);
+    dialog->winId(); // its native window, to name this one as its owner
+    QWindow* own = dialog->windowHandle();
+    if (!own)
+        return;
+    // A dialog not yet shown tells the window system itself when it is; one up already is told now.
+    own->setTransientParent(windowHandle());
+    if (dialog->isVisible()) {
+        Platform::current().panelWindows().keepAbove(own, windowHandle());
+        dialog->raise();
+    }
+    dialog->installEventFilter(this);
+}
+
+bool Panel::dialogHasKeys() const
+{
+    const QWidget* active = QApplication::activeWindow();
+    return active && std::find(m_dialogs.begin(), m_dialogs.end(), active) != m_dialogs.end();
+}
+
+bool Panel::lostKeys() const
+{
+    return isVisible() && !isActiveWindow() && !dialogHasKeys() && !m_takingKeysBack;
+}
+
+void Panel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_takingKeysBack = false;
+}
+
+bool Panel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && !event->spontaneous() && isVisible() && !m_fadingOut
+        && std::find(m_dialogs.begin(), m_dialogs.end(), watched) != m_dialogs.end()) {
+        std::erase(m_dialogs, watched);
+        watched->removeEventFilter(this);
+        if (auto* dialog = qobject_cast<QWidget*>(watched); dialog && dialog->windowHandle())
+            dialog->windowHandle()->setTransientParent(nullptr);
+        takeKeysBack();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Panel::takeKeysBack()
+{
+    // The window manager gives the keyboard to whatever it likes once the dialog is gone: the window
+    // hidden behind this panel, perhaps. It is asked for it back.
+    m_takingKeysBack = !isActiveWindow();
+    raise();
+    activateWindow();
+    Platform::current().panelWindows().bringToUser(windowHandle());
+}
+
+void Panel::releaseDialogs()
+{
+    m_takingKeysBack = false;
+    const std::vector<QPointer<QWidget>> dialogs = std::exchange(m_dialogs, {});
+    for (const QPointer<QWidget>& dialog : dialogs) {
+        if (!dialog)
+            continue;
+        dialog->removeEventFilter(this);
+        if (QWindow* own = dialog->windowHandle()) {
+            own->setTransientParent(nullptr);
+            if (dialog->isVisible())
+                Platform::current().panelWindows().keepAbove(own, nullptr);
+        }
     }
 }
 

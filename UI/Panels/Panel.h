@@ -4,11 +4,13 @@
 #include "Platform/PanelWindows.h"
 #include "Platform/Screens.h"
 
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -67,6 +69,20 @@ public:
     // does not manage above the ones it does, whatever their levels.
     bool isSteppedBack() const { return m_steppedBack; }
 
+    // The program's dialogs and a panel that takes keys: a dialog up when the
+    // panel shows, or opened while it is up, is kept above the panel (never
+    // hidden under it) and may take the keyboard from it without closing it;
+    // once that dialog goes, the panel takes the keyboard back.
+    // The panel taking keys shown last; none when none shows.
+    static Panel* keyPanelShown();
+    // Keeps `dialog` above this panel while the panel is up (see above).
+    void keepAbove(QWidget* dialog);
+    // Whether the window that has the keyboard is one of the dialogs kept above this panel.
+    bool dialogHasKeys() const;
+    // Whether the panel lost the keyboard to something other than its own dialogs: a
+    // panel that closes when it loses the keyboard asks this.
+    bool lostKeys() const;
+
     bool hasShadow() const { return m_options.shadow; }
     bool isMovableByBackground() const { return m_options.movableByBackground; }
 
@@ -115,8 +131,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void takeKeysBack();
+    void releaseDialogs();
     bool covers(const Panel& other) const;
     void stepBack(bool back);
     void applyOutline();
@@ -140,6 +160,9 @@ private:
     };
     std::optional<Outline> m_outline;
     std::optional<QRegion> m_shape;
+    std::vector<QPointer<QWidget>> m_dialogs; // kept above while up
+    // A dialog above went: until the panel has the keyboard again, its loss is no user's doing.
+    bool m_takingKeysBack = false;
 };
 
 } // namespace lumivast

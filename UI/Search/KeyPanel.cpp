@@ -12,7 +12,7 @@ KeyPanel::KeyPanel(Scheduler& scheduler, Level level, QWidget* parent)
 void KeyPanel::changeEvent(QEvent* event)
 {
     Panel::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() && onResign)
+    if (event->type() == QEvent::ActivationChange && lostKeys() && onResign)
         onResign();
 }
 

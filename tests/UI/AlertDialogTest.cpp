@@ -1,5 +1,5 @@
 #include "UI/Alerts/AlertService.h"
-#include "UI/Alerts/ModalDialog.h"
+#include "UI/Alerts/OpenDialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -109,18 +109,19 @@ TEST(AlertDialogs, AFieldWithoutChoicesIsAPlainTextFieldAndReturnAnswersWithTheF
 // Whoever asked goes on at once; the answer comes from the event loop once
 // the dialog has closed, never from inside its own signal, and the dialog
 // goes after it.
-TEST(AlertDialogs, AModalDialogAnswersFromTheEventLoopAfterItClosedAndGoesAfterwards)
+TEST(AlertDialogs, ADialogAnswersFromTheEventLoopAfterItClosedAndGoesAfterwards)
 {
     auto dialog = std::make_unique<QDialog>();
     const QPointer<QDialog> shown = dialog.get();
     std::vector<int> results;
     bool visibleWhenAnswered = true;
-    showModal(std::move(dialog), [&](QDialog& closed, int result) {
+    openDialog(std::move(dialog), [&](QDialog& closed, int result) {
         results.push_back(result);
         visibleWhenAnswered = closed.isVisible();
     });
     ASSERT_TRUE(shown && shown->isVisible());
-    EXPECT_EQ(shown->windowModality(), Qt::ApplicationModal);
+    // No window of the program waits for it: the status menu and the overview work while it is up.
+    EXPECT_EQ(shown->windowModality(), Qt::NonModal);
     shown->done(QDialog::Accepted);
     shown->done(QDialog::Rejected); // a second close is no second answer
     EXPECT_TRUE(results.empty());
