@@ -19,10 +19,12 @@ QStringList probeReport(const Scheduler& clock)
     if (!snapshot) {
         lines << QStringLiteral("snapshot unavailable");
     } else {
+        const QString mark = Platform::current().parts().words().statusDisplayMark;
         for (const DisplaySpaces& display : snapshot->displays) {
             const auto screen = DisplayGeometry::screen(display.id);
-            lines << QStringLiteral("display %1 menuBar=%2 name=%3")
-                         .arg(display.id, boolText(display.isMenuBarDisplay), screen ? screen->localizedName : QStringLiteral("Display"));
+            lines << QStringLiteral("display %1 %2=%3 name=%4")
+                         .arg(display.id, mark, boolText(display.isMenuBarDisplay),
+                              screen ? screen->localizedName : QStringLiteral("Display"));
             for (const Space& space : display.spaces) {
                 const QString kind = space.isFullscreen ? QStringLiteral("fullscreen pid=%1").arg(space.fullscreenPID.value_or(0))
                                                         : QStringLiteral("desktop %1").arg(space.desktopNumber.value_or(0));

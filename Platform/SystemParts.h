@@ -28,6 +28,8 @@ public:
         QString lockedSwitches = QStringLiteral("the Dock ignores space switches until it is unlocked");
         // The modifier with the system's logo on it, as a typed keystroke names it.
         QString logoKey = QStringLiteral("cmd");
+        // How the display that holds the status area is marked in a report of the displays.
+        QString statusDisplayMark = QStringLiteral("menuBar");
         bool operator==(const Words&) const = default;
     };
 

@@ -27,6 +27,8 @@ public:
             // The window manager switches all the same; the locker's window covers it.
             .lockedSwitches = QStringLiteral("switches happen behind the lock screen and show once it is unlocked"),
             .logoKey = QStringLiteral("super"),
+            // The monitor the desktop's panels and tray sit on is its primary one.
+            .statusDisplayMark = QStringLiteral("primary"),
         };
         return words;
     }

@@ -57,7 +57,7 @@ TEST_F(X11DesktopsTest, TheProbeListsTheWindowManagersDesktops)
 {
     EXPECT_EQ(probeReport(scheduler), (QStringList{
                                           "bridge health: 0b1111111 healthy=true",
-                                          "display Main menuBar=true name=screen",
+                                          "display Main primary=true name=screen",
                                           "  * [0] desktop 1 managed=1 id=managed-1",
                                           "    [1] desktop 2 managed=2 id=managed-2",
                                           "    [2] desktop 3 managed=3 id=managed-3",
