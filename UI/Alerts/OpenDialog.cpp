@@ -1,11 +1,13 @@
 #include "UI/Alerts/OpenDialog.h"
 
 #include "UI/Panels/Panel.h"
+#include "UI/Settings/EdgeStyle.h"
 
 namespace lumivast {
 
 void openDialog(std::unique_ptr<QDialog> dialog, std::function<void(QDialog& dialog, int result)> closed)
 {
+    EdgeStyle::install(); // before its controls are polished
     QDialog* shown = dialog.release();
     shown->setWindowModality(Qt::NonModal);
     QObject::connect(shown, &QDialog::finished, shown, [shown, closed = std::move(closed)](int result) {

@@ -1,6 +1,7 @@
 #include "UI/Settings/PaneKit.h"
 
 #include "Core/Settings/Settings.h"
+#include "UI/Settings/EdgeStyle.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -142,12 +143,23 @@ bool sameValue(const QJsonValue& a, const QJsonValue& b)
 
 QColor secondaryColor(const QPalette& palette)
 {
-    return mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.42);
+    const QColor soft = mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.42);
+    const double least = EdgeStyle::kTextContrast;
+    if (EdgeStyle::contrast(soft, palette.color(QPalette::Window)) >= least
+        && EdgeStyle::contrast(soft, palette.color(QPalette::Base)) >= least)
+        return soft;
+    return EdgeStyle::faded(palette, least);
 }
 
-QColor destructiveColor()
+QColor destructiveColor(const QPalette& palette)
 {
-    return QColor(0xD7, 0x26, 0x2E);
+    // Red, light enough on dark buttons and dark enough on light ones. Styles paint a button's face
+    // lighter than the palette's button colour (by about half, at most), and it tints symbols on the base.
+    const QColor button = palette.color(QPalette::Button);
+    QColor red(0xD7, 0x26, 0x2E);
+    for (const QColor& behind : {button, button.lighter(150), palette.color(QPalette::Base)})
+        red = EdgeStyle::readableOn(red, behind, EdgeStyle::kTextContrast);
+    return red;
 }
 
 QLabel* caption(const QString& text, QWidget* parent)
@@ -164,7 +176,7 @@ QPushButton* destructiveButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, destructiveColor());
+    palette.setColor(QPalette::ButtonText, destructiveColor(palette));
     button->setPalette(palette);
     button->setProperty("destructive", true);
     return button;
@@ -389,15 +401,19 @@ QSize WrappingCheckBox::minimumSizeHint() const
     return {textLeft() + word + 2, sizeHint().height()};
 }
 
+QRect WrappingCheckBox::indicatorRect() const
+{
+    const int indicatorWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+    const int indicatorHeight = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+    return QRect(0, 1 + std::max(0, (fontMetrics().height() - indicatorHeight) / 2), indicatorWidth, indicatorHeight);
+}
+
 void WrappingCheckBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const int indicatorWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
-    const int indicatorHeight = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
-    // The box stands beside the first line.
-    option.rect = QRect(0, 1 + std::max(0, (fontMetrics().height() - indicatorHeight) / 2), indicatorWidth, indicatorHeight);
+    option.rect = indicatorRect();
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
     const QRect textRect(textLeft(), 1, width() - textLeft(), height() - 1);
     style()->drawItemText(&painter, textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, palette(), isEnabled(), text(),

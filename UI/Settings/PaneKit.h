@@ -32,9 +32,10 @@ void follow(QObject* owner, const QString& key, std::function<void()> show);
 // Numbers compare by value (a stored 30 is the option 30.0), everything else exactly.
 bool sameValue(const QJsonValue& a, const QJsonValue& b);
 
-// Secondary text: the window text faded towards the background, still legible.
+// Secondary text: the window text faded towards the background, still legible (4.5:1).
 QColor secondaryColor(const QPalette& palette);
-QColor destructiveColor();
+// The colour of what deletes or resets: a red that reads on the palette's buttons and base.
+QColor destructiveColor(const QPalette& palette);
 // Wrapping texts in the secondary colour: captions in a smaller size, callouts in the body size.
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
 QLabel* callout(const QString& text, QWidget* parent = nullptr);
@@ -115,6 +116,8 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Where the box is drawn: beside the first line.
+    QRect indicatorRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -207,7 +207,7 @@ std::vector<MenuItem> ProfilesPane::moreMenu(const QString& name)
             pane->remove(name);
     });
     remove.symbol = QStringLiteral("trash");
-    remove.symbolTint = PaneKit::destructiveColor();
+    remove.symbolTint = PaneKit::destructiveColor(palette());
     return {item(tr("Use automatically with the current displays"),
                  [pane, name] {
                      if (pane)

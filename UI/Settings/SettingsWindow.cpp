@@ -3,6 +3,7 @@
 #include "Core/Settings/Settings.h"
 #include "Platform/Platform.h"
 #include "Platform/SystemParts.h"
+#include "UI/Settings/EdgeStyle.h"
 #include "UI/Settings/SettingsPanes.h"
 #include "UI/Settings/SettingsServices.h"
 #include "UI/Symbols/SymbolCatalogue.h"
@@ -37,6 +38,8 @@ SettingsWindow::SettingsWindow(SettingsServices& services, SettingsNavigation& n
 {
     setWindowTitle(tr("Lumivast Settings"));
     setObjectName(QStringLiteral("LumivastSettings"));
+    // Edges that read on dark palettes as on light ones, for every control of every pane.
+    EdgeStyle::install();
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -185,7 +185,7 @@ public:
                 line->addStretch(1);
             auto* remove = new QToolButton(row);
             remove->setAutoRaise(true);
-            remove->setIcon(QIcon(SymbolCatalogue::image(QStringLiteral("minus.circle"), 16, PaneKit::destructiveColor(), ratio)));
+            remove->setIcon(QIcon(SymbolCatalogue::image(QStringLiteral("minus.circle"), 16, PaneKit::destructiveColor(palette()), ratio)));
             remove->setToolTip(tr("Remove"));
             remove->setAccessibleName(tr("Remove"));
             line->addWidget(remove);

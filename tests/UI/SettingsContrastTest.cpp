@@ -1,0 +1,226 @@
+// Every control of every settings pane, drawn in a light and a dark palette,
+// measured on its pixels: its edge stands out 3:1 from what lies behind it and
+// its text 4.5:1 from its background.
+
+#include "UI/Settings/PaneKit.h"
+#include "tests/UI/SettingsWorld.h"
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace lumivast;
+
+namespace {
+
+double luminance(QRgb color)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(color)) + 0.7152 * channel(qGreen(color)) + 0.0722 * channel(qBlue(color));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The most frequent colour of the image in `area`, less `hole`.
+QRgb commonest(const QImage& image, const QRect& area, const QRect& hole = {})
+{
+    std::map<QRgb, int> counts;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!hole.contains(x, y))
+                ++counts[image.pixel(x, y) | 0xff000000u];
+        }
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (const auto& [color, count] : counts) {
+        if (count > most) {
+            best = color;
+            most = count;
+        }
+    }
+    return best;
+}
+
+// What lies around `rect`: a ring a few pixels wide just outside it.
+QRgb around(const QImage& image, const QRect& rect)
+{
+    return commonest(image, rect.adjusted(-4, -4, 4, 4), rect.adjusted(-1, -1, 1, 1));
+}
+
+// How well the edge of `rect` stands out from `behind`: on each of the four sides, at its middle, the most
+// contrasting pixel from just outside the edge to three pixels in; the weakest side.
+double edgeContrast(const QImage& image, const QRect& rect, QRgb behind)
+{
+    const QPoint middle = rect.center();
+    const auto strongest = [&](QPoint from, QPoint inwards) {
+        double best = 1;
+        for (int i = -1; i <= 3; ++i) {
+            const QPoint p = from + inwards * i;
+            if (image.rect().contains(p))
+                best = std::max(best, contrast(image.pixel(p), behind));
+        }
+        return best;
+    };
+    return std::min({strongest({rect.left(), middle.y()}, {1, 0}), strongest({rect.right(), middle.y()}, {-1, 0}),
+                     strongest({middle.x(), rect.top()}, {0, 1}), strongest({middle.x(), rect.bottom()}, {0, -1})});
+}
+
+QPalette darkPalette()
+{
+    // As a dark colour scheme of the desktop gives every Qt program.
+    QPalette p;
+    const QColor window(0x31, 0x36, 0x3b), base(0x23, 0x26, 0x29), text(0xef, 0xf0, 0xf1);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x46, 0x4d, 0x54));
+    p.setColor(QPalette::Midlight, QColor(0x3b, 0x41, 0x47));
+    p.setColor(QPalette::Mid, QColor(0x29, 0x2c, 0x30));
+    p.setColor(QPalette::Dark, QColor(0x1b, 0x1e, 0x20));
+    p.setColor(QPalette::Shadow, QColor(0x10, 0x11, 0x12));
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    p.setColor(QPalette::HighlightedText, text);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0xa1, 0xa9, 0xb1));
+    p.setColor(QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6e, 0x72, 0x76));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6e, 0x72, 0x76));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6e, 0x72, 0x76));
+    return p;
+}
+
+class SettingsContrastTest : public test::SettingsWorldTest {
+protected:
+    void TearDown() override
+    {
+        SettingsWorldTest::TearDown();
+        QApplication::setPalette(m_before);
+    }
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    // Measures every enabled control and text of the pane shown. A form is measured whole, past its
+    // scrolled view; what lies outside forms as it shows.
+    void measure(const std::string& where)
+    {
+        QWidget* pane = window().pane();
+        ASSERT_NE(pane, nullptr);
+        auto* form = qobject_cast<PaneForm*>(pane);
+        measure(where, form ? form->content() : pane);
+        for (PaneForm* inner : pane->findChildren<PaneForm*>())
+            measure(where, inner->content());
+    }
+    // The controls of `content` that no form inside it holds.
+    void measure(const std::string& where, QWidget* content)
+    {
+        const QImage image = content->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), content->size()); // one image pixel a widget pixel
+        const auto inInnerForm = [content](QWidget* widget) {
+            for (QWidget* w = widget->parentWidget(); w && w != content; w = w->parentWidget()) {
+                if (qobject_cast<PaneForm*>(w))
+                    return true;
+            }
+            return false;
+        };
+        for (QWidget* widget : content->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(content) || !widget->isEnabled() || widget->width() == 0 || inInnerForm(widget))
+                continue;
+            const QRect rect(widget->mapTo(content, QPoint(0, 0)), widget->size());
+            const std::string name = where + ": " + widget->metaObject()->className() + " \""
+                + widget->property("text").toString().toStdString() + "\"";
+            const auto edge = [&](const QRect& box) {
+                EXPECT_GE(edgeContrast(image, box, around(image, box)), 3.0) << name << " edge";
+            };
+            const auto text = [&](QPalette::ColorRole role, QRgb background) {
+                EXPECT_GE(contrast(widget->palette().color(role).rgb(), background), 4.5) << name << " text";
+            };
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                if (!label->text().isEmpty() && label->pixmap().isNull())
+                    text(label->foregroundRole(), commonest(image, rect));
+            } else if (auto* box = qobject_cast<WrappingCheckBox*>(widget)) {
+                const QRect indicator = box->indicatorRect().translated(rect.topLeft());
+                edge(indicator);
+                text(QPalette::WindowText, around(image, indicator));
+            } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                if (!button->isFlat())
+                    edge(rect);
+                text(QPalette::ButtonText, commonest(image, rect.adjusted(3, 3, -3, -3)));
+            } else if (qobject_cast<QComboBox*>(widget)) {
+                edge(rect);
+                text(QPalette::ButtonText, commonest(image, rect.adjusted(3, 3, -3, -3)));
+            } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+                if (field->hasFrame() && !qobject_cast<QComboBox*>(field->parentWidget()))
+                    edge(rect);
+                text(QPalette::Text, commonest(image, rect.adjusted(3, 3, -3, -3)));
+            } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+                if (list->frameShape() != QFrame::NoFrame)
+                    edge(rect);
+            } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+                QStyleOptionSlider option;
+                option.initFrom(slider);
+                option.orientation = slider->orientation();
+                option.minimum = slider->minimum();
+                option.maximum = slider->maximum();
+                option.sliderPosition = slider->sliderPosition();
+                option.sliderValue = slider->value();
+                option.subControls = QStyle::SC_All;
+                edge(slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+                         .translated(rect.topLeft()));
+            }
+        }
+    }
+
+    QPalette m_before = QApplication::palette();
+};
+
+TEST_F(SettingsContrastTest, EveryControlOfEveryPaneReadsInALightAndADarkPalette)
+{
+    services->shortcutFailures = [] { return QStringList{"Ctrl+Alt+3"}; };
+    Settings::defaults().set(Settings::Key::floatingToolbar, true);
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", QApplication::style()->standardPalette()},
+        {"dark", darkPalette()},
+    };
+    for (const auto& [paletteName, palette] : palettes) {
+        QApplication::setPalette(palette);
+        for (SettingsTab tab : allSettingsTabs()) {
+            const std::string where = std::string(paletteName) + " " + rawValue(tab).toStdString();
+            SCOPED_TRACE(where);
+            controller->show(tab);
+            settle();
+            measure(where);
+            keep(window().grab().toImage(), QStringLiteral("contrast-%1-%2").arg(QLatin1String(paletteName), rawValue(tab)));
+        }
+        // A new window takes the palette from its first control on.
+        controller.reset();
+        controller = std::make_unique<SettingsWindowController>(*services);
+    }
+}
+
+} // namespace
