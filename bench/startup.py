@@ -10,7 +10,9 @@ two starts first; one launch of each before the first round warms the caches
 and is not counted. Also reports resident memory 1.5 s after the first
 snapshot.
 
-Environment: LUMIVAST (the program), BARE_TRAY (the anchor), RUNS (rounds,
+Environment: SETTING (sim, the default: the built-in simulated desktop; x11:
+the real desktop, openbox with trayer as the tray host, started once for all
+launches), LUMIVAST (the program), BARE_TRAY (the anchor), RUNS (rounds,
 default 15), PREVIEWS (stored previews each program launch starts with), COLD=1
 (each launch starts without the program's own cache folder too, as its first
 launch does; the system's caches, fontconfig's among them, stay).
@@ -34,7 +36,9 @@ ANCHOR = os.environ.get("BARE_TRAY", os.path.join(ROOT, "build", "bench", "lumiv
 RUNS = int(os.environ.get("RUNS", "15"))
 PREVIEWS = int(os.environ.get("PREVIEWS", "0"))
 COLD = os.environ.get("COLD") == "1"
+SETTING = os.environ.get("SETTING", "sim")
 GOAL = 1.2
+MEMORY_GOAL = 1.5
 FIRST = re.compile(rb"first snapshot handled .* monotonic clock ([0-9.]+) ms")
 
 
@@ -97,7 +101,7 @@ def start(command, home, seed):
         os.makedirs(thumbnails)
         for n in range(1, PREVIEWS + 1):
             shutil.copy(seed, os.path.join(thumbnails, f"managed-{n}.jpg"))
-    env = dict(os.environ, LUMIVAST_PLATFORM="sim", HOME=home, XDG_DATA_HOME=f"{home}/data",
+    env = dict(os.environ, LUMIVAST_PLATFORM=SETTING, HOME=home, XDG_DATA_HOME=f"{home}/data",
                XDG_CONFIG_HOME=f"{home}/config", XDG_RUNTIME_DIR=home)
     log_path = os.path.join(home, "log")
     pid, exec_ms = launch(command, env, log_path)
@@ -121,6 +125,32 @@ def start(command, home, seed):
         end(pid)
 
 
+def wait_until(condition, what):
+    deadline = time.monotonic() + 10
+    while not condition():
+        if time.monotonic() > deadline:
+            sys.exit(f"startup: {what} did not happen within 10 s")
+        time.sleep(0.05)
+
+
+def quiet(command):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+
+
+def real_desktop():
+    """openbox and a tray host on the display, for every launch; their processes."""
+    for tool in ("openbox", "trayer", "xprop", "xdotool"):
+        if not shutil.which(tool):
+            sys.exit(f"startup: {tool} is missing (scripts/bootstrap installs it)")
+    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: "window id" in quiet(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), "openbox's start")
+    tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22",
+                             "--SetDockType", "true", "--transparent", "false"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: quiet(["xdotool", "search", "--onlyvisible", "--class", "trayer"]).strip(), "trayer's start")
+    return [tray, manager]
+
+
 def p95(samples):
     ordered = sorted(samples)
     return ordered[max(0, math.ceil(0.95 * len(ordered)) - 1)]
@@ -132,13 +162,16 @@ def main():
     for path in (EXE, ANCHOR):
         if not os.access(path, os.X_OK):
             sys.exit(f"startup: {path} is not built")
+    if SETTING not in ("sim", "x11"):
+        sys.exit("startup: SETTING is sim or x11")
     home = tempfile.mkdtemp(prefix="lumivast-startup-")
     os.chmod(home, 0o700)
+    desktop = real_desktop() if SETTING == "x11" else []
     try:
         seed = None
         if PREVIEWS > 0:
             # One real preview, taken by the capture mode, stands for every stored one.
-            env = dict(os.environ, LUMIVAST_PLATFORM="sim", HOME=home, XDG_DATA_HOME=f"{home}/seed",
+            env = dict(os.environ, LUMIVAST_PLATFORM=SETTING, HOME=home, XDG_DATA_HOME=f"{home}/seed",
                        XDG_CONFIG_HOME=f"{home}/seedconfig", QT_QPA_PLATFORM="offscreen")
             subprocess.run([EXE, "--capture"], env=env, stdout=subprocess.DEVNULL, check=True)
             seed = sorted(glob.glob(f"{home}/seed/Lumivast/Thumbnails/*.jpg"))[0]
@@ -162,9 +195,14 @@ def main():
         print(f"bare tray: median {statistics.median(anchor):6.2f} ms, p95 {p95(anchor):6.2f} ms,"
               f" resident {statistics.median(resident['anchor']):5.1f} MB")
         ratio = statistics.median(program) / statistics.median(anchor)
-        print(f"launch to first snapshot: {ratio:.2f}x the bare tray (p95 {p95(program) / p95(anchor):.2f}x;"
+        print(f"launch to first snapshot ({SETTING}): {ratio:.2f}x the bare tray (p95 {p95(program) / p95(anchor):.2f}x;"
               f" goal <= {GOAL}x), {RUNS} alternating rounds, from exec")
+        memory = statistics.median(resident["program"]) / statistics.median(resident["anchor"])
+        print(f"resident memory ({SETTING}): {memory:.2f}x the bare tray (goal <= {MEMORY_GOAL}x)")
     finally:
+        for process in desktop:
+            process.terminate()
+            process.wait()
         shutil.rmtree(home, ignore_errors=True)
 
 

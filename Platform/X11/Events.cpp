@@ -203,10 +203,11 @@ void PendingDesktops::sent(std::uint32_t index, std::uint32_t shown, std::uint64
 void X11Events::fakeKey(XConnection& x, const InputEvent& event)
 {
     const auto keysym = keysymFor(event.keyCode);
-    const xcb_keycode_t code = keysym ? keycodeFor(x, *keysym) : 0;
+    const auto keyboard = m_session->keyboard(x);
+    const xcb_keycode_t code = keysym ? keyboard->keycodeFor(*keysym) : 0;
     if (!code)
         return;
-    const ModifierMap map = readModifierMap(x);
+    const ModifierMap& map = keyboard->modifiers();
     const std::vector<xcb_keycode_t> modifiers = modifierKeys(modifiersFromEventFlags(event.flags, map), map);
     const bool down = event.type == InputEvent::Type::keyDown;
     // A press carries its modifiers: held around the key, released after it.
@@ -255,10 +256,11 @@ void X11Events::postToProcess(std::int32_t pid, const InputEvent& event)
             target = clients[i];
     }
     const auto keysym = keysymFor(event.keyCode);
-    const xcb_keycode_t code = keysym ? keycodeFor(*x, *keysym) : 0;
+    const auto keyboard = m_session->keyboard(*x);
+    const xcb_keycode_t code = keysym ? keyboard->keycodeFor(*keysym) : 0;
     if (target == XCB_NONE || !code)
         return;
-    const ModifierMap map = readModifierMap(*x);
+    const ModifierMap& map = keyboard->modifiers();
     xcb_key_press_event_t key{};
     key.response_type = event.type == InputEvent::Type::keyDown ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
     key.detail = code;

@@ -39,10 +39,11 @@ std::expected<HotKeyRef, HotKeyError> X11HotKeys::registerHotKey(quint32 keyCode
     if (!x || !events)
         return std::unexpected(HotKeyError::invalid);
     const auto keysym = keyCode <= 0xFFFF ? keysymFor(std::uint16_t(keyCode)) : std::nullopt;
-    const xcb_keycode_t key = keysym ? keycodeFor(*x, *keysym) : 0;
+    const auto keyboard = m_session->keyboard(*x);
+    const xcb_keycode_t key = keysym ? keyboard->keycodeFor(*keysym) : 0;
     if (!key)
         return std::unexpected(HotKeyError::invalid);
-    const ModifierMap map = readModifierMap(*x);
+    const ModifierMap& map = keyboard->modifiers();
     Registration r{keyCode, modifiers, id, key, modifiersFromCarbon(modifiers, map)};
     std::lock_guard lock(m_mutex);
     m_ignored = std::uint16_t(XCB_MOD_MASK_LOCK | map.numLock);
@@ -141,7 +142,8 @@ void X11HotKeys::regrab()
     XConnection* events = m_session->eventConnection();
     if (!x || !events)
         return;
-    const ModifierMap map = readModifierMap(*x);
+    const auto keyboard = m_session->keyboard(*x);
+    const ModifierMap& map = keyboard->modifiers();
     std::lock_guard lock(m_mutex);
     for (auto& [ref, r] : m_registrations)
         ungrab(*events, r);
@@ -149,7 +151,7 @@ void X11HotKeys::regrab()
     m_ignored = std::uint16_t(XCB_MOD_MASK_LOCK | map.numLock);
     for (auto& [ref, r] : m_registrations) {
         const auto keysym = keysymFor(std::uint16_t(r.virtualKey));
-        r.key = keysym ? keycodeFor(*x, *keysym) : 0;
+        r.key = keysym ? keyboard->keycodeFor(*keysym) : 0;
         r.modifiers = modifiersFromCarbon(r.carbonModifiers, map);
         bool taken = false;
         if (r.key)

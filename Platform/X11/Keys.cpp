@@ -62,28 +62,16 @@ std::optional<std::uint32_t> keysymFor(std::uint16_t virtualKey)
     return it->second;
 }
 
-xcb_keycode_t keycodeFor(XConnection& x, std::uint32_t keysym)
+KeyboardMap::KeyboardMap(XConnection& x) : m_symbols(xcb_key_symbols_alloc(x.get()))
 {
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x.get());
-    if (!symbols)
-        return 0;
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-    const xcb_keycode_t code = codes ? codes[0] : 0;
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
-    return code;
-}
-
-ModifierMap readModifierMap(XConnection& x)
-{
-    ModifierMap map;
-    map.controlKey = keycodeFor(x, XK_Control_L);
-    map.shiftKey = keycodeFor(x, XK_Shift_L);
-    map.altKey = keycodeFor(x, XK_Alt_L);
-    map.superKey = keycodeFor(x, XK_Super_L);
-    const xcb_keycode_t numLockKey = keycodeFor(x, XK_Num_Lock);
-    Reply<xcb_get_modifier_mapping_reply_t> reply(
-        xcb_get_modifier_mapping_reply(x.get(), xcb_get_modifier_mapping(x.get()), nullptr));
+    // Both requests go out before either reply is read.
+    const xcb_get_modifier_mapping_cookie_t modifiers = xcb_get_modifier_mapping(x.get());
+    m_modifiers.controlKey = keycodeFor(XK_Control_L);
+    m_modifiers.shiftKey = keycodeFor(XK_Shift_L);
+    m_modifiers.altKey = keycodeFor(XK_Alt_L);
+    m_modifiers.superKey = keycodeFor(XK_Super_L);
+    const xcb_keycode_t numLockKey = keycodeFor(XK_Num_Lock);
+    Reply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(x.get(), modifiers, nullptr));
     if (reply) {
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
         const int perModifier = reply->keycodes_per_modifier;
@@ -93,20 +81,35 @@ ModifierMap readModifierMap(XConnection& x)
                 if (code == 0)
                     continue;
                 const auto bit = std::uint16_t(1u << mod);
-                if (code == map.altKey && !map.alt)
-                    map.alt = bit;
-                if (code == map.superKey && !map.super)
-                    map.super = bit;
-                if (code == numLockKey && !map.numLock)
-                    map.numLock = bit;
+                if (code == m_modifiers.altKey && !m_modifiers.alt)
+                    m_modifiers.alt = bit;
+                if (code == m_modifiers.superKey && !m_modifiers.super)
+                    m_modifiers.super = bit;
+                if (code == numLockKey && !m_modifiers.numLock)
+                    m_modifiers.numLock = bit;
             }
         }
     }
-    if (!map.alt)
-        map.alt = XCB_MOD_MASK_1;
-    if (!map.super)
-        map.super = XCB_MOD_MASK_4;
-    return map;
+    if (!m_modifiers.alt)
+        m_modifiers.alt = XCB_MOD_MASK_1;
+    if (!m_modifiers.super)
+        m_modifiers.super = XCB_MOD_MASK_4;
+}
+
+KeyboardMap::~KeyboardMap()
+{
+    xcb_key_symbols_free(m_symbols);
+}
+
+xcb_keycode_t KeyboardMap::keycodeFor(std::uint32_t keysym) const
+{
+    if (!m_symbols)
+        return 0;
+    std::lock_guard lock(m_mutex);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    return code;
 }
 
 std::uint16_t modifiersFromEventFlags(std::uint64_t flags, const ModifierMap& map)

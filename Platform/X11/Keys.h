@@ -6,8 +6,11 @@
 #include "Platform/X11/XConnection.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
+
+struct _XCBKeySymbols;
 
 namespace lumivast::x11 {
 
@@ -24,9 +27,26 @@ struct ModifierMap {
     // Key codes that press each modifier, for synthetic presses.
     xcb_keycode_t controlKey = 0, shiftKey = 0, altKey = 0, superKey = 0;
 };
-ModifierMap readModifierMap(XConnection& x);
-// The X key code of a keysym on this server's keyboard map; 0 when no key makes it.
-xcb_keycode_t keycodeFor(XConnection& x, std::uint32_t keysym);
+
+// The server's keyboard and modifier maps, read once (two round trips) and
+// asked for every key looked up: the session keeps one until the server says
+// the mapping changed. Any thread.
+class KeyboardMap {
+public:
+    explicit KeyboardMap(XConnection& x);
+    ~KeyboardMap();
+    KeyboardMap(const KeyboardMap&) = delete;
+    KeyboardMap& operator=(const KeyboardMap&) = delete;
+
+    // The X key code of a keysym; 0 when no key makes it.
+    xcb_keycode_t keycodeFor(std::uint32_t keysym) const;
+    const ModifierMap& modifiers() const { return m_modifiers; }
+
+private:
+    mutable std::mutex m_mutex; // xcb's table reads its reply at the first look-up
+    _XCBKeySymbols* m_symbols;
+    ModifierMap m_modifiers;
+};
 
 // Event flags (0x20000 Shift, 0x40000 Control, 0x80000 Option, 0x100000 Command) as X modifiers.
 std::uint16_t modifiersFromEventFlags(std::uint64_t flags, const ModifierMap& map);

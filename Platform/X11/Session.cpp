@@ -79,6 +79,7 @@ std::shared_ptr<XConnection> Session::connection()
                 handler(key, state);
         };
         callbacks.keyboardMappingChanged = [this] {
+            ++m_keyboardGeneration;
             std::function<void()> handler;
             {
                 std::lock_guard lock(m_keyMutex);
@@ -154,6 +155,7 @@ std::shared_ptr<XConnection> Session::connection()
         };
         m_watchingScreens = false;
         ++m_screensGeneration;
+        ++m_keyboardGeneration;
         {
             // A new thread watches no window yet.
             std::lock_guard facts(m_factsMutex);
@@ -202,6 +204,24 @@ void Session::setKeyHandlers(std::function<void(xcb_keycode_t, std::uint16_t)> p
     std::lock_guard lock(m_keyMutex);
     m_keyPressed = std::move(pressed);
     m_mappingChanged = std::move(mappingChanged);
+}
+
+std::shared_ptr<const KeyboardMap> Session::keyboard(XConnection& x)
+{
+    // Without the event thread nothing would say that the kept maps went stale.
+    const bool watching = eventsRunning();
+    const std::uint64_t generation = m_keyboardGeneration;
+    {
+        std::lock_guard lock(m_keyboardMutex);
+        if (watching && m_keyboard && m_keyboardRead == generation && m_keyboardConnection == &x)
+            return m_keyboard;
+    }
+    auto fresh = std::make_shared<const KeyboardMap>(x);
+    std::lock_guard lock(m_keyboardMutex);
+    m_keyboard = fresh;
+    m_keyboardRead = generation; // a change seen meanwhile has bumped it past this
+    m_keyboardConnection = &x;
+    return fresh;
 }
 
 Layout Session::layout(XConnection& x)

@@ -6,6 +6,7 @@
 #include "Platform/Workspace.h"
 #include "Platform/X11/ApplicationWatch.h"
 #include "Platform/X11/EventThread.h"
+#include "Platform/X11/Keys.h"
 #include "Platform/X11/Monitors.h"
 #include "Platform/X11/XConnection.h"
 
@@ -75,6 +76,10 @@ public:
     XConnection* eventConnection();
     // Run on the event thread.
     void setKeyHandlers(std::function<void(xcb_keycode_t key, std::uint16_t state)> pressed, std::function<void()> mappingChanged);
+
+    // The keyboard and modifier maps, read again only after the event thread saw the mapping
+    // change (it handles that change after the maps are marked stale). Any thread.
+    std::shared_ptr<const KeyboardMap> keyboard(XConnection& x);
 
     // ---- raw pointer events: selected on the event thread's connection while a handler is set ----
     // The handler runs on the event thread with the XInput 2 event type and detail. False when
@@ -153,6 +158,13 @@ private:
     std::mutex m_keyMutex;
     std::function<void(xcb_keycode_t, std::uint16_t)> m_keyPressed;
     std::function<void()> m_mappingChanged;
+    // Bumped by the event thread at each mapping change; the kept maps are good for one
+    // generation of one connection, and only while that thread watches.
+    std::atomic<std::uint64_t> m_keyboardGeneration{1};
+    std::mutex m_keyboardMutex;
+    std::uint64_t m_keyboardRead = 0;
+    const XConnection* m_keyboardConnection = nullptr;
+    std::shared_ptr<const KeyboardMap> m_keyboard;
     ApplicationWatch m_applications; // event thread
     std::mutex m_focusMutex;
     std::map<std::int32_t, xcb_window_t> m_focusedWindows;

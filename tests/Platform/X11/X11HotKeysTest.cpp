@@ -2,6 +2,8 @@
 #include "Platform/X11/HotKeys.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -171,6 +173,54 @@ TEST_F(X11HotKeysTest, NumLockMovedToAnotherModifierStillLeavesKeysWorking)
         scheduler.advance(0ms);
         return !pressed.empty();
     })) << "no press with Num Lock on Mod3";
+}
+
+
+// The keyboard map is read once and kept: a key moved to another key code by
+// xmodmap is looked up again once the server says the mapping changed.
+TEST_F(X11HotKeysTest, AKeyMovedToAnotherKeyCodeIsGrabbedThereOnceTheServerSaysSo)
+{
+    const auto xmodmap = [](const QStringList& expressions) {
+        QStringList arguments;
+        for (const QString& e : expressions)
+            arguments << QStringLiteral("-e") << e;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(sharedDesktop().server->display()));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("xmodmap"), arguments);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    const xcb_keycode_t home = keycode('k');
+    constexpr xcb_keycode_t kMoved = 250; // no key of Xvfb's keyboard
+    ASSERT_NE(home, 0);
+    ASSERT_NE(home, kMoved);
+
+    HotKeyRegistry& keys = Platform::current().hotKeys();
+    std::vector<quint32> pressed;
+    const auto ref = registerControlShiftK(9, pressed);
+    ASSERT_TRUE(ref.has_value());
+    pressControlShiftK(); // the map as it was, read and kept
+    ASSERT_TRUE(client->waitUntil([&] {
+        scheduler.advance(0ms);
+        return pressed.size() == 1;
+    }));
+
+    ASSERT_TRUE(xmodmap({QStringLiteral("keycode %1 =").arg(home), QStringLiteral("keycode %1 = k K").arg(kMoved)}));
+    struct Restore {
+        std::function<void()> fn;
+        ~Restore() { fn(); }
+    } restore{[&] {
+        EXPECT_TRUE(xmodmap({QStringLiteral("keycode %1 =").arg(kMoved), QStringLiteral("keycode %1 = k K").arg(home)}));
+        keys.unregisterHotKey(*ref);
+    }};
+    ASSERT_EQ(keycode('k'), kMoved);
+    // Pressed until the program has taken up the new map (it hears of it on its own connection).
+    EXPECT_TRUE(client->waitUntil([&] {
+        pressControlShiftK();
+        scheduler.advance(0ms);
+        return pressed.size() > 1;
+    })) << "no press of K on its new key code";
 }
 
 
