@@ -364,12 +364,32 @@ QImage X11Windows::icon(std::int32_t pid)
     auto x = m_session->connection();
     if (!x)
         return {};
-    const std::vector<ClientWindow> windows = listing(*x);
+    // Taken before any request goes out: a change seen from here on keeps nothing this read learns.
+    const std::uint64_t generation = m_session->factsGeneration();
+    {
+        std::lock_guard lock(m_iconsMutex);
+        if (generation != 0 && m_icons.generation == generation) {
+            if (const auto it = m_icons.byPid.find(pid); it != m_icons.byPid.end())
+                return it->second;
+        }
+    }
+    QImage image = readIcon(*x, pid);
+    std::lock_guard lock(m_iconsMutex);
+    if (m_icons.generation < generation)
+        m_icons = KeptIcons{generation, {}};
+    if (generation != 0 && m_icons.generation == generation)
+        m_icons.byPid[pid] = image;
+    return image;
+}
+
+QImage X11Windows::readIcon(XConnection& x, std::int32_t pid)
+{
+    const std::vector<ClientWindow> windows = listing(x);
     for (const ClientWindow& w : windows) {
         if (w.pid != pid)
             continue;
         // _NET_WM_ICON: width, height, then ARGB pixels; the largest image is kept.
-        const auto data = x->readCardinals(x->requestProperty(w.id, x->atoms().wmIcon, XCB_ATOM_CARDINAL, 1 << 20));
+        const auto data = x.readCardinals(x.requestProperty(w.id, x.atoms().wmIcon, XCB_ATOM_CARDINAL, 1 << 20));
         QImage best;
         if (data) {
             std::size_t i = 0;

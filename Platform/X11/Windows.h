@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,12 @@ public:
     static constexpr std::chrono::milliseconds kListingReuse{1000};
 
 private:
+    // An application's icon as read, kept while the event thread sees no change to the client
+    // windows' facts or icons (no window of it came, went or changed its icon).
+    struct KeptIcons {
+        std::uint64_t generation = 0; // 0: none kept
+        std::map<std::int32_t, QImage> byPid;
+    };
     struct Listing {
         std::uint64_t generation = 0; // 0: none kept
         std::chrono::steady_clock::time_point readAt;
@@ -79,10 +86,13 @@ private:
     // default root's active window, read now.
     std::vector<ClientWindow> listing(XConnection& x, std::optional<xcb_window_t>* active = nullptr, bool mayReuse = true);
     std::vector<RunningApplication> applications(const std::vector<ClientWindow>& windows, std::optional<xcb_window_t> active);
+    QImage readIcon(XConnection& x, std::int32_t pid);
 
     std::shared_ptr<Session> m_session;
     std::mutex m_listingMutex;
     Listing m_listing;
+    std::mutex m_iconsMutex;
+    KeptIcons m_icons;
 };
 
 // What a window class tells of its application: the id and the name of the desktop entry that

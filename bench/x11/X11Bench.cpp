@@ -14,6 +14,9 @@
 //   contents warm  the same, back to back
 //   window finder  a refresh and the finder's rows for every window (what opening it on all Spaces asks)
 //   Spaces list    the bridge's Spaces list
+//   tray menu      the status menu as it opens (its tree, the QMenu made, laid out and drawn) against a bare QMenu of
+//                  as many rows, in alternating rounds, with no windows, 100 and 300 windows (20 and 60
+//                  processes with icons, spread over the desktops): medians, p95s and their ratios
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceContents.h"
@@ -28,9 +31,15 @@
 #include "Platform/X11/EntryReader.h"
 #include "Platform/X11/X11Platform.h"
 #include "tests/Platform/X11/XServerFixture.h"
+#include "tests/support/RecordingFront.h"
+#include "UI/Alerts/AlertService.h"
+#include "UI/MenuBar/StatusBarController.h"
+#include "UI/MenuBar/TrayStatusItem.h"
+#include "UI/Menus/MenuAdapter.h"
 #include "UI/Search/PanelSources.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -333,6 +342,136 @@ void writeDesktopEntries(const QString& dataHome)
     }
 }
 
+class NoAlerts final : public AlertService {
+public:
+    void dismiss() override {}
+
+protected:
+    void show(const Alert&, AlertAnswered answered) override { answered({}); }
+};
+
+// The status menu as it opens, against a bare QMenu with the same top rows (titles and separators), each
+// made, laid out and drawn; the two take turns in which goes first, a round each second.
+void reportMenu(const char* name, int n, const QString& folder)
+{
+    // The settings as they ship, in a store of the measure's own: the other measures keep theirs.
+    UserDefaults& previous = UserDefaults::standard();
+    UserDefaults defaults(QStringLiteral("Lumivast"), folder + QStringLiteral("/menu-defaults.json"));
+    UserDefaults::setStandard(&defaults);
+    Settings::registerDefaults();
+    struct Restore {
+        UserDefaults* previous;
+        ~Restore() { UserDefaults::setStandard(previous); }
+    } restore{&previous};
+    VirtualScheduler clock;
+    SpaceWatcher watcher(clock);
+    SpaceStore store(clock, folder + QStringLiteral("/menu-spaces.json"));
+    SpaceContents contents(clock);
+    watcher.start();
+    contents.refresh();
+    clock.advance(SpaceContents::kPassDelay);
+    contents.waitForReading();
+    clock.runPending();
+    TrayStatusItem tray(clock);
+    test::RecordingFront front;
+    NoAlerts alerts;
+    StatusBarController bar(tray, watcher, store, contents, clock, alerts, front, front);
+    std::vector<double> ours, bare;
+    std::vector<std::pair<QString, bool>> rows; // title, separator
+    std::size_t icons = 0;
+    int width = 0;
+    const auto program = [&] {
+        const auto start = Clock::now();
+        const std::vector<MenuItem> tree = bar.menuTree();
+        std::unique_ptr<QMenu> menu(MenuAdapter::build(tree, clock));
+        width = menu->grab().width(); // laid out and drawn
+        ours.push_back(ms(Clock::now() - start));
+        if (rows.empty()) {
+            for (const MenuItem& item : tree) {
+                rows.emplace_back(item.title, item.isSeparator);
+                icons += item.rich ? item.rich->appIcons.size() : 0;
+            }
+        }
+    };
+    const auto anchor = [&] {
+        const auto start = Clock::now();
+        QMenu menu;
+        for (const auto& [title, separator] : rows) {
+            if (separator)
+                menu.addSeparator();
+            else
+                menu.addAction(title);
+        }
+        width += menu.grab().width();
+        bare.push_back(ms(Clock::now() - start));
+    };
+    program(); // the first opening, and the rows the anchor copies: not counted
+    anchor();
+    ours.clear();
+    bare.clear();
+    for (int i = 0; i < n; ++i) {
+        // Opened as a user opens it, seconds apart: past the backend's reuse of a window listing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        if (i % 2) {
+            anchor();
+            program();
+        } else {
+            program();
+            anchor();
+        }
+    }
+    const Figures o = figures(ours), b = figures(bare);
+    unmeasured = unmeasured || ours.empty() || rows.size() < 3;
+    std::printf("%-16s %9.3f ms %9.3f ms  n=%-4zu against a bare QMenu of its %zu rows (%zu app icons in them): %.3f ms,"
+                " p95 %.3f ms; ratio %.2fx, p95 %.2fx (goal: at most 1.3x at 300 windows)\n",
+                name, o.median, o.p95, ours.size(), rows.size(), icons, b.median, b.p95, o.median / b.median, o.p95 / b.p95);
+    std::fflush(stdout);
+}
+
+// `count` helper processes of 5 windows each with an icon, classes BenchClass`first`...; false unless all show.
+bool addWindows(std::vector<Child>& helpers, const QByteArray& display, int first, int count, X11Platform& platform,
+                std::size_t expected)
+{
+    for (int i = first; i < first + count; ++i) {
+        if (auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(display), QStringLiteral("Bench%1").arg(i),
+                                        QStringLiteral("5"), QStringLiteral("BenchClass%1").arg(i), QStringLiteral("icon")}))
+            helpers.push_back(std::move(*helper));
+    }
+    Client client(display);
+    return client.waitUntil([&] {
+        const PlistValue list = platform.windowList().copyWindowInfo(WindowList::kOptionAll, 0);
+        return list.array() && list.array()->size() >= expected;
+    }, std::chrono::seconds(20));
+}
+
+// Each client window to desktop k % 4, as a pager asks, in the order of the client list.
+void spreadWindows(const QByteArray& display)
+{
+    Client client(display);
+    xcb_connection_t* c = client.get();
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> list(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, client.root(), client.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr),
+        &std::free);
+    if (!list)
+        return;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+    const int count = xcb_get_property_value_length(list.get()) / 4;
+    const xcb_atom_t desktop = client.atom("_NET_WM_DESKTOP");
+    for (int k = 0; k < count; ++k) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = windows[k];
+        message.type = desktop;
+        message.data.data32[0] = std::uint32_t(k % 4);
+        message.data.data32[1] = 2; // a pager
+        xcb_send_event(c, 0, client.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    }
+    client.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // past the backend's reuse of a listing
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -377,18 +516,12 @@ int main(int argc, char** argv)
     report("wmctrl -s N", wmctrlSamples(display, notes, std::max(1, n / 4)), "baseline");
     report("publish", publishSamples(display, notes, std::max(1, n / 5)), "target: 40 ms +- 1 ms");
 
+    const int menuRounds = std::max(3, n / 4);
+    reportMenu("tray menu", menuRounds, home.path());
+
     // 100 windows of 20 processes, each process a class of its own.
     std::vector<Child> helpers;
-    for (int i = 1; i <= 20; ++i) {
-        if (auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(display),
-                                        QStringLiteral("Bench%1").arg(i), QStringLiteral("5"), QStringLiteral("BenchClass%1").arg(i)}))
-            helpers.push_back(std::move(*helper));
-    }
-    Client client(display);
-    const bool all = helpers.size() == 20 && client.waitUntil([&] {
-        const PlistValue list = platform->windowList().copyWindowInfo(WindowList::kOptionAll, 0);
-        return list.array() && list.array()->size() >= 100;
-    }, std::chrono::seconds(20));
+    const bool all = addWindows(helpers, display, 1, 20, *platform, 100) && helpers.size() == 20;
     if (all) {
         // The backend answers a listing again from the last one for a second while nothing changed:
         // cold samples are taken further apart than that.
@@ -415,6 +548,15 @@ int main(int argc, char** argv)
             (void)WindowFinder::items(reading.windows, snapshot, store, {});
         };
         report("window finder", sampled(coldSamples, cold(finder)), "target: within 50 ms (100 windows)");
+        spreadWindows(display);
+        reportMenu("tray menu 100", menuRounds, home.path());
+        if (addWindows(helpers, display, 21, 40, *platform, 300) && helpers.size() == 60) {
+            spreadWindows(display);
+            reportMenu("tray menu 300", menuRounds, home.path());
+        } else {
+            std::printf("tray menu 300: the 300 helper windows did not show\n");
+            unmeasured = true;
+        }
     } else {
         std::printf("window list: the 100 helper windows did not show\n");
         unmeasured = true;

@@ -1,16 +1,18 @@
 // Maps real X client windows for the real desktop's tests, so that their pid
-// is not the test's: x11-window-helper DISPLAY TITLE [COUNT [CLASS]]. Each window
+// is not the test's: x11-window-helper DISPLAY TITLE [COUNT [CLASS [keys|icon]]]. Each window
 // is 300x200 at 100,100 with the class "LumivastHelper" (or CLASS) and the title
 // TITLE (or TITLE-1 ... TITLE-COUNT). A window asked to close (WM_DELETE_WINDOW) goes;
 // the helper ends with its last window, or when it is killed. With a fifth argument
 // "keys" it prints a line "key CODE" for each key pressed in a window of its own, as a
-// terminal would take the key.
+// terminal would take the key; with "icon" each window has a 48x48 and a 16x16
+// _NET_WM_ICON in a colour of the process's own, as applications give.
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -41,6 +43,17 @@ int main(int argc, char** argv)
     const std::uint32_t pid = std::uint32_t(getpid());
     // WM_CLASS: the instance name, NUL, the class name, NUL.
     std::string klass = std::string("lumivast-helper") + '\0' + (argc > 4 ? argv[4] : "LumivastHelper") + '\0';
+    // _NET_WM_ICON: each image's width, height, then its ARGB pixels.
+    std::vector<std::uint32_t> icon;
+    if (argc > 5 && std::strcmp(argv[5], "icon") == 0) {
+        const std::uint32_t colour = 0xff000000u | ((pid * 2654435761u) & 0xffffffu);
+        for (const std::uint32_t side : {48u, 16u}) {
+            icon.push_back(side);
+            icon.push_back(side);
+            icon.insert(icon.end(), std::size_t(side) * side, colour);
+        }
+    }
+    const xcb_atom_t iconAtom = icon.empty() ? xcb_atom_t(XCB_ATOM_NONE) : atom(c, "_NET_WM_ICON");
     for (int i = 1; i <= count; ++i) {
         const xcb_window_t w = xcb_generate_id(c);
         const std::uint32_t values[] = {screen->white_pixel, keys ? std::uint32_t(XCB_EVENT_MASK_KEY_PRESS) : 0u};
@@ -52,6 +65,8 @@ int main(int argc, char** argv)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(klass.size()), klass.data());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
+        if (!icon.empty())
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, iconAtom, XCB_ATOM_CARDINAL, 32, std::uint32_t(icon.size()), icon.data());
         xcb_map_window(c, w);
     }
     xcb_flush(c);

@@ -330,6 +330,37 @@ TEST_F(X11WindowsTest, KeptFactsOfAWindowFollowEachChange)
     }));
 }
 
+// An application's icon is kept between look-ups, and read again once one of its windows gives another.
+TEST_F(X11WindowsTest, AnApplicationsIconFollowsItsWindowsChangeOfIcon)
+{
+    xcb_connection_t* c = client->get();
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, client->root(), 0, 0, 320, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    constexpr std::uint32_t kPid = 4301;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, client->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &kPid);
+    const auto setIcon = [&](std::uint32_t argb) {
+        const std::uint32_t icon[] = {2, 2, argb, argb, argb, argb};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, client->atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, 6, icon);
+        xcb_flush(c);
+    };
+    setIcon(0xffff0000);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    RunningApplications& apps = Platform::current().runningApplications();
+    const auto shows = [&](QRgb colour) {
+        const QImage icon = apps.icon(std::int32_t(kPid));
+        return !icon.isNull() && icon.pixel(0, 0) == colour;
+    };
+    EXPECT_TRUE(client->waitUntil([&] { return shows(0xffff0000); })) << "the first icon was never read";
+    // Asked again with nothing changed: the same, whatever the pace of the look-ups.
+    EXPECT_TRUE(shows(0xffff0000));
+    setIcon(0xff0000ff);
+    EXPECT_TRUE(client->waitUntil([&] { return shows(0xff0000ff); })) << "the icon kept was never read again";
+    xcb_destroy_window(c, w);
+    xcb_flush(c);
+}
+
 // A server of the test's own with no window manager: the test writes the client list itself, so a list that
 // still names a window that is gone is not a matter of timing.
 class X11ClientWatchTest : public X11PlatformTest {};
