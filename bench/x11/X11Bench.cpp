@@ -516,7 +516,7 @@ int main(int argc, char** argv)
     report("wmctrl -s N", wmctrlSamples(display, notes, std::max(1, n / 4)), "baseline");
     report("publish", publishSamples(display, notes, std::max(1, n / 5)), "target: 40 ms +- 1 ms");
 
-    const int menuRounds = std::max(3, n / 4);
+    const int menuRounds = std::max(1, n / 4);
     reportMenu("tray menu", menuRounds, home.path());
 
     // 100 windows of 20 processes, each process a class of its own.
