@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace lumivast {
 
 FloatingToolbarController::FloatingToolbarController(Scheduler& scheduler, ModelFactory makeModel, QObject* parent)
@@ -32,14 +34,23 @@ StripView* FloatingToolbarController::view(const QString& displayID) const
     return found == m_toolbars.end() ? nullptr : found->second.view.data();
 }
 
-void FloatingToolbarController::fitToContent(Panel& panel, StripView* view)
+void FloatingToolbarController::fitToContent(Panel& panel, StripView* view, const QString& displayID)
 {
     if (!view)
         return;
-    // Our frame's origin is the bottom-left corner, which stays where it is.
+    const auto screen = Panel::inModelUnits(DisplayGeometry::screen(displayID));
+    if (screen)
+        view->setMaximumRowWidth(int(screen->visibleFrame.width() - 2 * kSideMargin));
+    // Our frame's origin is the bottom-left corner, which stays where it is while the toolbar is on its screen.
     const QSize size = view->sizeHint();
     view->setGeometry(0, 0, size.width(), size.height());
-    panel.setModelFrame(QRectF(panel.modelFrame().topLeft(), QSizeF(size)));
+    QRectF frame(panel.modelFrame().topLeft(), QSizeF(size));
+    if (screen) {
+        const QRectF& v = screen->visibleFrame;
+        frame.moveLeft(std::clamp(frame.left(), v.left(), std::max(v.left(), v.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), v.top(), std::max(v.top(), v.bottom() - frame.height())));
+    }
+    panel.setModelFrame(frame);
 }
 
 void FloatingToolbarController::update(const SpaceSnapshot& snapshot)
@@ -69,7 +80,7 @@ void FloatingToolbarController::update(const SpaceSnapshot& snapshot)
             continue;
         if (auto found = m_toolbars.find(display.id); found != m_toolbars.end()) {
             found->second.model->rebuild();
-            fitToContent(*found->second.panel, found->second.view);
+            fitToContent(*found->second.panel, found->second.view, display.id);
             continue;
         }
 
@@ -83,17 +94,20 @@ void FloatingToolbarController::update(const SpaceSnapshot& snapshot)
                                                                             .movableByBackground = true});
         toolbar.view = new StripView(*toolbar.model, false, true, toolbar.panel.get());
         toolbar.panel->setRoundedOutline(0, toolbar.view->cornerRadius());
-        fitToContent(*toolbar.panel, toolbar.view);
+        fitToContent(*toolbar.panel, toolbar.view, display.id);
         if (!toolbar.panel->setFrameAutosaveName(autosaveName(display.id))) {
             const QRectF& v = screen->visibleFrame;
             const QRectF frame = toolbar.panel->modelFrame();
             toolbar.panel->setModelFrame(
                 QRectF(v.center().x() - frame.width() * 0.5, v.y() + kBottomMargin, frame.width(), frame.height()));
         }
+        // A place saved on a larger screen, or before the row grew, is brought back onto this one.
+        fitToContent(*toolbar.panel, toolbar.view, display.id);
         // The model also rebuilds by itself; the panel follows its content then too.
         Panel* panel = toolbar.panel.get();
         StripView* view = toolbar.view;
-        connect(view, &StripView::relaidOut, panel, [panel, view] { fitToContent(*panel, view); });
+        const QString id = display.id;
+        connect(view, &StripView::relaidOut, panel, [panel, view, id] { fitToContent(*panel, view, id); });
         toolbar.panel->present();
         m_toolbars.emplace(display.id, std::move(toolbar));
     }

@@ -17,11 +17,14 @@ namespace lumivast {
 
 // With "floatingToolbar" on, a small floating row of pills per display. The
 // user may drag it by its plate; each display's place is remembered under
-// its own name. Main thread only.
+// its own name. It stays on its screen: a row wider than the screen is cut,
+// the current Space's pill whole. Main thread only.
 class FloatingToolbarController final : public QObject {
     Q_OBJECT
 public:
     static constexpr double kBottomMargin = 12;
+    // The least room between a toolbar and its screen's sides, when its row would reach them.
+    static constexpr double kSideMargin = 12;
     static QString autosaveName(const QString& displayID) { return QStringLiteral("LumivastToolbar-") + displayID; }
 
     using ModelFactory = std::function<std::unique_ptr<StripModel>()>;
@@ -44,7 +47,8 @@ private:
         std::unique_ptr<Panel> panel;
         QPointer<StripView> view;
     };
-    static void fitToContent(Panel& panel, StripView* view);
+    // Sizes the panel to its row, the row to the screen, and keeps the panel on the screen.
+    static void fitToContent(Panel& panel, StripView* view, const QString& displayID);
 
     Scheduler& m_scheduler;
     ModelFactory m_makeModel;

@@ -1,5 +1,8 @@
 #include "UI/Strips/StripView.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "Core/Previews/ThumbnailService.h"
 #include "UI/MenuBar/BrandIcon.h"
 #include "UI/Panels/Panel.h"
@@ -196,18 +199,43 @@ void StripView::relayout()
             m_cells.push_back(cell);
         }
     }
-    for (StripCell* cell : m_cells) {
-        const QSize size = cell->sizeHint();
-        cell->setGeometry(x, pad + (rowHeight - size.height()) / 2, size.width(), size.height());
-        cell->show();
-        x += size.width() + gap();
+    std::vector<int> lefts;
+    std::optional<std::size_t> active;
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        lefts.push_back(x);
+        x += m_cells[i]->sizeHint().width() + gap();
+        if (m_cells[i]->item().isActive)
+            active = i;
     }
     if (!m_cells.empty())
         x -= gap();
-    m_size = QSize(x + pad, rowHeight + 2 * pad);
+    int width = x + pad;
+    // Too wide: the row slides under the plate, the current cell in the middle where the ends allow.
+    int shift = 0;
+    if (m_maximumWidth > 0 && width > m_maximumWidth) {
+        if (active) {
+            const int middle = lefts[*active] + m_cells[*active]->sizeHint().width() / 2;
+            shift = std::clamp(middle - m_maximumWidth / 2, 0, width - m_maximumWidth);
+        }
+        width = m_maximumWidth;
+    }
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        const QSize size = m_cells[i]->sizeHint();
+        m_cells[i]->setGeometry(lefts[i] - shift, pad + (rowHeight - size.height()) / 2, size.width(), size.height());
+        m_cells[i]->show();
+    }
+    m_size = QSize(width, rowHeight + 2 * pad);
     updateGeometry();
     update();
     emit relaidOut();
+}
+
+void StripView::setMaximumRowWidth(int width)
+{
+    if (width == m_maximumWidth)
+        return;
+    m_maximumWidth = width;
+    relayout();
 }
 
 void StripView::paintEvent(QPaintEvent*)

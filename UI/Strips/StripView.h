@@ -54,6 +54,9 @@ public:
     int gap() const { return m_compact ? 6 : 10; }
     int padding() const { return m_compact ? 6 : 10; }
     int cornerRadius() const { return m_compact ? 12 : 16; }
+    // At most this wide (0: as wide as the cells): a row that does not fit is cut at its ends, scrolled
+    // so that the current Space's cell shows whole.
+    void setMaximumRowWidth(int width);
 
 signals:
     // The cells were laid out again; the size hint may have changed.
@@ -70,6 +73,7 @@ private:
     bool m_compact;
     std::vector<StripCell*> m_cells;
     QSize m_size;
+    int m_maximumWidth = 0;
 };
 
 } // namespace lumivast

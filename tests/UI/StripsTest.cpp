@@ -461,6 +461,47 @@ TEST_F(ToolbarTest, ResizesKeepingItsBottomLeftCorner)
     EXPECT_EQ(panel->modelFrame().size(), QSizeF(toolbars->view(kMain)->sizeHint()));
 }
 
+// Twelve desktops make a row wider than the screen: the toolbar stays on it, cut at its ends, with the
+// current Space's pill whole; a place saved further out is brought back onto the screen.
+TEST_F(ToolbarTest, ARowWiderThanTheScreenStaysOnItWithTheCurrentPillWhole)
+{
+    QString spaces;
+    for (int i = 1; i <= 12; ++i)
+        spaces += QStringLiteral("%1{\"managedID\": %2}").arg(i > 1 ? QStringLiteral(", ") : QString()).arg(i);
+    for (const int current : {1, 7, 12}) {
+        SCOPED_TRACE(current);
+        const QByteArray json = QStringLiteral(R"({"displays": [{"uuid": "%1", "main": true,
+            "frame": {"x": 0, "y": 0, "w": 1512, "h": 982}, "current": %2, "spaces": [%3]}]})")
+                                    .arg(kMain)
+                                    .arg(current)
+                                    .arg(spaces)
+                                    .toUtf8();
+        install(worldFrom(json.constData()));
+        watcher = std::make_unique<SpaceWatcher>(scheduler);
+        watcher->start();
+        scheduler.runPending();
+        for (int i = 1; i <= 12; ++i)
+            store->setName(QStringLiteral("Project desktop %1").arg(i), space(i).id);
+        scheduler.runPending();
+        // A place saved where the toolbar would reach past the right edge.
+        Settings::defaults().set(Panel::frameDefaultsKey(FloatingToolbarController::autosaveName(kMain)),
+                                 QStringLiteral("900 300 400 40"));
+        auto toolbars = makeToolbars();
+        toolbars->update(watcher->snapshot());
+        const QRectF frame = toolbars->panel(kMain)->modelFrame();
+        EXPECT_GE(frame.left(), 0);
+        EXPECT_LE(frame.right(), 1512);
+        EXPECT_EQ(frame.top(), 300); // only moved sideways
+        StripView* view = toolbars->view(kMain);
+        ASSERT_EQ(view->cells().size(), 12u);
+        const auto active = std::find_if(view->cells().begin(), view->cells().end(),
+                                         [](StripCell* cell) { return cell->item().isActive; });
+        ASSERT_NE(active, view->cells().end());
+        EXPECT_TRUE(view->rect().contains((*active)->geometry())) << (*active)->item().name.toStdString();
+        EXPECT_EQ(frame.width(), view->width());
+    }
+}
+
 TEST_F(ToolbarTest, DisplaysLeavingOrWithoutAScreen)
 {
     auto toolbars = makeToolbars();
