@@ -391,9 +391,9 @@ void AppDelegate::toast(const QString& message, const QString& symbol)
     m_hud.toast(message, symbol, false);
 }
 
-void AppDelegate::errorToast(const QString& message)
+void AppDelegate::errorToast(const QString& message, const std::optional<QString>& detail)
 {
-    m_hud.toast(message, HUDController::defaultToastSymbol, true);
+    m_hud.toast(message, HUDController::defaultToastSymbol, true, detail);
 }
 
 } // namespace lumivast

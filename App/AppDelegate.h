@@ -211,7 +211,7 @@ private:
     void wireFourFingerTap();
 
     void toast(const QString& message, const QString& symbol = HUDController::defaultToastSymbol);
-    void errorToast(const QString& message);
+    void errorToast(const QString& message, const std::optional<QString>& detail = std::nullopt);
 
     Scheduler& m_scheduler;
     AlertService& m_alerts;

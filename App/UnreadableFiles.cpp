@@ -46,11 +46,11 @@ void AppDelegate::reportUnreadableFiles()
         names << QFileInfo(file.path).fileName();
         copies << file.keptAs;
     }
-    const QString message = files.size() == 1
-        ? tr("Could not read %1; the unreadable copy was kept as %2").arg(names.first(), copies.first())
-        : tr("Could not read %1; the unreadable copies were kept as %2")
-              .arg(names.join(QStringLiteral(", ")), copies.join(QStringLiteral(", ")));
-    errorToast(message);
+    // The copies' paths on a line of their own: one line for all would be shortened in the middle, through them.
+    const QString message = files.size() == 1 ? tr("Could not read %1; the unreadable copy was kept as").arg(names.first())
+                                              : tr("Could not read %1; the unreadable copies were kept as")
+                                                    .arg(names.join(QStringLiteral(", ")));
+    errorToast(message, copies.join(QStringLiteral(", ")));
 }
 
 } // namespace lumivast

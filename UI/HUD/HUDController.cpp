@@ -1,5 +1,7 @@
 #include "UI/HUD/HUDController.h"
 
+#include <QRegularExpression>
+
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/HexColor.h"
@@ -65,7 +67,13 @@ bool HUDController::isShowing() const
     return m_panel && m_panel->isVisible();
 }
 
-void HUDController::toast(const QString& message, const QString& symbol, bool isError)
+Duration HUDController::readingTime(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s/]+"));
+    return readingGlance + readingPerWord * text.split(separators, Qt::SkipEmptyParts).size();
+}
+
+void HUDController::toast(const QString& message, const QString& symbol, bool isError, const std::optional<QString>& detail)
 {
     std::optional<ScreenInfo> screen = DisplayGeometry::screenUnderMouse();
     if (!screen)
@@ -76,11 +84,13 @@ void HUDController::toast(const QString& message, const QString& symbol, bool is
     }
     HUDView view;
     view.title = message;
+    view.subtitle = detail;
     view.symbol = isError ? errorSymbol : symbol;
     view.color = isError ? errorColor : toastColor;
     view.scale = toastScale;
     const double setting = Settings::defaults().doubleValue(Settings::Key::hudDuration);
-    const Duration duration = std::max(minimumToastDuration, durationFromSeconds(setting));
+    const Duration duration = std::max({minimumToastDuration, durationFromSeconds(setting),
+                                        readingTime(message + QLatin1Char(' ') + detail.value_or(QString()))});
     present(std::move(view), Panel::inModelUnits(*screen), duration);
 }
 

@@ -25,6 +25,11 @@ public:
     static constexpr double toastScale = 0.85;
     static constexpr Duration minimumToastDuration = 1600ms;
     static constexpr Duration fadeOutDuration = 250ms;
+    // A toast stays as long as it takes to read at an ordinary pace: a glance, then each word (a
+    // path's folders count as words).
+    static constexpr Duration readingGlance = 1000ms;
+    static constexpr Duration readingPerWord = 250ms;
+    static Duration readingTime(const QString& text);
     static constexpr double topInset = 40;     // below the top of the visible frame
     static constexpr double bottomInset = 80;  // above the bottom of the visible frame
     static inline const QString defaultToastSymbol = QStringLiteral("checkmark.circle.fill");
@@ -46,8 +51,11 @@ public:
     HUDController& operator=(const HUDController&) = delete;
 
     // Shows `message` unchanged on the screen under the pointer, whatever
-    // "hudEnabled" says. An error shows the warning symbol in orange instead of `symbol`.
-    void toast(const QString& message, const QString& symbol = defaultToastSymbol, bool isError = false);
+    // "hudEnabled" says, with `detail` on a second line (a path, which then shows
+    // whole where the screen is wide enough for it). An error shows the warning
+    // symbol in orange instead of `symbol`.
+    void toast(const QString& message, const QString& symbol = defaultToastSymbol, bool isError = false,
+               const std::optional<QString>& detail = std::nullopt);
     // The switch HUD for a Space that has just become active; nothing when "hudEnabled" is off.
     void show(const Space& space, const SpaceStore& store);
 

@@ -126,7 +126,8 @@ TEST_F(DelegateRoadsTest, UnreadableDataFilesAreNamedOnceAfterLaunchAndInTheDiag
     const std::vector<DataFile::SetAsideFile> files = DataFile::setAsideFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].path, spaces);
-    EXPECT_EQ(lastToast(), QStringLiteral("Could not read spaces.json; the unreadable copy was kept as ") + files[0].keptAs);
+    EXPECT_EQ(lastToast(), QStringLiteral("Could not read spaces.json; the unreadable copy was kept as"));
+    EXPECT_EQ(delegate->hud().lastPresentation()->view.subtitle, files[0].keptAs); // on a line of its own
     EXPECT_TRUE(test::lastHudIsError(delegate->hud()));
     EXPECT_EQ(DataFile::read(files[0].keptAs).bytes, QByteArray("{\"S1\": {\"name\": "));
     EXPECT_TRUE(SettingsTransfer::diagnostics(delegate->watcher().snapshot(), {})
@@ -140,6 +141,6 @@ TEST_F(DelegateRoadsTest, UnreadableDataFilesAreNamedOnceAfterLaunchAndInTheDiag
     ASSERT_TRUE(DataFile::write(layout, "not json"));
     EXPECT_FALSE(DataFile::readJson(layout));
     settle(3s);
-    EXPECT_TRUE(lastToast().startsWith(QStringLiteral("Could not read Work.json; the unreadable copy was kept as ")))
+    EXPECT_EQ(lastToast(), QStringLiteral("Could not read Work.json; the unreadable copy was kept as"))
         << lastToast().toStdString();
 }

@@ -60,7 +60,7 @@ protected:
     Duration shownFor()
     {
         Duration elapsed = 0ms;
-        while (hud.isShowing() && !hud.panel()->isFadingOut() && elapsed < 10s) {
+        while (hud.isShowing() && !hud.panel()->isFadingOut() && elapsed < 60s) {
             scheduler.advance(10ms);
             elapsed += 10ms;
         }
@@ -189,6 +189,27 @@ TEST_F(HUDControllerTest, LongTextIsElidedInTheMiddleToFitTheVisibleFrame)
     EXPECT_LE(hud.lastPresentation()->frame.width(), visible.width());
     EXPECT_TRUE(hud.lastPresentation()->view.shownSubtitle()->contains(QChar(0x2026)));
     EXPECT_EQ(hud.lastPresentation()->view.shownTitle(), QStringLiteral("Desktop 1"));
+}
+
+// A long notice stays until it can be read at an ordinary pace (a second to notice it, a quarter second
+// a word, each folder of a path a word), and its detail line, a path, shows whole where it fits.
+TEST_F(HUDControllerTest, ALongToastStaysLongEnoughToReadAndItsPathShowsWhole)
+{
+    world->pointer = QPointF(700, 400); // the 1512 px display
+    const QString message = QStringLiteral(
+        "Could not read spaces.json, profiles.json, layouts.json, rules.json and stats.json; the names, notes, "
+        "rules and times they held are not shown until you put a copy back; the unreadable copies were kept as");
+    ASSERT_EQ(message.split(QLatin1Char(' ')).size(), 32);
+    const QString path = QStringLiteral("/home/ada/.local/share/Lumivast/spaces.json.unreadable-20261213-010203");
+    hud.toast(message, HUDController::defaultToastSymbol, true, path);
+    const auto& shown = *hud.lastPresentation();
+    EXPECT_EQ(shown.duration, 1000ms + 38 * 250ms); // 32 words and 6 parts of the path
+    EXPECT_EQ(shown.view.shownSubtitle(), path);
+    EXPECT_EQ(shownFor(), shown.duration);
+
+    // A short one keeps the least a toast stays.
+    hud.toast(QStringLiteral("Saved"));
+    EXPECT_EQ(hud.lastPresentation()->duration, 1600ms);
 }
 
 TEST_F(HUDControllerTest, WithoutACompositingManagerTheCapsuleIsOpaqueAndTheWindowCutToIt)
