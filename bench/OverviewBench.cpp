@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 using namespace lumivast;
@@ -178,6 +180,29 @@ struct OverviewSetup {
         awaitPaint(before);
         return millisecondsSince(timer);
     }
+    // Keys typed as a user types them, each `gaps[i]` ms after the one before
+    // whatever the screen is doing: the time from when each key was pressed
+    // to the end of the repaint it causes. A key pressed while the loop is
+    // busy waits for it, as the window server's event would.
+    std::vector<double> type(const std::vector<std::pair<int, QString>>& keys, const std::vector<double>& gaps)
+    {
+        OverlayWindow* window = delegate->overlay()->window();
+        std::vector<double> latencies;
+        QElapsedTimer clock;
+        clock.start();
+        double pressedAt = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            pressedAt += gaps[i];
+            while (millisecondsSince(clock) < pressedAt)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const int before = counter.paints;
+            QKeyEvent press(QEvent::KeyPress, keys[i].first, Qt::NoModifier, keys[i].second);
+            QApplication::sendEvent(window, &press);
+            awaitPaint(before);
+            latencies.push_back(millisecondsSince(clock) - pressedAt);
+        }
+        return latencies;
+    }
     // A user's pause after a keystroke: the overview finishes what it does
     // after the frame (every tile shown gets its picture at its own size and is
     // drawn with it) and paints nothing more for a moment.
@@ -262,9 +287,10 @@ public:
             pictures.push_back(reader.read());
         }
     }
-    void narrow(bool narrowed)
+    void narrow(bool narrowed) { showTiles(narrowed ? 8 : 16); }
+    void showTiles(int tiles)
     {
-        count = narrowed ? 8 : 16;
+        count = tiles;
         update();
     }
     int paints = 0;
@@ -326,6 +352,109 @@ double bareNarrowing(const QString& folder, QSize size, int times)
     }
     return bench::median(all);
 }
+
+// A word typed and erased again, over and over, keys 30 to 60 ms apart: "x"
+// narrows the grid to the eight named Spaces, "xylo 1" to four, "xylo 12" to
+// one, and the erasing widens it step by step, so most keys change the tiles'
+// size while the pictures of the last size are still being made.
+struct Typing {
+    std::vector<std::pair<int, QString>> keys;
+    std::vector<int> tilesAfter; // the tiles shown after each key
+    std::vector<double> gaps;    // ms before each key
+};
+
+Typing typingSession(int rounds)
+{
+    const QString word = QStringLiteral("xylo 12");
+    const auto tilesFor = [](int typed) { return typed == 0 ? 16 : typed < 6 ? 8 : typed == 6 ? 4 : 1; };
+    Typing t;
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < word.size(); ++i) {
+            const QChar c = word[i];
+            const int code = c.isDigit() ? Qt::Key_0 + (c.unicode() - '0') : c == QLatin1Char(' ') ? Qt::Key_Space
+                                                                                                    : Qt::Key_A + (c.unicode() - 'a');
+            t.keys.emplace_back(code, QString(c));
+            t.tilesAfter.push_back(tilesFor(i + 1));
+        }
+        for (int i = int(word.size()) - 1; i >= 0; --i) {
+            t.keys.emplace_back(Qt::Key_Backspace, QString());
+            t.tilesAfter.push_back(tilesFor(i));
+        }
+    }
+    std::mt19937 random(1); // the same rhythm in every run
+    std::uniform_real_distribution<double> gap(30, 60);
+    for (std::size_t i = 0; i < t.keys.size(); ++i)
+        t.gaps.push_back(i == 0 ? 300 : gap(random));
+    return t;
+}
+
+double percentile95(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::size_t(std::max(0.0, std::ceil(0.95 * double(values.size())) - 1))];
+}
+
+// The same keys on the bare grid, at the same moments: each shows its count of tiles.
+std::vector<double> bareTyping(const QString& folder, QSize size, const Typing& typing)
+{
+    BareGrid grid(folder, size);
+    grid.show();
+    while (grid.paints == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::vector<double> latencies;
+    QElapsedTimer clock;
+    clock.start();
+    double pressedAt = 0;
+    for (std::size_t i = 0; i < typing.keys.size(); ++i) {
+        pressedAt += typing.gaps[i];
+        while (millisecondsSince(clock) < pressedAt)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const int before = grid.paints;
+        grid.showTiles(typing.tilesAfter[i]);
+        while (grid.paints == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        latencies.push_back(millisecondsSince(clock) - pressedAt);
+    }
+    return latencies;
+}
+
+void OverviewTyping(benchmark::State& state)
+{
+    // Goals: a keystroke's p95 within one frame (16 ms) and none later than
+    // two (33 ms), against the bare grid's p95 and worst when they were set.
+    constexpr double kBareP95 = 6.0, kBareWorst = 10.0;
+    constexpr double kP95Goal = 16.0 / kBareP95, kWorstGoal = 33.0 / kBareWorst;
+    std::vector<double> typed, bare;
+    for (auto _ : state) {
+        OverviewSetup setup;
+        const QString folder = AppPaths::thumbnailsDirectory();
+        const QSize screen = setup.world->displays.front().frame.size().toSize();
+        const Typing typing = typingSession(bench::sized(6, 1));
+        bareFirstTiles(folder, screen);
+        bareTyping(folder, screen, typingSession(1)); // its first keys pay for what every later one finds made
+        bare = bareTyping(folder, screen, typing);
+        // A warm opening, as most are: the first one after start is measured by OverviewOpen.
+        setup.open();
+        setup.close();
+        setup.open();
+        typed = setup.type(typing.keys, typing.gaps);
+        setup.close();
+    }
+    const auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    state.counters["keys"] = double(typed.size());
+    state.counters["typing_median_ms"] = bench::median(typed);
+    state.counters["typing_p95_ms"] = percentile95(typed);
+    state.counters["typing_worst_ms"] = worst(typed);
+    state.counters["bare_typing_p95_ms"] = percentile95(bare);
+    state.counters["bare_typing_worst_ms"] = worst(bare);
+    std::fprintf(stderr, "typing, keys 30-60 ms apart: p95 %.2f ms (goal <= 16), worst %.2f ms (goal <= 33), median %.2f ms\n",
+                 percentile95(typed), worst(typed), bench::median(typed));
+    bench::ratio(state, "typing_p95_vs_bare_grid", percentile95(typed), percentile95(bare), kP95Goal, bench::Better::lower);
+    bench::ratio(state, "typing_worst_vs_bare_grid", worst(typed), worst(bare), kWorstGoal, bench::Better::lower);
+}
+BENCHMARK(OverviewTyping)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Cold: the first opening after start; warm: a later one. Each figure is one opening.
 struct OpeningFigures {

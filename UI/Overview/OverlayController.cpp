@@ -37,6 +37,7 @@ OverlayController::OverlayController(Scheduler& scheduler, SpaceWatcher& watcher
     , m_sink(sink)
     , m_fileChooser(&dialogChooser())
     , m_model(scheduler, watcher, store, thumbnails, contents)
+    , m_pictures(scheduler)
 {
     QPointer<OverlayController> self(this);
     m_model.onCommit = [self](const Space& space) {

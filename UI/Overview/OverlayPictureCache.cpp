@@ -82,7 +82,9 @@ void OverlayPictureCache::keep(const QString& id, Held held)
     sizes.insert(sizes.begin(), std::move(held));
 }
 
-QImage OverlayPictureCache::make(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius)
+OverlayPictureCache::OverlayPictureCache(Scheduler& scheduler) : m_life(scheduler) {}
+
+OverlayPictureCache::Held OverlayPictureCache::cut(const Source& source, QSize cardSize, qreal dpr, double radius)
 {
     const QSize pixels = OverlayEffects::devicePixels(cardSize, dpr);
     const QSize cover = source.size.scaled(pixels, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
@@ -92,11 +94,37 @@ QImage OverlayPictureCache::make(const QString& id, const Source& source, QSize 
         return {}; // data that no longer decodes
     if (image.size() != cover)
         image = image.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    ++m_made;
     const bool opaque = !image.hasAlphaChannel();
     QImage card = OverlayEffects::cutToCard(std::move(image), cardSize, dpr, radius);
-    keep(id, Held{data, data.isEmpty() ? source.image : QImage(), source.size, cardSize, dpr, radius, card, opaque});
+    return Held{data, data.isEmpty() ? source.image : QImage(), source.size, cardSize, dpr, radius, std::move(card), opaque};
+}
+
+QImage OverlayPictureCache::make(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius)
+{
+    Held held = cut(source, cardSize, dpr, radius);
+    if (held.card.isNull())
+        return {};
+    ++m_made;
+    QImage card = held.card;
+    keep(id, std::move(held));
     return card;
+}
+
+void OverlayPictureCache::makeAside(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius,
+                                    std::function<void()> made)
+{
+    const auto handOver = m_life.wrap([this, id, made = std::move(made)](const Held& held) {
+        if (!held.card.isNull()) {
+            ++m_made;
+            keep(id, held);
+        }
+        made();
+    });
+    auto work = [source, cardSize, dpr, radius, handOver] { handOver(cut(source, cardSize, dpr, radius)); };
+    if (m_worker)
+        m_worker(std::move(work));
+    else
+        m_queue.async(std::move(work));
 }
 
 OverlayPictureCache::Card OverlayPictureCache::card(const QString& id, const Source& source, QSize cardSize, qreal dpr,

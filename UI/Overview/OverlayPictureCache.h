@@ -2,12 +2,15 @@
 
 #include "Core/Overview/OverlayViewModel.h"
 #include "Core/Previews/PreviewImage.h"
+#include "Foundation/Lifetime.h"
+#include "Foundation/SerialQueue.h"
 #include "UI/Overview/OverlayEffects.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,10 +27,12 @@ class ThumbnailService;
 // symbols, and the screen-sized buffers the last opening drew into. Owned by
 // the overview's controller and lent to each of its views. Everything is
 // handed out by value (an image shares its data): a later miss that drops
-// entries never takes a picture from a caller still drawing it. Main thread only.
+// entries never takes a picture from a caller still drawing it. Main thread
+// only; pictures made aside are decoded and cut on a worker thread of its own
+// and kept once handed back to the main thread.
 class OverlayPictureCache {
 public:
-    OverlayPictureCache() = default;
+    explicit OverlayPictureCache(Scheduler& scheduler);
     OverlayPictureCache(const OverlayPictureCache&) = delete;
     OverlayPictureCache& operator=(const OverlayPictureCache&) = delete;
 
@@ -62,6 +67,15 @@ public:
     bool holds(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius);
     // Decodes the picture straight at the card's size and keeps it in place of any stand-in.
     QImage make(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius);
+    // The same away from the main thread, so that a key typed meanwhile is
+    // not held up: the picture is kept, and `made` runs, on the main thread
+    // once it is done (never after the cache is gone).
+    void makeAside(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius,
+                   std::function<void()> made);
+    // Where pictures made aside are made: a worker thread of the cache's own,
+    // started with the first, unless replaced (a test runs them when it likes).
+    using Worker = std::function<void(std::function<void()>)>;
+    void setWorker(Worker worker) { m_worker = std::move(worker); }
     // How many previews have been decoded and cut to a card so far.
     int made() const { return m_made; }
     // Drops the pictures of tiles not among `ids` (Spaces that are gone).
@@ -106,6 +120,8 @@ private:
     };
     Held* find(const QString& id, const Source& source, QSize cardSize, qreal dpr, double radius);
     void keep(const QString& id, Held held);
+    // Decodes and cuts a card; safe on any thread. Null when the data no longer decodes.
+    static Held cut(const Source& source, QSize cardSize, qreal dpr, double radius);
 
     // Most recently used first, at most two sizes a tile.
     std::map<QString, std::vector<Held>> m_cards;
@@ -119,6 +135,9 @@ private:
     std::map<ShapeKey, QImage> m_shapes;
     QImage m_spareBackdrop;
     QImage m_spareLayer;
+    Worker m_worker;
+    Lifetime m_life;
+    SerialQueue m_queue{QStringLiteral("lumivast.overview-pictures")}; // last: its end waits for the picture in hand
 };
 
 } // namespace lumivast

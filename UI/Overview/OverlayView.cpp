@@ -501,33 +501,31 @@ OverlayPictureCache::Card OverlayView::cardPicture(const OverlayTile& tile, QSiz
 void OverlayView::refineLater(const OverlayTile& tile, QSize cardSize)
 {
     m_unrefined.insert_or_assign(tile.id, std::make_pair(tile, cardSize));
-    if (!m_refining.isPending())
+    if (!m_refining.isPending() && !m_makingAside)
         m_refining = m_scheduler.after(Duration::zero(), [this] { refineNext(); });
 }
 
 void OverlayView::refineNext()
 {
-    // One picture a turn: a key typed meanwhile does not wait for all of them.
+    // One picture at a time, made aside: a key typed meanwhile is handled at
+    // once, and what it leaves unseen is not made.
     const qreal dpr = devicePixelRatioF();
     while (!m_unrefined.empty()) {
         const auto [tile, cardSize] = m_unrefined.begin()->second;
         m_unrefined.erase(m_unrefined.begin());
         // Only what is still shown at that size: a search typed on meanwhile
         // does not wait behind pictures nobody sees.
-        const Frames f = frames();
-        const auto frame = std::find_if(f.tiles.begin(), f.tiles.end(), [&](const TileFrame& t) { return t.id == tile.id; });
-        if (frame == f.tiles.end() || frame->card.size().toSize() != cardSize)
+        if (!shownAtSize(tile.id, cardSize))
             continue;
         const OverlayPictureCache::Source source = OverlayPictureCache::Source::of(tile, m_model.thumbnails());
         if (source.isNull() || m_pictures.holds(tile.id, source, cardSize, dpr, m_radius))
             continue;
-        m_pictures.make(tile.id, source, cardSize, dpr, m_radius);
-        m_layerLook.reset(); // the layer, if any, holds the stand-in
-        m_refined |= OverlayLayout::drawnArea(frame->tile);
-        break;
-    }
-    if (!m_unrefined.empty()) {
-        m_refining = m_scheduler.after(Duration::zero(), [this] { refineNext(); });
+        m_makingAside = true;
+        m_pictures.makeAside(tile.id, source, cardSize, dpr, m_radius,
+                             [self = QPointer<OverlayView>(this), id = tile.id, cardSize] {
+                                 if (self)
+                                     self->pictureMade(id, cardSize);
+                             });
         return;
     }
     m_quickPictures = false;
@@ -542,6 +540,25 @@ void OverlayView::refineNext()
             update();
     }
     m_refined = QRect();
+}
+
+void OverlayView::pictureMade(const QString& id, QSize cardSize)
+{
+    m_makingAside = false;
+    const Frames f = frames();
+    const auto frame = std::find_if(f.tiles.begin(), f.tiles.end(), [&](const TileFrame& t) { return t.id == id; });
+    if (frame != f.tiles.end() && frame->card.size().toSize() == cardSize) {
+        m_layerLook.reset(); // the layer, if any, holds the stand-in
+        m_refined |= OverlayLayout::drawnArea(frame->tile);
+    }
+    refineNext();
+}
+
+bool OverlayView::shownAtSize(const QString& id, QSize cardSize) const
+{
+    const Frames f = frames();
+    return std::any_of(f.tiles.begin(), f.tiles.end(),
+                       [&](const TileFrame& t) { return t.id == id && t.card.size().toSize() == cardSize; });
 }
 
 // ---- pointer ----

@@ -173,11 +173,14 @@ private:
     OverlayPictureCache::Card cardPicture(const OverlayTile& tile, QSize cardSize);
     void refineLater(const OverlayTile& tile, QSize cardSize);
     void refineNext();
+    void pictureMade(const QString& id, QSize cardSize);
+    bool shownAtSize(const QString& id, QSize cardSize) const;
     // Pictures drawn scaled from another size, to be made at their own size
     // after the frame if they are still shown at it.
     std::map<QString, std::pair<OverlayTile, QSize>> m_unrefined;
     QRect m_refined; // where pictures made since the last repaint are shown
     WorkItem m_refining;
+    bool m_makingAside = false; // one picture at a time is being made off the main thread
     bool m_exactPictures = false; // no stand-ins: the drawing is kept
     // From a change of the search until every picture is made at its size:
     // frames draw only pictures held, so a keystroke is never held up.

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace lumivast;
 namespace K = Settings::Key;
 
@@ -96,8 +98,16 @@ protected:
         controller = std::make_unique<OverlayController>(scheduler, *watcher, *store, *thumbnails, *switcher, *contents,
                                                          alerts, front);
         controller->setFileChooser(&chooser);
+        madeAtOnce();
     }
     ~OverlayControllerTest() override { controller.reset(); }
+
+    // Pictures made aside are made at once, on the calling thread, and handed
+    // over with the next posted work: virtual time decides when they arrive.
+    void madeAtOnce()
+    {
+        controller->pictures().setWorker([](std::function<void()> work) { work(); });
+    }
 
     void open()
     {
@@ -120,6 +130,7 @@ protected:
         controller = std::make_unique<OverlayController>(scheduler, *watcher, *store, *thumbnails, *switcher, *contents,
                                                          alerts, front);
         controller->setFileChooser(&chooser);
+        madeAtOnce();
     }
     OverlayViewModel& model() { return controller->model(); }
     OverlayTile tile(const QString& id)
@@ -1003,6 +1014,7 @@ TEST_F(OverlayControllerTest, PreviewsAreDecodedAheadOfTheFirstOpeningAndAreTheO
     controller = std::make_unique<OverlayController>(scheduler, *watcher, *store, *thumbnails, *switcher, *contents, alerts,
                                                      front);
     controller->setFileChooser(&chooser);
+    madeAtOnce();
 
     controller->prepareWindow();
     const int madeAhead = controller->pictures().made();
@@ -1256,4 +1268,55 @@ TEST_F(OverlayControllerTest, TheOverviewAtRestIsPaintedWholeHoweverSlowItsFrame
         }
     }
     EXPECT_EQ(openings, 20);
+}
+
+TEST_F(OverlayControllerTest, PicturesAtANewSizeAreMadeAsideAndAKeyTypedMeanwhileDropsThoseItHides)
+{
+    withStoredPreviews(2, 9);
+    std::vector<std::function<void()>> aside; // the worker's queue, run when the test says
+    controller->pictures().setWorker([&](std::function<void()> work) { aside.push_back(std::move(work)); });
+    open();
+    scheduler.advance(1s);
+    QCoreApplication::processEvents();
+    OverlayView* view = controller->view();
+    store->setName(QStringLiteral("Xylo A"), QStringLiteral("S3"));
+    store->setName(QStringLiteral("Xylo B"), QStringLiteral("S5"));
+    store->setName(QStringLiteral("Xylo C"), QStringLiteral("S7"));
+    scheduler.runPending();
+    const int made = controller->pictures().made();
+    const auto drawn = [&] {
+        scheduler.advance(200ms); // the pill settles
+        QCoreApplication::processEvents();
+    };
+
+    // Three tiles, larger: after the frame the main thread makes none of
+    // them, and hands the worker one at a time.
+    model().setQuery(QStringLiteral("Xylo"));
+    ASSERT_EQ(model().allTiles().size(), 3u);
+    drawn();
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->pictures().made(), made);
+    ASSERT_EQ(aside.size(), 1u);
+
+    // A key typed meanwhile narrows to one tile (as large as tiles go, the
+    // size of the three): the picture in hand is the one left, and those of
+    // the tiles the key hid are never made.
+    model().setQuery(QStringLiteral("Xylo A"));
+    ASSERT_EQ(model().allTiles().size(), 1u);
+    drawn();
+    for (std::size_t i = 0; i < aside.size(); ++i) {
+        std::thread(aside[i]).join();
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(aside.size(), 1u);
+    EXPECT_EQ(controller->pictures().made(), made + 1);
+    EXPECT_TRUE(view->holdsPictureAtSize(QStringLiteral("S3")));
+    const QImage shot = view->grab().toImage();
+    const QColor drawnColour = shot.pixelColor(centreOf(QStringLiteral("S3")).toPoint());
+    const QColor stored = QColor::fromHsv(3 * 40 % 360, 200, 220);
+    EXPECT_NEAR(drawnColour.red(), stored.red(), 12);
+    EXPECT_NEAR(drawnColour.green(), stored.green(), 12);
+    EXPECT_NEAR(drawnColour.blue(), stored.blue(), 12);
 }

@@ -2,6 +2,7 @@
 // the grid's columns and rows, the cards and the app strips, for a few sizes
 // and models; and the picture cache that outlives an opening.
 
+#include "Foundation/VirtualScheduler.h"
 #include "UI/Overview/OverlayEffects.h"
 #include "UI/Overview/OverlayLayout.h"
 #include "UI/Overview/OverlayPictureCache.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <type_traits>
 
 using namespace lumivast;
@@ -167,7 +170,8 @@ TEST(OverlayLayout, FramesFollowTheSizeAndTheModel)
 TEST(OverlayPictureCache, APictureHandedOutOutlivesEveryLaterMiss)
 {
     // Anything handed out is a value, never a reference into the cache.
-    OverlayPictureCache pictures;
+    VirtualScheduler scheduler;
+    OverlayPictureCache pictures(scheduler);
     static_assert(!std::is_reference_v<decltype(pictures.shadow({}, 0, 0, 1, 0))>);
     static_assert(!std::is_reference_v<decltype(pictures.border({}, 0, {}, 1, 0))>);
     static_assert(!std::is_reference_v<decltype(pictures.card({}, {}, {}, 1, 0, OverlayPictureCache::Need::exact).image)>);
@@ -223,10 +227,52 @@ TEST(OverlayPictureCache, APictureHandedOutOutlivesEveryLaterMiss)
     EXPECT_FALSE(pictures.holds(t.id, source, QSize(300, 188), 1, 14));
 }
 
+TEST(OverlayPictureCache, APictureMadeAsideIsKeptOnceHandedBackAndNeverByACacheThatIsGone)
+{
+    VirtualScheduler scheduler;
+    QImage preview(320, 200, QImage::Format_RGB32);
+    preview.fill(QColor(40, 160, 90));
+    OverlayPictureCache::Source source;
+    source.image = preview;
+    source.size = preview.size();
+    const QSize cardSize(150, 94);
+    std::vector<std::function<void()>> aside;
+    auto pictures = std::make_unique<OverlayPictureCache>(scheduler);
+    pictures->setWorker([&](std::function<void()> work) { aside.push_back(std::move(work)); });
+    int handedBack = 0;
+    pictures->makeAside(QStringLiteral("1"), source, cardSize, 2, 14, [&] { ++handedBack; });
+    ASSERT_EQ(aside.size(), 1u);
+    std::thread(aside[0]).join();
+    EXPECT_FALSE(pictures->holds(QStringLiteral("1"), source, cardSize, 2, 14)) << "kept on the main thread only";
+    scheduler.runPending();
+    EXPECT_EQ(handedBack, 1);
+    EXPECT_EQ(pictures->made(), 1);
+    OverlayPictureCache here(scheduler);
+    EXPECT_EQ(pictures->card(QStringLiteral("1"), source, cardSize, 2, 14, OverlayPictureCache::Need::quick).image,
+              here.make(QStringLiteral("1"), source, cardSize, 2, 14));
+
+    pictures->makeAside(QStringLiteral("2"), source, cardSize, 2, 14, [&] { ++handedBack; });
+    pictures.reset();
+    std::thread(aside[1]).join();
+    scheduler.runPending();
+    EXPECT_EQ(handedBack, 1);
+
+    // On the cache's own worker thread.
+    here.makeAside(QStringLiteral("2"), source, cardSize, 2, 14, [&] { ++handedBack; });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (handedBack == 1 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+        scheduler.runPending();
+    }
+    EXPECT_EQ(handedBack, 2);
+    EXPECT_TRUE(here.holds(QStringLiteral("2"), source, cardSize, 2, 14));
+}
+
 TEST(OverlayPictureCache, AnOpaqueCardHidesTheMiddleOfWhatIsBeneathIt)
 {
     // A card says whether anything shows through it.
-    OverlayPictureCache pictures;
+    VirtualScheduler scheduler;
+    OverlayPictureCache pictures(scheduler);
     OverlayPictureCache::Source opaque;
     opaque.image = QImage(320, 200, QImage::Format_RGB32);
     opaque.image.fill(QColor(40, 160, 90));
@@ -336,7 +382,8 @@ TEST(OverlayPictureCache, AShapeCopiedFromItsPictureIsTheShapeFilledInPlace)
                             {Shape::Outline::ellipse, QRectF(150.4, 70.9, 22, 22), 0, halfBlack, {}},
                             {Shape::Outline::capsule, QRectF(0.125, 90.875, 160.5, 30), 0, QColor(255, 255, 255, 230), {}}};
     for (const qreal dpr : {1.0, 2.0}) {
-        OverlayPictureCache pictures;
+        VirtualScheduler scheduler;
+        OverlayPictureCache pictures(scheduler);
         int made = 0;
         // The frame with every shape filled in place, and as the cache draws them.
         const auto drawn = [&](bool fromCache) {
