@@ -31,13 +31,12 @@ struct MenuItem {
     using Payload = std::variant<std::monostate, SpaceID, SpaceCommand, SavedSpaceID>;
 
     // A Space row's title as runs: the number prefix (secondary colour), the
-    // name, app icons after it and the note on an indented second line.
+    // name, app icons after it and the note on a second line, under the name.
     struct RichTitle {
         QString prefix;
         QString name;
         std::vector<QImage> appIcons; // at most eight
         std::optional<QString> note;
-        int noteIndent = 0; // in characters: one per character of the prefix
     };
 
     QString title;         // shown exactly as written

@@ -146,10 +146,8 @@ MenuItem StatusBarController::spaceItem(const Space& space) const
             }
         }
     }
-    if (const auto note = m_store.meta(space.id).note) {
+    if (const auto note = m_store.meta(space.id).note)
         rich.note = *note;
-        rich.noteIndent = int(rich.prefix.size());
-    }
     item.rich = std::move(rich);
     item.toolTip = names.join(QStringLiteral(", "));
     return item;

@@ -16,6 +16,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace lumivast::MenuAdapter {
 
@@ -24,6 +26,9 @@ namespace {
 constexpr int kImageSize = 16;
 constexpr int kAppIconSize = 14;
 constexpr qreal kNotePixels = 11;
+// A note longer than this many average characters of the menu's font is cut
+// short: the menu stays as wide as its other rows need, or little wider.
+constexpr int kNoteChars = 40;
 
 // A Space row ready to draw: its runs and its app icons scaled once.
 struct Row {
@@ -43,7 +48,11 @@ QFont withPixelSize(QFont font, qreal pixels)
 // Rows are known by their icon, which each row has its own of.
 class RowStyle final : public QProxyStyle {
 public:
-    std::map<qint64, Row> rows;
+    void addRow(qint64 icon, Row row)
+    {
+        rows.emplace(icon, std::move(row));
+        m_prefixColumn.reset();
+    }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override
@@ -54,14 +63,13 @@ public:
         if (!row)
             return result;
         const QFontMetricsF title(item->font);
-        const QFontMetricsF note(withPixelSize(item->font, kNotePixels));
         const qreal first = lineWidth(*row, item->font) + checkColumn(*item);
         qreal width = first;
         if (row->title.note)
-            width = std::max(width, note.horizontalAdvance(QString(row->title.noteIndent, QLatin1Char(' ')) + *row->title.note));
+            width = std::max(width, nameColumn(item->font) + checkColumn(*item) + noteWidth(*row, item->font));
         result.rwidth() += qCeil(width - title.horizontalAdvance(row->title.name));
         if (row->title.note)
-            result.rheight() += qCeil(note.height());
+            result.rheight() += qCeil(QFontMetricsF(withPixelSize(item->font, kNotePixels)).height());
         return result;
     }
 
@@ -80,6 +88,17 @@ public:
         const qsizetype tab = item->text.indexOf(QLatin1Char('\t'));
         plain.text = tab >= 0 ? item->text.mid(tab) : QString();
         plain.checked = false;
+        const QFontMetricsF noteMetrics(withPixelSize(item->font, kNotePixels));
+        if (row->title.note) {
+            // The title line is drawn as a row of its own height, the note below it: styles widen the
+            // icon column with the row's height (Fusion), which would move a noted row's icon and name
+            // right of the others'. The highlight still covers the whole row.
+            QStyleOptionMenuItem whole(plain);
+            whole.text.clear();
+            whole.icon = QIcon();
+            QProxyStyle::drawControl(element, &whole, painter, widget);
+            plain.rect.setHeight(item->rect.height() - qCeil(noteMetrics.height()));
+        }
         QProxyStyle::drawControl(element, &plain, painter, widget);
 
         const bool selected = item->state & State_Selected;
@@ -90,10 +109,8 @@ public:
         const QFont titleFont = item->font;
         const QFont noteFont = withPixelSize(item->font, kNotePixels);
         const QFontMetricsF titleMetrics(titleFont);
-        const QFontMetricsF noteMetrics(noteFont);
-        const qreal block = titleMetrics.height() + (row->title.note ? noteMetrics.height() : 0);
-        qreal y = item->rect.top() + (item->rect.height() - block) / 2;
-        qreal x = item->rect.left() + textOffset(*item, widget);
+        const qreal y = plain.rect.top() + (plain.rect.height() - titleMetrics.height()) / 2;
+        qreal x = item->rect.left() + textOffset(plain, widget);
 
         painter->save();
         painter->setFont(titleFont);
@@ -106,7 +123,11 @@ public:
             painter->drawText(QRectF(x, line.top(), line.width(), line.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, runText);
             x += titleMetrics.horizontalAdvance(runText);
         };
+        // Numbers end where the widest ends, the names start in one column after them.
+        const qreal nameLeft = x + nameColumn(titleFont);
+        x = nameLeft - titleMetrics.horizontalAdvance(row->title.prefix);
         run(row->title.prefix, secondary);
+        x = nameLeft;
         run(row->title.name, text);
         if (!row->icons.empty()) {
             const qreal space = titleMetrics.horizontalAdvance(QLatin1Char(' '));
@@ -120,8 +141,10 @@ public:
         if (row->title.note) {
             painter->setFont(noteFont);
             painter->setPen(secondary);
-            const QString noteText = QString(row->title.noteIndent, QLatin1Char(' ')) + *row->title.note;
-            painter->drawText(QRectF(line.left(), line.bottom(), item->rect.right() - line.left(), noteMetrics.height()),
+            // Under the name, cut short where the row ends.
+            const qreal room = item->rect.right() - nameLeft - noteMetrics.averageCharWidth();
+            const QString noteText = noteMetrics.elidedText(oneLine(*row->title.note), Qt::ElideRight, room);
+            painter->drawText(QRectF(nameLeft, line.bottom(), room, noteMetrics.height()),
                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, noteText);
         }
         painter->restore();
@@ -166,10 +189,42 @@ private:
         return it == rows.end() ? nullptr : &it->second;
     }
 
-    static qreal lineWidth(const Row& row, const QFont& font)
+    // Where names start after the number prefixes: past the widest of the tree's, so that the names of
+    // desktops 9 and 10 line up.
+    qreal nameColumn(const QFont& font) const
+    {
+        const QString key = font.key();
+        if (m_prefixColumn && m_prefixColumn->first == key)
+            return m_prefixColumn->second;
+        const QFontMetricsF metrics(font);
+        qreal widest = 0;
+        for (const auto& [icon, row] : rows)
+            widest = std::max(widest, metrics.horizontalAdvance(row.title.prefix));
+        m_prefixColumn = std::make_pair(key, widest);
+        return widest;
+    }
+
+    static QString oneLine(QString text)
+    {
+        for (QChar& c : text) {
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+                c = QLatin1Char(' ');
+        }
+        return text;
+    }
+
+    // The room a row's note asks for: all of it, up to the cap.
+    static qreal noteWidth(const Row& row, const QFont& font)
+    {
+        const QFontMetricsF note(withPixelSize(font, kNotePixels));
+        const qreal cap = kNoteChars * QFontMetricsF(font).averageCharWidth();
+        return std::min(note.horizontalAdvance(oneLine(*row.title.note)) + note.averageCharWidth(), cap);
+    }
+
+    qreal lineWidth(const Row& row, const QFont& font) const
     {
         const QFontMetricsF metrics(font);
-        qreal width = metrics.horizontalAdvance(row.title.prefix + row.title.name);
+        qreal width = nameColumn(font) + metrics.horizontalAdvance(row.title.name);
         if (!row.icons.empty())
             width += 3 * metrics.horizontalAdvance(QLatin1Char(' '))
                 + qreal(row.icons.size()) * (kAppIconSize + metrics.horizontalAdvance(QLatin1Char(' ')));
@@ -212,7 +267,9 @@ private:
         return offset;
     }
 
+    std::map<qint64, Row> rows;
     mutable std::map<std::tuple<int, int, int, int, bool>, int> m_offsets;
+    mutable std::optional<std::pair<QString, qreal>> m_prefixColumn;
 };
 
 struct Builder {
@@ -308,7 +365,7 @@ struct Builder {
                 Row row{*item.rich, {}};
                 for (const QImage& picture : item.rich->appIcons)
                     row.icons.push_back(appIcon(picture));
-                style->rows.emplace(image.cacheKey(), std::move(row));
+                style->addRow(image.cacheKey(), std::move(row));
             }
             if (!image.isNull())
                 action->setIcon(image);

@@ -59,9 +59,9 @@ TEST(MenuAdapter, ChosenItemsRunAfterTheMenuClosedByClickHintOrKeyboard)
     std::vector<QString> ran;
     MenuItem first = item(QStringLiteral("Desktop 1"), [&ran] { ran.push_back(QStringLiteral("one")); });
     first.state = MenuItem::State::on;
-    first.rich = MenuItem::RichTitle{QStringLiteral("1  "), QStringLiteral("Desktop 1"), {}, QStringLiteral("a note"), 3};
+    first.rich = MenuItem::RichTitle{QStringLiteral("1  "), QStringLiteral("Desktop 1"), {}, QStringLiteral("a note")};
     MenuItem third = item(QStringLiteral("Desktop 3"), [&ran] { ran.push_back(QStringLiteral("three")); });
-    third.rich = MenuItem::RichTitle{QStringLiteral("3  "), QStringLiteral("Desktop 3"), {}, std::nullopt, 0};
+    third.rich = MenuItem::RichTitle{QStringLiteral("3  "), QStringLiteral("Desktop 3"), {}, std::nullopt};
     QImage icon(32, 32, QImage::Format_ARGB32);
     icon.fill(Qt::blue);
     third.rich->appIcons = {icon};
@@ -116,7 +116,7 @@ TEST(MenuAdapter, TheCheckedRowWithAnIconShowsAMarkBesideItsIconNotAFrameRoundIt
         for (int i = 0; i < 2; ++i) {
             MenuItem row = item(QStringLiteral("Desktop %1").arg(i + 1), [] {});
             row.symbol = QStringLiteral("envelope");
-            row.rich = MenuItem::RichTitle{QStringLiteral("%1  ").arg(i + 1), row.title, {}, std::nullopt, 0};
+            row.rich = MenuItem::RichTitle{QStringLiteral("%1  ").arg(i + 1), row.title, {}, std::nullopt};
             row.state = (i == 0) == firstChecked ? MenuItem::State::on : MenuItem::State::off;
             items.push_back(row);
         }
@@ -262,4 +262,103 @@ TEST(MenuAdapter, AStatusMenuOpensTowardsTheRoomThereIs)
         const QRect on = row.item.left() > 1280 ? QRect(1280, 1080, 1920, 800) : screen;
         EXPECT_EQ(MenuAdapter::placeBeside(row.item, row.size, on), row.expected) << row.where;
     }
+}
+
+namespace {
+
+// The columns of a menu row's `image` between rows `top` and `bottom` (inclusive) where something is drawn on
+// the background; the menu's frame round it is not counted.
+std::vector<bool> inkColumns(const QImage& image, int top, int bottom)
+{
+    constexpr int kFrame = 3;
+    const QRgb background = image.pixel(image.width() - kFrame - 1, image.height() / 2);
+    std::vector<bool> ink(std::size_t(image.width()), false);
+    for (int y = std::max(kFrame, top); y <= std::min(bottom, image.height() - kFrame - 1); ++y) {
+        for (int x = kFrame; x < image.width() - kFrame; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qGray(p) - qGray(background)) > 60)
+                ink[std::size_t(x)] = true;
+        }
+    }
+    return ink;
+}
+
+// Where the last word group of a line starts: runs of ink closer than `gap` pixels belong together.
+int lastGroupStart(const std::vector<bool>& ink, int gap)
+{
+    int start = -1, blank = gap;
+    for (int x = 0; x < int(ink.size()); ++x) {
+        if (ink[std::size_t(x)]) {
+            if (blank >= gap)
+                start = x;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+    }
+    return start;
+}
+
+int firstInk(const std::vector<bool>& ink)
+{
+    for (int x = 0; x < int(ink.size()); ++x) {
+        if (ink[std::size_t(x)])
+            return x;
+    }
+    return -1;
+}
+
+int lastInk(const std::vector<bool>& ink)
+{
+    for (int x = int(ink.size()) - 1; x >= 0; --x) {
+        if (ink[std::size_t(x)])
+            return x;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(MenuAdapter, SpaceNamesLineUpAndTheirNotesSitUnderThemShortenedWhenLong)
+{
+    VirtualScheduler scheduler;
+    const QString longNote = QStringLiteral("call the plumber about the leak under the kitchen sink ").repeated(8);
+    auto row = [](int number, const std::optional<QString>& note) {
+        MenuItem one = item(QStringLiteral("Work"), [] {});
+        one.rich = MenuItem::RichTitle{QStringLiteral("%1  ").arg(number), QStringLiteral("Work"), {}, note};
+        return one;
+    };
+    // Desktops 9 and 10 with and without a note, and a desktop with a long note.
+    std::unique_ptr<QMenu> menu(MenuAdapter::build(
+        {row(9, std::nullopt), row(10, std::nullopt), row(9, QStringLiteral("Wo")), row(10, QStringLiteral("Wo")),
+         row(11, longNote)},
+        scheduler));
+    menu->resize(menu->sizeHint());
+    const QImage whole = menu->grab().toImage();
+    std::vector<int> nameStarts, nameEnds;
+    // A noted row's title line is its upper part, the note its lower part.
+    const auto titleInk = [](const QImage& shown, bool noted) { return inkColumns(shown, 0, noted ? shown.height() * 45 / 100 : shown.height()); };
+    const auto noteInk = [](const QImage& shown) { return inkColumns(shown, shown.height() * 70 / 100, shown.height() - 1); };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QImage shown = whole.copy(menu->actionGeometry(menu->actions()[i]));
+        const std::vector<bool> title = titleInk(shown, i >= 2);
+        nameStarts.push_back(lastGroupStart(title, 5));
+        nameEnds.push_back(lastInk(title));
+        // The note starts where the name starts.
+        if (i >= 2)
+            EXPECT_NEAR(firstInk(noteInk(shown)), nameStarts.back(), 1);
+    }
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(nameStarts[std::size_t(i)], nameStarts[0]) << i;
+        EXPECT_EQ(nameEnds[std::size_t(i)], nameEnds[0]) << i;
+    }
+
+    // The long note is cut short at a width a menu may have, and ends inside the row.
+    std::unique_ptr<QMenu> shortNotes(MenuAdapter::build({row(9, QStringLiteral("Wo")), row(10, std::nullopt)}, scheduler));
+    const int ordinary = shortNotes->sizeHint().width();
+    EXPECT_LT(menu->sizeHint().width(), ordinary + 40 * menu->fontMetrics().averageCharWidth());
+    const QImage last = whole.copy(menu->actionGeometry(menu->actions()[4]));
+    EXPECT_GT(lastInk(noteInk(last)), lastInk(titleInk(last, true)));
+    EXPECT_LT(lastInk(noteInk(last)), last.width() - 6);
 }

@@ -708,7 +708,6 @@ TEST_F(StatusBarTest, SpaceRows)
     EXPECT_FALSE(first.rich->note);
     EXPECT_FALSE(first.symbolTint); // no stored colour: untinted, never the automatic one
     EXPECT_EQ(work.rich->note, QStringLiteral("standup at ten"));
-    EXPECT_EQ(work.rich->noteIndent, 3);
     EXPECT_EQ(work.symbol, QStringLiteral("envelope"));
     EXPECT_EQ(work.symbolTint, QColor(Qt::red));
     EXPECT_EQ(work.payload, MenuItem::Payload(MenuItem::SpaceID{space(2).id}));
