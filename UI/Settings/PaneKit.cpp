@@ -205,7 +205,8 @@ protected:
         QPainterPath path;
         path.addRoundedRect(box, 8, 8);
         painter.fillPath(path, palette().color(QPalette::Base));
-        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+        // Dark palettes give the cards nearly the window's colour: the edge tells them apart.
+        painter.setPen(QPen(EdgeStyle::faded(palette(), EdgeStyle::kEdgeContrast), 1));
         painter.drawPath(path);
     }
 };

@@ -1,6 +1,6 @@
-// Every control of every settings pane, drawn in a light and a dark palette,
-// measured on its pixels: its edge stands out 3:1 from what lies behind it and
-// its text 4.5:1 from its background.
+// Every control and card of every settings pane, drawn in a light and a dark
+// palette, measured on its pixels: its edge stands out 3:1 from what lies
+// behind it and its text 4.5:1 from its background.
 
 #include "UI/Settings/PaneKit.h"
 #include "tests/UI/SettingsWorld.h"
@@ -160,6 +160,10 @@ protected:
             const auto text = [&](QPalette::ColorRole role, QRgb background) {
                 EXPECT_GE(contrast(widget->palette().color(role).rgb(), background), 4.5) << name << " text";
             };
+            if (auto* section = qobject_cast<FormSection*>(widget)) {
+                // The card behind a section's rows stands out from the window.
+                edge(QRect(section->box()->mapTo(content, QPoint(0, 0)), section->box()->size()));
+            }
             if (auto* label = qobject_cast<QLabel*>(widget)) {
                 if (!label->text().isEmpty() && label->pixmap().isNull())
                     text(label->foregroundRole(), commonest(image, rect));
