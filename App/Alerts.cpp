@@ -44,13 +44,23 @@ QString shortcutText(OverlayHotKeyPreset preset)
     return ShortcutManager::overviewShortcutName(preset);
 }
 
-QString onboardingText(const std::optional<QString>& shortcut, const SystemParts& parts)
+QString onboardingText(const std::optional<QString>& shortcut, const SystemParts& parts, bool inStatusArea)
 {
     const SystemParts::Words words = parts.words();
-    QString text = QStringLiteral("Lumivast lives in your %1. ").arg(words.statusArea);
-    // A key the system refused would not open anything.
-    text += shortcut ? QStringLiteral("Press ") + *shortcut + QStringLiteral(" to open the Space overview.")
-                     : QStringLiteral("Open the Space overview from its menu.");
+    QString text;
+    if (inStatusArea) {
+        text = QStringLiteral("Lumivast lives in your %1. ").arg(words.statusArea);
+        // A key the system refused would not open anything.
+        text += shortcut ? QStringLiteral("Press ") + *shortcut + QStringLiteral(" to open the Space overview.")
+                         : QStringLiteral("Open the Space overview from its menu.");
+    } else {
+        // Without an item there is no menu: what reaches the program is what the desktop can run on a key.
+        text = QStringLiteral("No %1 shows Lumivast's icon in this session. ").arg(words.statusArea);
+        if (shortcut)
+            text += QStringLiteral("Press ") + *shortcut + QStringLiteral(" to open the Space overview. ");
+        text += QStringLiteral("To reach it from anywhere, bind commands such as \"lumivast switch-space 2\" or "
+                               "\"xdg-open lumivast://overview\" to keys in the desktop's own keyboard settings.");
+    }
     if (!parts.has(SystemParts::Part::permissionPrompts))
         return text;
     return text
@@ -62,7 +72,7 @@ QString onboardingText(const std::optional<QString>& shortcut, const SystemParts
 }
 
 void runOnboardingIfNeeded(AlertService& alerts, bool overviewKeyRegistered, const QObject* owner,
-                           std::function<void()> done)
+                           std::function<void()> done, bool inStatusArea)
 {
     UserDefaults& defaults = Settings::defaults();
     if (defaults.boolValue(Settings::Key::didShowOnboarding)) {
@@ -79,7 +89,7 @@ void runOnboardingIfNeeded(AlertService& alerts, bool overviewKeyRegistered, con
     const Alert welcome{
         .style = Alert::Style::standard,
         .messageText = tr("Welcome to Lumivast"),
-        .informativeText = onboardingText(shortcut, parts),
+        .informativeText = onboardingText(shortcut, parts, inStatusArea),
         // Nothing to ask for later where the system has no prompts.
         .buttons = asks ? QStringList{tr("Continue"), tr("Later")} : QStringList{tr("OK")},
     };

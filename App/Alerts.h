@@ -28,13 +28,14 @@ void presentDegradedAlert(AlertService& alerts, const QObject* owner = nullptr, 
 // before it appears, so quitting while it is up does not bring it back.
 // `done` runs after all that, or at once when there is no welcome to show,
 // while `owner` lives.
+// `inStatusArea` false: no host shows the program's item, and the welcome says how else to reach it.
 void runOnboardingIfNeeded(AlertService& alerts, bool overviewKeyRegistered, const QObject* owner = nullptr,
-                           std::function<void()> done = {});
+                           std::function<void()> done = {}, bool inStatusArea = true);
 
 // How the welcome text names the overview shortcut.
 QString shortcutText(OverlayHotKeyPreset preset);
 // `shortcut` none: the overview's key is taken, and the text names no key.
-QString onboardingText(const std::optional<QString>& shortcut, const SystemParts& parts);
+QString onboardingText(const std::optional<QString>& shortcut, const SystemParts& parts, bool inStatusArea = true);
 
 // At launch, when some global shortcuts could not be registered: which, and
 // where to change them. Once for a set of taken keys: again only when the set

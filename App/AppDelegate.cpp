@@ -263,7 +263,8 @@ void AppDelegate::greet()
 {
     const QStringList taken = m_shortcuts->takenKeys();
     Alerts::runOnboardingIfNeeded(m_alerts, !taken.contains(ShortcutManager::overviewShortcutName(Settings::overlayHotKey())),
-                                  this, [this] { Alerts::reportTakenShortcuts(m_alerts, m_shortcuts->failures()); });
+                                  this, [this] { Alerts::reportTakenShortcuts(m_alerts, m_shortcuts->failures()); },
+                                  m_statusItem.shown());
 }
 
 void AppDelegate::applicationShouldHandleReopen()

@@ -38,6 +38,11 @@ QByteArray png(const QImage& image)
 
 QByteArray iconData(const MenuItem& item)
 {
+    // Some hosts draw a row's icon in place of its check mark: there the icon itself carries the mark.
+    if (item.state == MenuItem::State::on && (!item.picture.isNull() || !item.symbol.isEmpty())) {
+        const QColor color = item.symbolTint.value_or(QGuiApplication::palette().color(QPalette::Text));
+        return png(SymbolCatalogue::image(QStringLiteral("checkmark.circle.fill"), kIconSize, color).toImage());
+    }
     if (!item.picture.isNull())
         return png(item.picture.scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     if (item.symbol.isEmpty())

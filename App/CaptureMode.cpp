@@ -17,8 +17,15 @@ constexpr Duration kPollSlice = 50ms;
 int runCaptureMode(Scheduler& scheduler, const CaptureModeIO& io)
 {
     Settings::registerDefaults();
-    const bool granted = Platform::current().trust().preflightScreenCaptureAccess();
-    io.print(QStringLiteral("screen recording granted: %1").arg(granted ? QStringLiteral("true") : QStringLiteral("false")));
+    Platform& platform = Platform::current();
+    const bool granted = platform.trust().preflightScreenCaptureAccess();
+    // Where no permission decides, "granted" would send the user looking for one.
+    if (platform.parts().has(SystemParts::Part::permissionPrompts)) {
+        io.print(QStringLiteral("screen recording granted: %1").arg(granted ? QStringLiteral("true") : QStringLiteral("false")));
+    } else {
+        const QString why = platform.parts().whyNoScreenCapture();
+        io.print(QStringLiteral("screen capture: %1").arg(granted || why.isEmpty() ? QStringLiteral("possible") : why));
+    }
 
     const std::optional<SpaceSnapshot> snapshot = SpaceProvider::snapshot(scheduler);
     if (!snapshot) {

@@ -31,12 +31,21 @@
 
 namespace {
 
-// With no display to open at all, keep running headless rather than abort.
-void useOffscreenWithoutDisplay()
+// The program's windows live on the X display it manages: in a Wayland session Qt would look for its Wayland
+// plugin first and log that it has none. With no display to open at all, keep running headless rather than abort.
+// True when the choice is to be taken back once the application object is made, so that the programs the
+// user starts from here choose for themselves.
+bool chooseQtPlatform()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    return false;
 }
 
 // --capture: on its own copy of the desktop, never handed over to a running
@@ -46,10 +55,12 @@ int runCapture(int argc, char* argv[])
     lumivast::PlatformChoice desktop;
     if (!lumivast::chooseDesktop(desktop))
         return 1;
-    useOffscreenWithoutDisplay();
+    const bool takeBack = chooseQtPlatform();
     // Pictures are painted and encoded, so the GUI application object is
     // needed; no window, no delegate, no hand-over to a running instance.
     QGuiApplication loopOwner(argc, argv);
+    if (takeBack)
+        qunsetenv("QT_QPA_PLATFORM");
     QGuiApplication::setApplicationName(QStringLiteral("Lumivast"));
     lumivast::installDesktop(desktop);
     lumivast::QtScheduler clock;
@@ -125,13 +136,15 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     lumivast::PlatformChoice desktop;
     if (!lumivast::chooseDesktop(desktop))
         return 1;
-    useOffscreenWithoutDisplay();
+    const bool takeBack = chooseQtPlatform();
     // The tray image and the menus are redrawn from fresh buffers of a few
     // hundred kilobytes; keep freed heap instead of handing it back to the
     // system and faulting it in again on every redraw.
     mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 
     QApplication app(argc, argv);
+    if (takeBack)
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
     QApplication::setApplicationVersion(QStringLiteral(LUMIVAST_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);

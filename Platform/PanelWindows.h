@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+class QRect;
 class QWindow;
 
 namespace lumivast {
@@ -35,6 +36,13 @@ public:
     // The colour (0xRRGGBB) the desktop's status area asks its items' glyphs
     // to take; none when it does not say.
     virtual std::optional<std::uint32_t> statusAreaForeground() const { return std::nullopt; }
+    // The colour (0xRRGGBB) the screen shows all around `item` (a status item's frame in the toolkit's
+    // global coordinates), as it is drawn now; none where that is not one plain colour or cannot be read.
+    virtual std::optional<std::uint32_t> colourAround(const QRect& item) const
+    {
+        (void)item;
+        return std::nullopt;
+    }
     // Brings a window the user asked for (the settings window, a prompt) to them, after it was shown:
     // onto the desktop they are on, out of minimisation, raised and focused. Where the system has
     // one desktop, or brings shown windows to the front itself, there is nothing more to do.

@@ -30,6 +30,8 @@ public:
         QString logoKey = QStringLiteral("cmd");
         // How the display that holds the status area is marked in a report of the displays.
         QString statusDisplayMark = QStringLiteral("menuBar");
+        // How the session log says that the list of desktops could not be read.
+        QString noDesktopList = QStringLiteral("CGSCopyManagedDisplaySpaces returned nothing");
         bool operator==(const Words&) const = default;
     };
 
@@ -61,6 +63,9 @@ public:
     // Why a desktop the system was asked to add or remove did not come or go (it keeps its own
     // number of desktops), in words for the user; empty where the system takes every such request.
     virtual QString whyDesktopCountKept() const { return {}; }
+    // Why no picture of the screen can be taken at all here, whatever the user grants, in words for the
+    // user; empty where a permission decides.
+    virtual QString whyNoScreenCapture() const { return {}; }
 };
 
 } // namespace lumivast

@@ -174,7 +174,8 @@ void ThumbnailService::capture(const Space& space, std::function<void()> done)
     if (!previewsEnabled() || m_suspended || m_inFlight.contains(space.id))
         return done();
     if (!Platform::current().trust().preflightScreenCaptureAccess()) {
-        m_lastError = kNotGranted;
+        const QString why = Platform::current().parts().whyNoScreenCapture();
+        m_lastError = why.isEmpty() ? kNotGranted : why;
         return done();
     }
     const auto displayNumber = DisplayGeometry::directDisplayID(space.displayID);

@@ -3,6 +3,7 @@
 #include "CGSBridge/CGSBridge.h"
 #include "Foundation/Log.h"
 #include "Foundation/Scheduler.h"
+#include "Platform/Platform.h"
 
 #include <limits>
 
@@ -58,7 +59,9 @@ std::optional<SpaceSnapshot> SpaceProvider::snapshot(const Scheduler& clock)
 std::optional<SpaceSnapshot> SpaceProvider::snapshot(const PlistValue& list, const PlistValue& menuBarDisplay, const QDateTime& timestamp)
 {
     if (!isListOfDisplays(list)) {
-        qCCritical(lcSpaceProvider) << "CGSCopyManagedDisplaySpaces returned nothing";
+        const SystemParts& parts = Platform::current().parts();
+        const QString why = parts.whyNoDesktops();
+        qCCritical(lcSpaceProvider).noquote() << parts.words().noDesktopList + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         return std::nullopt;
     }
     const QString* named = menuBarDisplay.string();

@@ -461,14 +461,14 @@ void X11Capture::answerLater(const Answer<T>& answer, std::expected<T, QString> 
 void X11Capture::shareableContent(bool excludeDesktopWindows, bool, Answer<ShareableContent> answer)
 {
     if (m_wayland)
-        return answerLater<ShareableContent>(answer, std::unexpected(kWaylandNotGranted));
+        return answerLater<ShareableContent>(answer, std::unexpected(kWaylandNoCapture));
     m_queue.async([this, excludeDesktopWindows, answer] { answerLater(answer, content(excludeDesktopWindows)); });
 }
 
 void X11Capture::captureImage(const StillImageRequest& request, Answer<QImage> answer)
 {
     if (m_wayland)
-        return answerLater<QImage>(answer, std::unexpected(kWaylandNotGranted));
+        return answerLater<QImage>(answer, std::unexpected(kWaylandNoCapture));
     m_queue.async([this, request, answer] { answerLater(answer, image(request)); });
 }
 

@@ -28,9 +28,9 @@ QImage rootBackground(XConnection& x, int screen, const QRect& rect);
 // Capturing runs on a queue of its own; answers come through the scheduler's post.
 class X11Capture final : public ScreenCapture {
 public:
-    // The one text every answer carries in a Wayland session, where only X11 clients could be seen.
-    static inline const QString kWaylandNotGranted =
-        QStringLiteral("Screen capture is not granted in a Wayland session");
+    // The one text every answer carries in a Wayland session: the compositor shows X11 programs none of the screen.
+    static inline const QString kWaylandNoCapture =
+        QStringLiteral("A Wayland compositor lets no X11 program take pictures of the screen");
 
     X11Capture(std::shared_ptr<Session> session, bool wayland);
     ~X11Capture() override;

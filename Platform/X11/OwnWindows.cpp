@@ -3,6 +3,8 @@
 #include "Platform/X11/Desktops.h"
 
 #include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <qguiapplication_platform.h>
 #include <QWindow>
 
@@ -36,6 +38,15 @@ std::vector<xcb_atom_t> wantedStates(XConnection& x, const PanelTraits& traits)
     if (coversScreen(traits))
         wanted.push_back(x.atom("_NET_WM_STATE_FULLSCREEN"));
     return wanted;
+}
+
+// Whether the window manager has a layer under normal windows (_NET_WM_STATE_BELOW). The tiling ones
+// without it (herbstluftwm, spectrwm, i3) keep a client on one desktop, or tile it, whatever it asks.
+bool keepsWindowsBelow(XConnection& x, int screen)
+{
+    const auto supported = x.readCardinals(x.requestProperty(x.root(screen), x.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024));
+    const xcb_atom_t below = x.atom("_NET_WM_STATE_BELOW");
+    return supported && std::find(supported->begin(), supported->end(), below) != supported->end();
 }
 
 // The server's time now, as a user's input would carry it: the time of a property change on a window of a
@@ -92,6 +103,47 @@ std::optional<std::uint32_t> X11PanelWindows::statusAreaForeground() const
     return channel(0) << 16 | channel(1) << 8 | channel(2);
 }
 
+std::optional<std::uint32_t> X11PanelWindows::colourAround(const QRect& item) const
+{
+    auto x = m_session->connection();
+    if (!x || item.isEmpty())
+        return std::nullopt;
+    constexpr int kRing = 2;
+    const int screen = x->defaultScreen();
+    const xcb_screen_t* root = x->screens()[std::size_t(screen)];
+    // Toolkit coordinates are the server's scaled down by the toolkit's factor.
+    const double scale = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
+    const QRect inner(QPoint(qRound(item.x() * scale), qRound(item.y() * scale)),
+                      QSize(qRound(item.width() * scale), qRound(item.height() * scale)));
+    const QRect outer = inner.adjusted(-kRing, -kRing, kRing, kRing).intersected(QRect(0, 0, root->width_in_pixels, root->height_in_pixels));
+    if (outer.isEmpty())
+        return std::nullopt;
+    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        x->get(),
+        xcb_get_image(x->get(), XCB_IMAGE_FORMAT_Z_PIXMAP, x->root(screen), std::int16_t(outer.x()), std::int16_t(outer.y()),
+                      std::uint16_t(outer.width()), std::uint16_t(outer.height()), ~0u),
+        nullptr));
+    const std::size_t pixels = std::size_t(outer.width()) * std::size_t(outer.height());
+    if (!reply || std::size_t(xcb_get_image_data_length(reply.get())) < pixels * 4)
+        return std::nullopt;
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
+    std::map<std::uint32_t, int> counts;
+    int ring = 0;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int column = outer.left(); column <= outer.right(); ++column) {
+            if (inner.contains(column, y))
+                continue;
+            ++counts[data[std::size_t(y - outer.top()) * std::size_t(outer.width()) + std::size_t(column - outer.left())] & 0xffffff];
+            ++ring;
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    // A picture or a gradient behind the tray has no one colour to read against.
+    if (most == counts.end() || most->second * 5 < ring * 3)
+        return std::nullopt;
+    return most->first;
+}
+
 void X11PanelWindows::askAgain()
 {
     const std::map<xcb_window_t, PanelTraits> panels = m_managed;
@@ -142,6 +194,31 @@ void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
             ask(*x, window, traits->second);
         else if (tries > 1)
             askOnceMapped(window, tries - 1);
+    }));
+}
+
+void X11PanelWindows::lowerOnceMapped(xcb_window_t window, int tries)
+{
+    m_waiting[window] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, window, tries] {
+        m_waiting.erase(window);
+        auto x = m_session->connection();
+        if (!x)
+            return;
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x->get(), xcb_get_window_attributes(x->get(), window), &error));
+        std::free(error);
+        if (!attributes)
+            return; // gone
+        if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+            if (tries > 1)
+                lowerOnceMapped(window, tries - 1);
+            return;
+        }
+        // Under every window the window manager stacks, above the root.
+        const std::uint32_t below = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(x->get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+        x->flush();
     }));
 }
 
@@ -244,13 +321,18 @@ void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)
         return;
     const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     const Atoms& a = x->atoms();
-    const bool managed = traits.takesKeys || traits.level == PanelLevel::belowNormal;
+    const bool underWindows = traits.level == PanelLevel::belowNormal;
+    // Under normal windows only a window manager keeps a panel in its place; one with no layer there would
+    // show it on one desktop only, so there it is left to none and kept down by us.
+    const bool managed = traits.takesKeys || (underWindows && keepsWindowsBelow(*x, screenOf(*x, window).value_or(x->defaultScreen())));
     if (!managed) {
         // Decided when the window is mapped: a panel that is up already keeps what it has until shown again.
         if (!mapped && !attributes->override_redirect) {
             const std::uint32_t on = 1;
             xcb_change_window_attributes(x->get(), window, XCB_CW_OVERRIDE_REDIRECT, &on);
         }
+        if (underWindows)
+            lowerOnceMapped(window, kMappedTries);
     } else {
         m_managed[window] = traits;
         if (coversScreen(traits)) {

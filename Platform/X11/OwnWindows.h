@@ -15,7 +15,9 @@ namespace lumivast::x11 {
 // keys is left to no window manager (override-redirect), so nothing it does
 // at a desktop switch can hide it; one under normal windows, and one that
 // takes keys, stays managed on every desktop, above (or below) other
-// windows, with no taskbar or pager entry. A managed tool window of its own
+// windows, with no taskbar or pager entry (under a window manager with no
+// layer under normal windows, a tiling one, one under normal windows is left
+// to none too, and lowered under the others once mapped). A managed tool window of its own
 // would vanish at the first switch (openbox hides it with the desktop it was
 // mapped on).
 // Every desktop is asked for twice, as EWMH has it: the sticky state among
@@ -33,6 +35,9 @@ public:
     void prepare(xcb_window_t window, const PanelTraits& traits);
     // The foreground colour the tray's owner publishes (_NET_SYSTEM_TRAY_COLORS), asked each time.
     std::optional<std::uint32_t> statusAreaForeground() const override;
+    // From the pixels of a two-pixel ring around the item on the root (what the tray's panel draws there,
+    // whatever colours it publishes): the colour most of them have.
+    std::optional<std::uint32_t> colourAround(const QRect& item) const override;
     // Asked as a pager asks: to the desktop shown (_NET_WM_DESKTOP), then active (_NET_ACTIVE_WINDOW,
     // with the server's time as the user's), which takes it out of minimisation and raises it.
     void bringToUser(QWindow* window) override;
@@ -50,6 +55,8 @@ private:
     bool toDesktopShown(XConnection& x, xcb_window_t window, int screen);
     // Asks the window manager for what `traits` want of a mapped window.
     void ask(XConnection& x, xcb_window_t window, const PanelTraits& traits);
+    // Stacks an unmanaged window under all others once it is mapped, looking again a few times meanwhile.
+    void lowerOnceMapped(xcb_window_t window, int tries);
     // Asks once the window is mapped, looking again a few times meanwhile.
     void askOnceMapped(xcb_window_t window, int tries);
     // The window's attributes; none, and the window forgotten, when it is gone.

@@ -29,6 +29,7 @@ public:
             .logoKey = QStringLiteral("super"),
             // The monitor the desktop's panels and tray sit on is its primary one.
             .statusDisplayMark = QStringLiteral("primary"),
+            .noDesktopList = QStringLiteral("no desktops could be read from the X server"),
         };
         return words;
     }
@@ -56,16 +57,26 @@ public:
             return QStringLiteral("The window manager keeps its own number of desktops: set it in the window manager's own settings.");
         return QStringLiteral("%1 keeps its own number of desktops: set it in %1's own settings.").arg(name);
     }
+    QString whyNoScreenCapture() const override
+    {
+        if (!m_wayland)
+            return {};
+        return QStringLiteral("%1 does not let X11 programs such as Lumivast take pictures of the screen.").arg(compositor());
+    }
 
 private:
+    // The desktop's name as the session gives it, standing for its compositor.
+    static QString compositor()
+    {
+        const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").section(QLatin1Char(':'), 0, 0).trimmed();
+        return desktop.isEmpty() ? QStringLiteral("This Wayland session's compositor") : desktop;
+    }
     // Under a Wayland compositor the X11 programs' window manager is the compositor's own Xwayland one, and
     // only some (KWin, mutter) show it their desktops.
     static QString waylandWorkspaces()
     {
-        const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").section(QLatin1Char(':'), 0, 0).trimmed();
-        const QString who = desktop.isEmpty() ? QStringLiteral("This Wayland session's compositor") : desktop;
         return QStringLiteral("%1 does not share its workspaces with X11 programs such as Lumivast: they cannot be shown or switched from here.")
-            .arg(who);
+            .arg(compositor());
     }
     // The name the window manager gives its check window; empty when it gives none.
     static QString windowManagerName(XConnection& x)

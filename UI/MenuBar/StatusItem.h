@@ -57,6 +57,8 @@ public:
     // Whether the host draws the title as text beside the square slot (a
     // label), so that only the image is shrunk into it.
     virtual bool titleBesideSlot() const { return false; }
+    // Whether a host shows the item just now; asking may take a round trip to the display server.
+    virtual bool shown() const { return true; }
     // The widest title the item may show for now, for hosts that keep room for it.
     virtual void setTitleGuide(const QString& guide) { Q_UNUSED(guide); }
 

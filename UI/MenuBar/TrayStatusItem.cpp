@@ -4,6 +4,7 @@
 #include "Platform/PanelWindows.h"
 #include "Platform/Platform.h"
 #include "UI/Menus/MenuAdapter.h"
+#include "UI/Settings/EdgeStyle.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -43,6 +44,16 @@ TrayStatusItem::TrayStatusItem(Scheduler& scheduler, QObject* parent) : QObject(
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             qCInfo(lcApp) << "no system tray: the status item shows once a tray host starts";
     });
+    // A theme change repaints the panel but no event of ours says so; the slot's size comes with embedding.
+    m_panelCheck = m_scheduler.every(kPanelCheckInterval, [this] {
+        if (hostColor() != m_ink || drawScale() != m_drawScale)
+            scheduleRedraw();
+    }, kPanelCheckInterval / 2);
+}
+
+bool TrayStatusItem::shown() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 TrayStatusItem::~TrayStatusItem()
@@ -158,18 +169,47 @@ void TrayStatusItem::scheduleRedraw()
 void TrayStatusItem::redraw()
 {
     m_redrawPending = false;
-    QImage image = compose(m_title, m_image, m_position, hostColor(), devicePixelRatio(), &m_imageLeft);
+    m_ink = hostColor();
+    m_drawScale = drawScale();
+    // Drawn at the slot's size: a host shrinks a larger image to fit but never enlarges a smaller one.
+    const qreal ratio = devicePixelRatio();
+    QImage image = compose(m_title, m_image, m_position, m_ink, ratio * m_drawScale, &m_imageLeft);
+    image.setDevicePixelRatio(ratio);
     if (image == m_shown && !m_shown.isNull())
         return;
     m_shown = image;
     m_icon.setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
-std::optional<QColor> TrayStatusItem::hostColor()
+qreal TrayStatusItem::drawScale() const
 {
-    if (const auto rgb = Platform::current().panelWindows().statusAreaForeground())
-        return QColor::fromRgb(QRgb(*rgb));
+    const auto place = frame();
+    return place ? qMax(1.0, place->height() / kSlotHeight) : 1.0;
+}
+
+std::optional<QColor> TrayStatusItem::inkOver(const std::optional<QColor>& published, const std::optional<QColor>& panel)
+{
+    if (!published || !panel)
+        return std::nullopt;
+    if (EdgeStyle::contrast(*published, *panel) >= kLeastContrast)
+        return published;
+    // The tray's colour is stale (its theme changed since it started): the glyph colour that reads.
+    const QColor light = QColor::fromRgba(kGlyph), dark = QColor::fromRgba(kPlate);
+    const QColor best = EdgeStyle::contrast(light, *panel) >= EdgeStyle::contrast(dark, *panel) ? light : dark;
+    if (EdgeStyle::contrast(best, *panel) >= kLeastContrast)
+        return best;
     return std::nullopt;
+}
+
+std::optional<QColor> TrayStatusItem::hostColor() const
+{
+    const PanelWindows& panels = Platform::current().panelWindows();
+    const auto published = panels.statusAreaForeground();
+    if (!published)
+        return std::nullopt;
+    const auto place = frame();
+    const auto around = place ? panels.colourAround(place->toAlignedRect()) : std::nullopt;
+    return inkOver(QColor::fromRgb(QRgb(*published)), around ? std::optional(QColor::fromRgb(QRgb(*around))) : std::nullopt);
 }
 
 std::optional<QRectF> TrayStatusItem::frame() const
@@ -210,7 +250,7 @@ void TrayStatusItem::activated(QSystemTrayIcon::ActivationReason reason)
     click.option = modifiers & Qt::AltModifier;
     if (const auto place = frame()) {
         const qreal x = imageX(QCursor::pos().x(), *place, QSizeF(m_shown.size()) / m_shown.devicePixelRatio());
-        click.x = x - m_imageLeft;
+        click.x = x / m_drawScale - m_imageLeft;
     }
     if (onClick)
         onClick(click);

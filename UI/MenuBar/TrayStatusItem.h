@@ -26,6 +26,11 @@ public:
     static constexpr qreal kTitlePixels = 13;
     static constexpr qreal kImageTitleGap = 3;
     static constexpr Duration kTrayCheckDelay = 1s;
+    // How often the panel behind the item is looked at again: a theme changed under a running tray
+    // changes what it draws, and what it publishes only once it restarts.
+    static constexpr Duration kPanelCheckInterval = 2s;
+    // The least contrast the glyphs keep with the panel (WCAG AA for text).
+    static constexpr double kLeastContrast = 4.5;
 
     explicit TrayStatusItem(Scheduler& scheduler, QObject* parent = nullptr);
     ~TrayStatusItem() override;
@@ -38,6 +43,7 @@ public:
     std::optional<QRectF> frame() const override;
     qreal devicePixelRatio() const override;
     std::optional<qreal> squareSlot() const override;
+    bool shown() const override;
 
     // Where the host does not tell its colours: light glyphs on a dark plate.
     static constexpr QRgb kPlate = 0xff202226;
@@ -53,8 +59,13 @@ public:
     // image of `imageSize` that the host centred and shrank to fit.
     static qreal imageX(qreal pointerX, const QRectF& slot, const QSizeF& imageSize);
 
-    // The colour the desktop's tray asks its icons' glyphs to take; none when it does not say.
-    static std::optional<QColor> hostColor();
+    // The colour the item's glyphs take on a tray that publishes its foreground `published` over a panel
+    // that shows `panel` around the item: the published one where it reads there, else light or dark
+    // glyphs, whichever reads. None (light glyphs on the item's own plate) where the tray says nothing
+    // or what it shows cannot be read.
+    static std::optional<QColor> inkOver(const std::optional<QColor>& published, const std::optional<QColor>& panel);
+    // inkOver for the tray and panel as they are now.
+    std::optional<QColor> hostColor() const;
 
     QSystemTrayIcon& trayIcon() { return m_icon; }
     // The image the host was last given; redrawn once after a batch of changes.
@@ -67,6 +78,8 @@ private:
     void scheduleRedraw();
     void redraw();
     void activated(QSystemTrayIcon::ActivationReason reason);
+    // How much larger than a standard slot the host's slot is (1 where it is not, or is not known).
+    qreal drawScale() const;
 
     Scheduler& m_scheduler;
     QSystemTrayIcon m_icon;
@@ -78,6 +91,9 @@ private:
     QPointer<QMenu> m_menu;
     bool m_redrawPending = false;
     WorkItem m_trayCheck;
+    WorkItem m_panelCheck;
+    std::optional<QColor> m_ink; // what the shown image was drawn with
+    qreal m_drawScale = 1;       // the shown image's size over the one composed for a standard slot
     Lifetime m_lifetime{m_scheduler};
 };
 

@@ -163,6 +163,21 @@ TEST_F(AppDelegateTest, TheWelcomeComesOnceTheLaunchIsDoneAndTheCurrentSpaceShow
     EXPECT_EQ(titleWhileWelcomed, QStringLiteral("Desktop 1"));
 }
 
+// With no tray host there is no icon to find: the welcome says how else to reach the program.
+TEST_F(AppDelegateTest, WithoutATrayHostTheWelcomeSaysHowToReachTheProgram)
+{
+    world->systemParts = std::make_shared<test::OtherSystemParts>();
+    statusItem.hosted = false;
+    launch();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    const QString text = alerts.shown[0].informativeText;
+    EXPECT_FALSE(text.contains(QStringLiteral("lives in"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("No system tray shows Lumivast's icon in this session."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"lumivast switch-space 2\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"xdg-open lumivast://overview\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("keyboard settings"))) << text.toStdString();
+}
+
 TEST_F(AppDelegateTest, TakenKeysAreReportedOnceALaunchAndNeitherWelcomeNorMenuNamesThem)
 {
     constexpr quint32 kTab = 48, kLeft = 123;

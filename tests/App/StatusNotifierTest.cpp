@@ -478,9 +478,17 @@ TEST_F(StatusNotifierTest, TheBusMenuIsTheStatusMenuAndChoosingARowRunsIt)
     EXPECT_EQ(counter.layouts, 1);
     const auto [after, again] = layout();
     EXPECT_GT(after, revision);
-    EXPECT_EQ(findRow(again.children, QStringLiteral("Desktop 3"))->properties.value(QStringLiteral("toggle-state")).toInt(), 1);
+    const QVariantMap desktop3Now = findRow(again.children, QStringLiteral("Desktop 3"))->properties;
+    EXPECT_EQ(desktop3Now.value(QStringLiteral("toggle-state")).toInt(), 1);
+    // A host that draws the icon in place of the check still shows which row is current: its icon changes.
+    const QByteArray unmarkedIcon = desktop3->properties.value(QStringLiteral("icon-data")).toByteArray();
+    const QByteArray markedIcon = desktop3Now.value(QStringLiteral("icon-data")).toByteArray();
+    EXPECT_FALSE(unmarkedIcon.isEmpty());
+    EXPECT_FALSE(markedIcon.isEmpty());
+    EXPECT_NE(markedIcon, unmarkedIcon);
     // The row that lost its mark says so: hosts keep a property a new layout leaves out.
     const QVariantMap desktop1 = findRow(again.children, QStringLiteral("Desktop 1"))->properties;
+    EXPECT_EQ(desktop1.value(QStringLiteral("icon-data")).toByteArray(), unmarkedIcon) << "Desktop 1 and 3 share their symbol";
     EXPECT_EQ(desktop1.value(QStringLiteral("toggle-state")).toInt(), 0);
     EXPECT_EQ(desktop1.value(QStringLiteral("toggle-type")).toString(), QString());
     EXPECT_TRUE(desktop1.value(QStringLiteral("enabled")).toBool());

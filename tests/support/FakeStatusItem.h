@@ -22,6 +22,7 @@ public:
     qreal devicePixelRatio() const override { return ratio; }
     std::optional<qreal> squareSlot() const override { return slot; }
     bool titleBesideSlot() const override { return beside; }
+    bool shown() const override { return hosted; }
     void setTitleGuide(const QString& g) override { guide = g; }
 
     void click(std::optional<qreal> x = std::nullopt, bool right = false, bool control = false, bool option = false)
@@ -44,6 +45,7 @@ public:
     qreal ratio = 1.0;
     std::optional<qreal> slot; // none: as wide as what it shows
     bool beside = false;       // the host draws the title as a label beside the slot
+    bool hosted = true;        // false: no host shows the item
     QString guide;
 };
 

@@ -220,6 +220,37 @@ TEST_F(X11DesktopChoiceTest, OnALockedScreenTheSwitchWarnsInTheDesktopsOwnWords)
     client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
 }
 
+// Through Xwayland: no permission could let an X11 program see the screen, and the toolkit is not sent looking
+// for a Wayland plugin it does not need.
+TEST_F(X11DesktopChoiceTest, ACaptureInAWaylandSessionSaysWhatIsTrue)
+{
+    LUMIVAST_REQUIRE_DESKTOP(sharedDesktop());
+    showFirstOfFour();
+    const ProgramRun run = runProgram({QStringLiteral("--capture")},
+                                      environmentOf({{"DISPLAY", QString::fromLocal8Bit(sharedDesktop().server->display())},
+                                                     {"XDG_SESSION_TYPE", "wayland"},
+                                                     {"WAYLAND_DISPLAY", "wayland-lumivast-none"},
+                                                     {"XDG_CURRENT_DESKTOP", "KDE"}}),
+                                      home.path());
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(lines[0], "screen capture: KDE does not let X11 programs such as Lumivast take pictures of the screen.");
+    EXPECT_TRUE(lines[1].startsWith("no image for ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(": KDE does not let X11 programs such as Lumivast take pictures of the screen."))
+        << lines[1].toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("granted"))) << run.out.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("platform plugin"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("XDG_SESSION_TYPE"))) << run.err.toStdString();
+
+    // On X11 itself nothing is in the way.
+    const ProgramRun x11 = runProgram({QStringLiteral("--capture")},
+                                      environmentOf({{"DISPLAY", QString::fromLocal8Bit(sharedDesktop().server->display())}}),
+                                      home.path());
+    EXPECT_EQ(x11.out.split(QLatin1Char('\n')).value(0), "screen capture: possible") << x11.out.toStdString();
+    EXPECT_TRUE(x11.out.contains(QStringLiteral("captured "))) << x11.out.toStdString();
+}
+
 TEST_F(X11DesktopChoiceTest, TheProgramStopsWithTheReasonWhenThereIsNothingToManage)
 {
     struct Case {

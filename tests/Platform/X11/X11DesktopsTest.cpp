@@ -135,6 +135,15 @@ TEST_F(X11WithoutWindowManagerTest, ReportsUnhealthyThenPicksUpAWindowManagerTha
 
     const SystemParts& parts = Platform::current().parts();
     EXPECT_EQ(parts.whyNoDesktops(), QStringLiteral("No window manager is running."));
+    // The session log says it in this desktop's words.
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        logged << message;
+    });
+    EXPECT_FALSE(snapshot());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(logged, QStringList{"no desktops could be read from the X server: No window manager is running."});
     QString problem;
     auto manager = WindowManager::start(server->display(), &problem);
     if (!manager)

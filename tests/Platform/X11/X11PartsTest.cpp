@@ -5,6 +5,8 @@
 #include "Core/Switching/GlobalHotKey.h"
 #include "Core/Switching/ShortcutManager.h"
 #include "Platform/PanelWindows.h"
+#include "UI/MenuBar/TrayStatusItem.h"
+#include "UI/Settings/EdgeStyle.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <QRegularExpression>
@@ -70,6 +72,58 @@ TEST_F(X11PartsTest, TheTraysForegroundIsWhatItsOwnerPublishes)
     xcb_destroy_window(client->get(), tray);
     xcb_flush(client->get());
     EXPECT_TRUE(client->waitUntil([&] { return !panels.statusAreaForeground(); }));
+}
+
+// A tray keeps publishing the colours of the theme it started with: the item reads against what the panel
+// shows around it instead, read from the screen.
+TEST_F(X11PartsTest, TheItemReadsAgainstThePanelItsTrayDrawsNotTheColoursItPublishes)
+{
+    PanelWindows& panels = platform->panelWindows();
+    const QRect item(220, 309, 22, 22);
+    // Nothing of one colour there yet: a window of its own for each half of the ring.
+    const xcb_window_t left = client->plainWindow(QRect(100, 300, 131, 40), 0x2b2b2b, 0);
+    const xcb_window_t right = client->plainWindow(QRect(231, 300, 131, 40), 0xf6f5f4, 0);
+    ASSERT_TRUE(client->waitUntil([&] { return panels.colourAround(item) == std::nullopt; }));
+    xcb_destroy_window(client->get(), right);
+    xcb_destroy_window(client->get(), left);
+    // A dark panel, and an item window in the stale dark ink the tray still publishes.
+    const xcb_window_t panel = client->plainWindow(QRect(100, 300, 300, 40), 0x2b2b2b, 0);
+    const xcb_window_t glyphs = client->plainWindow(item, 0x2e3436, 0);
+    ASSERT_TRUE(client->waitUntil([&] { return panels.colourAround(item) == 0x2b2b2bu; }));
+
+    using T = TrayStatusItem;
+    const QColor stale(0x2e3436), panelShown(QRgb(*panels.colourAround(item)));
+    const std::optional<QColor> ink = T::inkOver(stale, panelShown);
+    ASSERT_TRUE(ink);
+    EXPECT_GE(EdgeStyle::contrast(*ink, panelShown), T::kLeastContrast) << ink->name().toStdString();
+
+    // The panel's theme turned light: the same published colour now reads and is taken as it is.
+    xcb_destroy_window(client->get(), glyphs);
+    xcb_destroy_window(client->get(), panel);
+    const xcb_window_t light = client->plainWindow(QRect(100, 300, 300, 40), 0xf6f5f4, 0);
+    ASSERT_TRUE(client->waitUntil([&] { return panels.colourAround(item) == 0xf6f5f4u; }));
+    EXPECT_EQ(T::inkOver(stale, QColor(0xf6f5f4)), stale);
+    xcb_destroy_window(client->get(), light);
+    xcb_flush(client->get());
+}
+
+// What the item's glyphs are drawn in, for the colours a tray publishes and the panel it shows.
+TEST(TrayInk, ThePublishedColourOnlyWhereItReads)
+{
+    using T = TrayStatusItem;
+    const QColor light = QColor::fromRgba(T::kGlyph), dark = QColor::fromRgba(T::kPlate);
+    const struct {
+        const char* name;
+        std::optional<QColor> published, panel, ink;
+    } cases[] = {
+        {"stale dark ink on a dark panel", QColor(0x2e3436), QColor(0x2b2b2b), light},
+        {"stale light ink on a light panel", QColor(0xeeeeec), QColor(0xf6f5f4), dark},
+        {"ink that reads", QColor(0xeedd11), QColor(0x202020), QColor(0xeedd11)},
+        {"a panel that cannot be read", QColor(0x2e3436), std::nullopt, std::nullopt},
+        {"a tray that publishes nothing", std::nullopt, QColor(0x2b2b2b), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(T::inkOver(c.published, c.panel), c.ink) << c.name;
 }
 
 TEST_F(X11PartsTest, TheOverviewKeyIsFreeAndTakenKeysShowInDiagnostics)
