@@ -4,6 +4,7 @@
 #include "Core/Windows/Deferred.h"
 #include "Platform/Platform.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -101,6 +102,9 @@ bool matchesDesktop(Element button, int number)
 }
 
 // The system's own answer in the Part's terms.
+// Desktops the program asked a system that takes such requests for and has not seen come yet. Main thread.
+int g_desktopsAsked = 0;
+
 DesktopManagement::Completion reported(Completion completion)
 {
     return [completion = std::move(completion)](DesktopManagement::Outcome outcome) {
@@ -114,6 +118,21 @@ DesktopManagement::Completion reported(Completion completion)
 }
 
 } // namespace
+
+void forgetNewDesktops()
+{
+    g_desktopsAsked = 0;
+}
+
+bool takeNewDesktop()
+{
+    if (!Platform::current().desktopManagement())
+        return true;
+    if (g_desktopsAsked == 0)
+        return false;
+    --g_desktopsAsked;
+    return true;
+}
 
 bool removalRenumbers()
 {
@@ -187,8 +206,15 @@ bool isMissionControlShown()
 
 void addDesktop(Scheduler& scheduler, Completion completion)
 {
-    if (DesktopManagement* system = Platform::current().desktopManagement())
-        return system->addDesktop(reported(std::move(completion)));
+    if (DesktopManagement* system = Platform::current().desktopManagement()) {
+        ++g_desktopsAsked;
+        return system->addDesktop([report = reported(std::move(completion))](DesktopManagement::Outcome outcome) {
+            // One that was late may still come; one refused never will.
+            if (outcome == DesktopManagement::Outcome::refused || outcome == DesktopManagement::Outcome::noSuchDesktop)
+                g_desktopsAsked = std::max(0, g_desktopsAsked - 1);
+            report(outcome);
+        });
+    }
     auto request = std::make_shared<Request>(Request{std::move(completion)});
     openMissionControl(scheduler, [&scheduler, request](bool open) {
         if (!open)

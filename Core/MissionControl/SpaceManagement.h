@@ -57,6 +57,12 @@ bool isMissionControlShown();
 void addDesktop(Scheduler& scheduler, Completion completion);
 // `number` is the desktop's number as Mission Control shows it ("Desktop 3").
 void removeDesktop(Scheduler& scheduler, int number, Completion completion);
+// Whether a desktop that just came is one the user made: every one where desktops are added in Mission
+// Control; where the system takes requests itself, only one the program asked for (each is taken once).
+// A window manager that makes desktops on its own (a workspace opened by its key) made the others.
+bool takeNewDesktop();
+// Forgets the desktops asked for so far, at a first look: none of them can be told from one already there.
+void forgetNewDesktops();
 // Whether a removal renumbers the later desktops' Spaces, whose metadata must then follow them.
 bool removalRenumbers();
 // The keys of desktop `number` of `before` and of every later desktop of its display, in row

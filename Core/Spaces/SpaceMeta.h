@@ -52,6 +52,9 @@ using SpaceMetaMap = std::map<QString, SpaceMeta>;
 inline const QString fullscreenKeyPrefix = QStringLiteral("fs:");
 // Prefix of the ids of Spaces the system gives no UUID (not stable, never pruned).
 inline const QString managedKeyPrefix = QStringLiteral("managed-");
+// Prefix of the ids of desktops the system knows by a name of its own: it drops them when they empty and
+// makes them again under that name, so they are never pruned either.
+inline const QString ownNameKeyPrefix = QStringLiteral("named:");
 
 // True for a plain file name that stays inside the Icons folder: no path
 // separator, no "..", not empty. Anything else counts as no icon at all.

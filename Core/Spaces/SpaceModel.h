@@ -12,7 +12,7 @@ namespace lumivast {
 
 // One Space as the window server reports it.
 struct Space {
-    QString id; // the system's Space UUID, or "managed-<managedID>"
+    QString id; // the system's Space UUID, or "managed-<managedID>"; "named:..." for a desktop known by its own name
     int managedID = 0;
     QString displayID; // "Main" or a display UUID
     std::optional<int> desktopNumber; // ordinary Spaces only, counted from 1 across displays

@@ -411,7 +411,8 @@ void SpaceStore::dropAllBut(const QSet<QString>& keeping)
 {
     QStringList gone;
     for (const auto& [key, meta] : m_metas) {
-        if (!keeping.contains(key) && !key.startsWith(managedKeyPrefix) && !key.startsWith(fullscreenKeyPrefix))
+        if (!keeping.contains(key) && !key.startsWith(managedKeyPrefix) && !key.startsWith(fullscreenKeyPrefix)
+            && !key.startsWith(ownNameKeyPrefix))
             gone.append(key);
     }
     if (gone.isEmpty())

@@ -113,7 +113,7 @@ public:
     void remember(const QString& name);
 
     // Snapshot hooks, in this order on every snapshot.
-    // Drops records of Spaces that are gone ("managed-" and "fs:" keys stay).
+    // Drops records of Spaces that are gone ("managed-", "named:" and "fs:" keys stay).
     // An empty set removes nothing: a momentary empty snapshot must not wipe every name.
     void prune(const QSet<QString>& keeping);
     // The same against a snapshot, dropping only the records of Spaces gone

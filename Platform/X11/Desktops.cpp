@@ -27,7 +27,8 @@ RowReader::RowReader(XConnection& x) : m_x(x)
     for (int s = 0; s < n; ++s) {
         m_first.push_back({x.requestProperty(x.root(s), a.supportingWmCheck, XCB_ATOM_WINDOW, 1),
                            x.requestProperty(x.root(s), a.numberOfDesktops, XCB_ATOM_CARDINAL, 1),
-                           x.requestProperty(x.root(s), a.currentDesktop, XCB_ATOM_CARDINAL, 1)});
+                           x.requestProperty(x.root(s), a.currentDesktop, XCB_ATOM_CARDINAL, 1),
+                           x.requestProperty(x.root(s), x.atom(kOwnNamesMark), XCB_ATOM_WINDOW, 1)});
     }
 }
 
@@ -43,6 +44,10 @@ void RowReader::sendChecks()
         row.check = check && !check->empty() ? (*check)[0] : 0;
         row.count = count && !count->empty() ? (*count)[0] : 0;
         row.current = current && !current->empty() ? (*current)[0] : 0;
+        // The mark holds for the window manager that was found so, not for one that came after it.
+        const auto marked = m_x.readCardinals(m_first[s].ownNames);
+        if (row.check != 0 && marked && !marked->empty() && (*marked)[0] == row.check)
+            m_names.emplace_back(int(s), m_x.requestProperty(m_x.root(int(s)), m_x.atoms().desktopNames, m_x.atoms().utf8String, 16384));
     }
     // A check property left behind by a window manager that died points at a
     // window that is gone or no longer points at itself.
@@ -65,10 +70,16 @@ std::vector<Row> RowReader::finish()
         const auto self = m_x.readCardinals(cookie);
         row.managed = self && !self->empty() && (*self)[0] == row.check && row.count > 0;
     }
+    for (const auto& [screen, cookie] : m_names) {
+        Row& row = m_rows[std::size_t(screen)];
+        if (row.managed)
+            row.ownNames = decodeNames(m_x.readBytes(cookie).value_or(QByteArray()));
+    }
     for (Row& row : m_rows) {
         if (!row.managed) {
             row.count = 0;
             row.current = 0;
+            row.ownNames.clear();
         } else if (row.current >= row.count) {
             row.current = row.count - 1;
         }
@@ -84,6 +95,13 @@ QString rowIdentifier(int screen, int defaultScreen)
     return QUuid::createUuidV5(ns, QStringLiteral("x11-screen-%1").arg(screen)).toString(QUuid::WithoutBraces).toUpper();
 }
 
+QString ownNameIdentifier(int screen, const QString& name)
+{
+    static const QUuid ns = QUuid::fromString(QStringLiteral("{9b1d47e2-3c6a-4f0b-8e25-71d4a0c6b93f}"));
+    return QStringLiteral("named:")
+        + QUuid::createUuidV5(ns, QStringLiteral("%1/%2").arg(screen).arg(name)).toString(QUuid::WithoutBraces).toUpper();
+}
+
 PlistValue spacesList(const std::vector<Row>& rows, int defaultScreen)
 {
     PlistValue::Array list;
@@ -92,9 +110,14 @@ PlistValue spacesList(const std::vector<Row>& rows, int defaultScreen)
             continue;
         auto space = [&](std::uint32_t index) {
             const auto id = std::int64_t(managedNumber(row.screen, index));
-            return PlistValue::dict({{QStringLiteral("ManagedSpaceID"), PlistValue(id)},
-                                     {QStringLiteral("id64"), PlistValue(id)},
-                                     {QStringLiteral("type"), PlistValue(0)}});
+            PlistValue entry = PlistValue::dict({{QStringLiteral("ManagedSpaceID"), PlistValue(id)},
+                                                 {QStringLiteral("id64"), PlistValue(id)},
+                                                 {QStringLiteral("type"), PlistValue(0)}});
+            // A name of its own that is one desktop's only; a place where there is none.
+            if (index < std::uint32_t(row.ownNames.size()) && !row.ownNames[int(index)].isEmpty()
+                && row.ownNames.count(row.ownNames[int(index)]) == 1)
+                entry.insert(QStringLiteral("uuid"), ownNameIdentifier(row.screen, row.ownNames[int(index)]));
+            return entry;
         };
         PlistValue::Array spaces;
         for (std::uint32_t i = 0; i < row.count; ++i)

@@ -22,8 +22,17 @@ struct Row {
     xcb_window_t check = 0; // that check window
     std::uint32_t count = 0;
     std::uint32_t current = 0;
+    // The window manager's names for its desktops where it keeps them to itself (it makes, drops and names
+    // its desktops on its own): a desktop there is known by its name, not by its place. Empty elsewhere.
+    QStringList ownNames;
     bool operator==(const Row&) const = default;
 };
+
+// On a screen's root: the check window of the window manager found to name its desktops itself.
+inline constexpr const char* kOwnNamesMark = "_LUMIVAST_WM_NAMES_DESKTOPS";
+// The Space id of a desktop known by its window manager's name. Kept while the desktop is gone, as a place's
+// id is: the window manager makes it again under that name.
+QString ownNameIdentifier(int screen, const QString& name);
 
 // Managed numbers leave room per screen, so a screen gaining a desktop renumbers no other screen's Spaces.
 constexpr std::uint64_t kManagedPerScreen = 1000;
@@ -55,11 +64,12 @@ public:
 
 private:
     struct Pending {
-        xcb_get_property_cookie_t check, count, current;
+        xcb_get_property_cookie_t check, count, current, ownNames;
     };
     XConnection& m_x;
     std::vector<Pending> m_first;
     std::vector<std::pair<int, xcb_get_property_cookie_t>> m_checks;
+    std::vector<std::pair<int, xcb_get_property_cookie_t>> m_names; // of the screens marked as naming their own
     std::vector<Row> m_rows;
 };
 // "Main" for the default screen; any other screen a UUID that stays the same from run to run.

@@ -121,6 +121,7 @@ bool EventThread::watchCheckWindows(XConnection& x, const std::vector<Row>& rows
 void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
 {
     const Atoms& a = x->atoms();
+    const xcb_atom_t ownNamesMark = x->atom(kOwnNamesMark);
 
     auto isRoot = [&x](xcb_window_t window) {
         for (std::size_t s = 0; s < x->screens().size(); ++s) {
@@ -187,11 +188,15 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
             switch (event->response_type & 0x7f) {
             case XCB_PROPERTY_NOTIFY: {
                 const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(raw);
+                // Names too: where the window manager names its desktops itself, they are known by those names.
                 if (isRoot(e->window)
-                    && (e->atom == a.supportingWmCheck || e->atom == a.numberOfDesktops || e->atom == a.currentDesktop))
+                    && (e->atom == a.supportingWmCheck || e->atom == a.numberOfDesktops || e->atom == a.currentDesktop
+                        || e->atom == a.desktopNames || e->atom == ownNamesMark))
                     rowsDirty = true;
                 if (isRoot(e->window) && e->atom == a.currentDesktop && m_callbacks.currentDesktopNotified)
                     m_callbacks.currentDesktopNotified();
+                if (isRoot(e->window) && e->atom == a.numberOfDesktops && m_callbacks.desktopCountWritten)
+                    m_callbacks.desktopCountWritten();
                 if (isRoot(e->window) && e->atom == a.clientList)
                     clientsDirty = true;
                 if (isRoot(e->window) && e->atom == a.desktopNames && m_callbacks.desktopNamesChanged)

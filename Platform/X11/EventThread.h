@@ -52,6 +52,8 @@ public:
         // A root's current desktop was set: once per notification, since a notification carries no
         // value and reading the property later may show it back where it was.
         std::function<void()> currentDesktopNotified;
+        // A root's number of desktops was written, to the same number too: only a window manager writes it.
+        std::function<void()> desktopCountWritten;
     };
 
     // How long a request for an active window can still be the cause of a change of the desktop shown,

@@ -31,6 +31,34 @@ std::map<std::uint64_t, QString> writable(const std::map<std::uint64_t, QString>
     return names;
 }
 
+// Whether, between `seen` (what the list held after our last look) and `now`, while the window manager
+// wrote its number of desktops (it made or dropped one), it named them itself: a name of ours gave way to
+// another, or, as the count changed, a desktop's name moved to another place (it renumbers its desktops as
+// it drops them). A window manager that takes written names keeps them where they were; a program that
+// writes names over ours writes no number of desktops.
+bool namesItsOwn(const QStringList& seen, const QStringList& now, std::uint32_t seenCount, std::uint32_t count,
+                 const std::map<std::uint32_t, QString>& ours, bool countWritten)
+{
+    if (!countWritten || seen == now)
+        return false;
+    const std::uint32_t kept = std::min({seenCount, count, std::uint32_t(seen.size()), std::uint32_t(now.size())});
+    for (const auto& [index, name] : ours) {
+        if (index < kept && seen[int(index)] == name && now[int(index)] != name)
+            return true;
+    }
+    if (seenCount == count)
+        return false;
+    for (std::uint32_t index = 0; index < kept; ++index) {
+        const QString& name = seen[int(index)];
+        if (name.isEmpty() || seen.count(name) != 1 || now.count(name) != 1)
+            continue;
+        const qsizetype moved = now.indexOf(name);
+        if (moved != qsizetype(index) && moved < qsizetype(count))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void X11DesktopNames::setDefaultNames(const std::map<std::uint64_t, QString>& names)
@@ -63,6 +91,23 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
         const QStringList current = decodeNames(x->readBytes(currentCookie).value_or(QByteArray()));
         auto& original = m_original[row.screen];
         auto& written = m_written[row.screen];
+        // Where the window manager keeps its desktops' names to itself, writing ours would only start a
+        // quarrel with it (its pager shows its names): its desktops are known by them instead.
+        const auto seen = m_seen.find(row.screen);
+        const std::uint64_t countWrites = m_session->desktopCountWrites();
+        const bool found = seen != m_seen.end() && seen->second.check == row.check
+            && namesItsOwn(seen->second.names, current, seen->second.count, row.count, written,
+                           countWrites != seen->second.countWrites);
+        if (found) {
+            qCInfo(lcX11) << "the window manager of screen" << row.screen
+                          << "makes, drops and names its desktops itself: they are known by its names";
+            const std::uint32_t check = row.check;
+            xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, root, x->atom(kOwnNamesMark), XCB_ATOM_WINDOW, 32, 1, &check);
+        }
+        if (found || !row.ownNames.isEmpty()) {
+            m_seen.erase(row.screen);
+            continue;
+        }
         const auto originalBefore = original;
         const auto writtenBefore = written;
         // A name of ours the user took back: the window manager's comes back, unless someone renamed it since.
@@ -105,6 +150,7 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
         }
         m_settledCount[row.screen] = nowSettled;
         const QStringList merged = mergedNames(current, wanted, row.count, defaults);
+        m_seen[row.screen] = Seen{row.check, row.count, countWrites, merged};
         for (auto it = written.begin(); it != written.end();) {
             it = stored.contains(it->first) ? std::next(it) : written.erase(it);
         }

@@ -17,7 +17,8 @@ namespace lumivast::x11 {
 // name for) gets the program's default name. The list written has exactly one name per
 // desktop, so a removed desktop's name never comes back for a later one. A name the
 // user takes back gives the desktop the window manager's name again, also in a later run. A new
-// window manager, or anyone, writing names over ours gets ours written again.
+// window manager, or anyone, writing names over ours gets ours written again; but a window manager
+// seen making or dropping desktops and naming them itself (i3) is marked on the root and left its names.
 class X11DesktopNames final : public DesktopNames {
 public:
     // How long a new desktop's name is the program's whatever else is written for it.
@@ -45,6 +46,14 @@ private:
     // here once what an earlier run left on its root has been read.
     std::map<int, std::map<std::uint32_t, QString>> m_original;
     std::map<int, std::map<std::uint32_t, QString>> m_written;
+    // By screen: the list as our last look left it, to tell a window manager that names its desktops itself.
+    struct Seen {
+        xcb_window_t check = 0;
+        std::uint32_t count = 0;
+        std::uint64_t countWrites = 0; // the session's count of them
+        QStringList names;
+    };
+    std::map<int, Seen> m_seen;
     Lifetime m_lifetime; // the session's handler outlives this
 };
 

@@ -126,6 +126,7 @@ std::shared_ptr<XConnection> Session::connection()
         callbacks.windowManagerChanged = [rootChanged] { rootChanged(RootChange::windowManager); };
         callbacks.desktopNamesChanged = [rootChanged] { rootChanged(RootChange::desktopNames); };
         callbacks.currentDesktopNotified = [this] { ++m_currentDesktopChanges; };
+        callbacks.desktopCountWritten = [this] { ++m_desktopCountWrites; };
         callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root, bool raisedSince) -> EventThread::Callbacks::Active {
             // Counted before the read: a focus given while it is reported later is the later word.
             const std::uint64_t notes = focusNotes();

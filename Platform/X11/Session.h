@@ -65,6 +65,8 @@ public:
     std::optional<std::vector<Row>> knownRows();
     // How often any root's current desktop was set, as the event thread has seen it so far.
     std::uint64_t currentDesktopChanges() const { return m_currentDesktopChanges; }
+    // How often a root's number of desktops was written (by the window manager, as it makes or drops desktops).
+    std::uint64_t desktopCountWrites() const { return m_desktopCountWrites; }
 
     // ---- the window manager's own state on the roots ----
     enum class RootChange { windowManager, desktopNames };
@@ -174,6 +176,7 @@ private:
     // and only while that thread watches (without it nothing would say the cache is stale).
     std::atomic<std::uint64_t> m_screensGeneration{1};
     std::atomic<std::uint64_t> m_currentDesktopChanges{0};
+    std::atomic<std::uint64_t> m_desktopCountWrites{0};
     std::atomic<bool> m_watchingScreens{false};
     std::uint64_t m_layoutGeneration = 0;
     Layout m_layout;

@@ -1,5 +1,6 @@
 #include "UI/MenuBar/NamePrompts.h"
 
+#include "Core/MissionControl/SpaceManagement.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
@@ -31,13 +32,18 @@ void NamePrompts::snapshotChanged(const SpaceSnapshot& snapshot)
     QSet<QString> ids;
     for (const Space& space : snapshot.allSpaces())
         ids.insert(space.id);
-    if (m_known.isEmpty() || !asking()) {
+    if (m_known.isEmpty()) {
+        SpaceManagement::forgetNewDesktops();
         m_known = ids;
         return;
     }
     bool found = false;
     for (const Space& space : snapshot.allSpaces()) {
-        if (m_known.contains(space.id) || space.isFullscreen || m_store.hasCustomName(space))
+        if (m_known.contains(space.id) || space.isFullscreen)
+            continue;
+        // One the window manager made on its own is its to name, and comes and goes as the user works.
+        // Taken whether or not it is asked about, so that it stands for no later one.
+        if (!SpaceManagement::takeNewDesktop() || !asking() || m_store.hasCustomName(space))
             continue;
         found = true;
         if (!m_queue.contains(space.id))

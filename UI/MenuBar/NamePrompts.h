@@ -16,7 +16,7 @@ class AlertService;
 class SpaceStore;
 class SpaceWatcher;
 
-// Asks for a name for each new Space without one, one question at a time,
+// Asks for a name for each new Space the user made without one, one question at a time,
 // while "askToNameNewSpaces" is on. The first snapshot (and the first after one
 // without Spaces) asks for nothing; the overview holds the questions back. The
 // prompt's own box turns the setting off, which drops what is still queued.

@@ -281,30 +281,32 @@ TEST_F(SpaceStoreTest, DemoModeSamplesReplaceStoredData)
     EXPECT_EQ(store->meta("A").name, "Mine"); // nothing stored is changed
 }
 
-TEST_F(SpaceStoreTest, PruneDropsGoneSpacesButKeepsManagedAndFullscreenKeys)
+TEST_F(SpaceStoreTest, PruneDropsGoneSpacesButKeepsManagedOwnNamedAndFullscreenKeys)
 {
     writeFile(R"({"live": {"name": "a"}, "gone": {"name": "b"}, "managed-7": {"name": "c"},
-                  "fs:com.example.player": {"name": "d"}})");
+                  "fs:com.example.player": {"name": "d"}, "named:2A": {"name": "Mail"}})");
     auto store = makeStore();
     QSignalSpy changed(store.get(), &SpaceStore::changed);
 
-    store->prune({"live", "gone", "managed-7", "fs:com.example.player"});
-    EXPECT_EQ(store->metas().size(), 4u);
+    store->prune({"live", "gone", "managed-7", "fs:com.example.player", "named:2A"});
+    EXPECT_EQ(store->metas().size(), 5u);
     EXPECT_FALSE(store->isSavePending());
     EXPECT_EQ(changed.count(), 0);
 
     store->prune({}); // a momentary empty snapshot removes nothing
-    EXPECT_EQ(store->metas().size(), 4u);
+    EXPECT_EQ(store->metas().size(), 5u);
     EXPECT_FALSE(store->isSavePending());
 
     store->prune({"live", "other"});
-    EXPECT_EQ(store->metas().size(), 3u);
+    EXPECT_EQ(store->metas().size(), 4u);
     EXPECT_FALSE(store->metas().contains("gone"));
     EXPECT_TRUE(store->metas().contains("managed-7"));
     EXPECT_TRUE(store->metas().contains("fs:com.example.player"));
+    // A workspace the window manager dropped when it emptied comes back under its name: its record stays.
+    EXPECT_TRUE(store->metas().contains("named:2A"));
     EXPECT_TRUE(store->isSavePending());
     scheduler.advance(SpaceStore::saveDelay);
-    EXPECT_EQ(onDisk()->size(), 3u);
+    EXPECT_EQ(onDisk()->size(), 4u);
 }
 
 // Two displays; each row lists the given Space ids (an absent row: the display is missing).

@@ -61,7 +61,8 @@ inVirtualDisplay '
   overTheDialog "the launch alert"
   "$exe" lumivast://rename || fail "asking for the rename dialog failed"
   overTheDialog "the rename dialog"
-  wmctrl -n 5
+  # Added through the program: one the window manager makes on its own is not offered a name.
+  "$exe" lumivast://add-desktop || fail "asking for a new desktop failed"
   overTheDialog "the new desktop'"'"'s name prompt"
 
   # The terminal has the keyboard again and hears what is typed: the check above could see a key.

@@ -1,6 +1,11 @@
 // Adding and removing the real desktops, asked of the window manager and confirmed from the server.
 #include "CGSBridge/CGSBridge.h"
 #include "Core/MissionControl/SpaceManagement.h"
+#include "Core/Settings/Settings.h"
+#include "Core/Spaces/SpaceStore.h"
+#include "Core/Spaces/SpaceWatcher.h"
+#include "UI/MenuBar/NamePrompts.h"
+#include "tests/support/FakeAlertService.h"
 #include "Platform/X11/Desktops.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
@@ -96,6 +101,44 @@ TEST_F(X11DesktopChangesTest, AddingAppendsADesktop)
     EXPECT_TRUE(*added);
     EXPECT_EQ(client->rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 5u);
     EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), 0u);
+}
+
+// A desktop the window manager makes on its own (a workspace opened by its key) is its to name: only one the
+// program asked for is offered a name.
+TEST_F(X11DesktopChangesTest, OnlyADesktopTheProgramAskedForIsOfferedAName)
+{
+    Settings::registerDefaults();
+    SpaceWatcher watcher(scheduler);
+    SpaceStore store(scheduler, home.path() + QStringLiteral("/spaces.json"));
+    test::FakeAlertService alerts;
+    alerts.answers = {AlertAnswer{1, QString(), false}};
+    NamePrompts prompts(scheduler, watcher, store, alerts, [] { return false; });
+    watcher.onSnapshot = [&](const SpaceSnapshot& s) { prompts.snapshotChanged(s); };
+    watcher.start();
+    const auto desktops = [&] { return watcher.snapshot().allSpaces().size(); };
+    const auto settleOn = [&](std::size_t count) {
+        return client->waitUntil([&] {
+            scheduler.advance(100ms);
+            return desktops() == count;
+        });
+    };
+    ASSERT_TRUE(settleOn(4));
+
+    // Made by someone else than the program, as the window manager does.
+    client->sendRootMessage("_NET_NUMBER_OF_DESKTOPS", 5);
+    ASSERT_TRUE(settleOn(5));
+    scheduler.advance(NamePrompts::kDelayAfterNewSpace + 1s);
+    EXPECT_TRUE(alerts.shown.empty()) << alerts.shown.front().messageText.toStdString();
+
+    const auto added = answer([&](SpaceManagement::Completion done) { SpaceManagement::addDesktop(scheduler, std::move(done)); });
+    ASSERT_TRUE(added && *added);
+    ASSERT_TRUE(settleOn(6));
+    scheduler.advance(NamePrompts::kDelayAfterNewSpace + 1s);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Name this new Space?"));
+
+    client->sendRootMessage("_NET_NUMBER_OF_DESKTOPS", 4);
+    ASSERT_TRUE(settleOn(4));
 }
 
 TEST_F(X11DesktopChangesTest, RemovingMovesTheWindowsOfItAndOfEveryLaterDesktopDown)

@@ -186,7 +186,9 @@ QString WindowManager::chosen()
 
 QString WindowManager::package(const QString& name)
 {
-    return name; // openbox, icewm, xfwm4, jwm and marco are packages of their own names
+    if (name == QLatin1String("i3"))
+        return QStringLiteral("i3-wm");
+    return name; // openbox, icewm, xfwm4, jwm, marco and herbstluftwm are packages of their own names
 }
 
 std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, QString* problem)
@@ -224,6 +226,22 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
         file.write("ShowTaskBar=0\nWorkspaceNames=\"1\", \"2\", \"3\", \"4\"\nShowPopupsAbovePointer=0\n"
                    "ShowWorkspaceStatus=0\nWorkspaceStatusTime=0\nQuickSwitch=0\n");
         file.close();
+    } else if (name == QLatin1String("herbstluftwm")) {
+        // Four tags and nothing else: no panel of its own (its default start asks for tools not installed).
+        QDir(home).mkpath(QStringLiteral(".config/herbstluftwm"));
+        QFile file(home + QStringLiteral("/.config/herbstluftwm/autostart"));
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\nherbstclient rename default 1\nfor t in 2 3 4; do herbstclient add $t; done\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else if (name == QLatin1String("i3")) {
+        // Its defaults, without the first-start wizard that a missing configuration brings up.
+        const QString config = home + QStringLiteral("/i3-config");
+        QFile file(config);
+        file.open(QIODevice::WriteOnly);
+        file.write("# i3 config file (v4)\nfont pango:monospace 8\n");
+        file.close();
+        command << QStringLiteral("-c") << config;
     } else if (name == QLatin1String("jwm")) {
         // Four desktops, no tray: its own settings hold the number of desktops.
         QFile file(home + QStringLiteral("/.jwmrc"));
