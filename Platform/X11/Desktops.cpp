@@ -1,8 +1,27 @@
 #include "Platform/X11/Desktops.h"
 
+#include "Platform/X11/X11Log.h"
+
 #include <QUuid>
 
+#include <atomic>
+
 namespace lumivast::x11 {
+
+namespace {
+
+// The count as the program takes it: at most kMaxDesktops, with a warning once for each count past it.
+std::uint32_t boundedCount(std::uint32_t count, int screen)
+{
+    if (count <= kMaxDesktops)
+        return count;
+    static std::atomic<std::uint32_t> told{0};
+    if (told.exchange(count) != count)
+        qCWarning(lcX11) << "screen" << screen << "says it has" << count << "desktops; taking only the first" << kMaxDesktops;
+    return kMaxDesktops;
+}
+
+} // namespace
 
 std::optional<DesktopRef> desktopFor(std::uint64_t managedID)
 {
@@ -42,7 +61,7 @@ void RowReader::sendChecks()
         const auto count = m_x.readCardinals(m_first[s].count);
         const auto current = m_x.readCardinals(m_first[s].current);
         row.check = check && !check->empty() ? (*check)[0] : 0;
-        row.count = count && !count->empty() ? (*count)[0] : 0;
+        row.count = count && !count->empty() ? boundedCount((*count)[0], row.screen) : 0;
         row.current = current && !current->empty() ? (*current)[0] : 0;
         // The mark holds for the window manager that was found so, not for one that came after it.
         const auto marked = m_x.readCardinals(m_first[s].ownNames);

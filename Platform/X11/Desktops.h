@@ -36,6 +36,10 @@ QString ownNameIdentifier(int screen, const QString& name);
 
 // Managed numbers leave room per screen, so a screen gaining a desktop renumbers no other screen's Spaces.
 constexpr std::uint64_t kManagedPerScreen = 1000;
+// The most desktops a screen is taken to have. Any client may write the count (a pager's bug, a
+// script), and every desktop costs a Space, a name and a preview: a count past this is read as this.
+constexpr std::uint32_t kMaxDesktops = 100;
+static_assert(kMaxDesktops < kManagedPerScreen);
 constexpr std::uint64_t managedNumber(int screen, std::uint32_t index)
 {
     return kManagedPerScreen * std::uint64_t(screen) + index + 1;

@@ -4,6 +4,7 @@
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Platform/SystemParts.h"
+#include "Platform/X11/Desktops.h"
 #include "Platform/X11/EventThread.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
@@ -97,6 +98,47 @@ TEST_F(X11DesktopsTest, ASwitchByAnotherClientReachesTheWatcher)
     EXPECT_TRUE(published);
     EXPECT_EQ(CGSBridgeActiveSpace(), 3u);
     EXPECT_GE(activeChanges, 1);
+}
+
+namespace {
+
+QStringList g_x11Warnings;
+void captureX11Warnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && context.category && QLatin1String(context.category) == QLatin1String("lumivast.x11"))
+        g_x11Warnings << message;
+}
+
+} // namespace
+
+// Any client may write the desktop count (a pager's bug, a script): a count no desktop has is read up to a
+// bound, said once, and the window manager's own count is followed again once it writes one.
+TEST_F(X11DesktopsTest, ADesktopCountPastAnyDesktopsIsBoundedAndTheWindowManagersIsFollowedAgain)
+{
+    SpaceWatcher watcher(scheduler);
+    watcher.start();
+    g_x11Warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureX11Warnings);
+    client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 1u << 31);
+    const bool bounded = client->waitUntil([&] {
+        scheduler.advance(SpaceWatcher::kDebounce);
+        return watcher.snapshot().allSpaces().size() == x11::kMaxDesktops;
+    });
+    const auto names = Platform::current().desktopNames().shownNames();
+    EXPECT_EQ(rows().at(0).size(), x11::kMaxDesktops);
+    EXPECT_EQ(rows().at(0).back(), std::uint64_t(x11::kMaxDesktops));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(bounded);
+    EXPECT_LE(names.size(), std::size_t(x11::kMaxDesktops));
+    ASSERT_EQ(g_x11Warnings.size(), 1) << g_x11Warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_x11Warnings[0].contains(QLatin1String("2147483648"))) << g_x11Warnings[0].toStdString();
+
+    ASSERT_TRUE(setDesktopCount(display, 5));
+    EXPECT_TRUE(client->waitUntil([&] {
+        scheduler.advance(SpaceWatcher::kDebounce);
+        return watcher.snapshot().allSpaces().size() == 5;
+    }));
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::uint64_t>>{{1, 2, 3, 4, 5}}));
 }
 
 TEST(X11WithoutDisplay, AnswersAsAnUnhealthyWindowServer)
