@@ -273,28 +273,50 @@ void LocalAPI::refresh()
 void LocalAPI::start()
 {
     std::unique_ptr<LoopbackListener> v4 = LoopbackModule::makeListener();
-    if (!v4)
+    std::unique_ptr<LoopbackListener> v6 = LoopbackModule::makeListener();
+    if (!v4 || !v6)
         return;
+    // The API serves only from the port on every loopback address the machine has: a client whose
+    // "localhost" is the address another local user holds would hand that user the token.
     v4->setBacklog(1024); // a burst of connections waits instead of being turned away
-    if (!v4->listen(false, m_port)) {
-        qCCritical(lcLocalAPI, "could not open port %hu", m_port);
+    v6->setBacklog(1024);
+    const bool heldV4 = v4->listen(false, m_port);
+    const bool heldV6 = heldV4 && v6->listen(true, v4->port());
+    const LoopbackListener* refused = !heldV4 ? v4.get() : !heldV6 ? v6.get() : nullptr;
+    if (refused && refused == v6.get() && refused->failure() == LoopbackListener::Failure::noAddress) {
+        qCDebug(lcLocalAPI) << "no IPv6 loopback address; listening on 127.0.0.1 only:" << v6->errorString();
+        v6.reset();
+        refused = nullptr;
+    }
+    const bool taken = refused && refused->failure() == LoopbackListener::Failure::portTaken;
+    if (refused) {
+        const char* address = refused == v4.get() ? "127.0.0.1" : "::1";
+        if (taken)
+            qCWarning(lcLocalAPI, "port %hu on %s is taken by another program: the local API is off", m_port, address);
+        else
+            qCWarning(lcLocalAPI, "could not open port %hu on %s (%s): the local API is off", m_port, address,
+                      qPrintable(refused->errorString()));
+        setPortTaken(taken);
         return;
     }
     v4->onNewConnection = [this, server = v4.get()] { accept(server); };
     m_v4 = std::move(v4);
-    // Scripts read the token from its file, so it is there, and private, while the API listens.
-    keepTokenReady();
-
-    // Tools whose "localhost" is ::1 reach the same port; without IPv6 the IPv4 listener is enough.
-    std::unique_ptr<LoopbackListener> v6 = LoopbackModule::makeListener();
-    if (v6)
-        v6->setBacklog(1024);
-    if (v6 && v6->listen(true, m_v4->port())) {
+    if (v6) {
         v6->onNewConnection = [this, server = v6.get()] { accept(server); };
         m_v6 = std::move(v6);
-    } else {
-        qCDebug(lcLocalAPI) << "not listening on ::1:" << (v6 ? v6->errorString() : QString());
     }
+    setPortTaken(false);
+    // Scripts read the token from its file, so it is there, and private, while the API listens.
+    keepTokenReady();
+}
+
+void LocalAPI::setPortTaken(bool taken)
+{
+    if (taken == m_portTaken)
+        return;
+    m_portTaken = taken;
+    if (onPortTakenChange)
+        onPortTakenChange();
 }
 
 void LocalAPI::stop()
@@ -302,6 +324,7 @@ void LocalAPI::stop()
     // Accepted connections are not the listeners' children: they finish.
     m_v6.reset();
     m_v4.reset();
+    setPortTaken(false);
 }
 
 void LocalAPI::accept(LoopbackListener* server)

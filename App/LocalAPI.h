@@ -70,6 +70,9 @@ public:
     // again by the next call.
     void refresh();
     bool isListening() const { return m_v4 != nullptr; }
+    // On, yet off because another program holds the port on a loopback address.
+    bool portTaken() const { return m_portTaken; }
+    std::function<void()> onPortTakenChange;
     // The port actually bound (the constructor's 0 picks a free one); 0 when off.
     quint16 serverPort() const;
     std::size_t connectionCount() const { return m_connections.size(); }
@@ -79,6 +82,7 @@ private:
 
     void start();
     void stop();
+    void setPortTaken(bool taken);
     // Makes the token file when there is none and takes from others any access to it.
     static void keepTokenReady();
     void accept(LoopbackListener* server);
@@ -107,6 +111,7 @@ private:
     std::vector<std::unique_ptr<Connection>> m_connections; // oldest first
     WorkItem m_eviction;
     bool m_taking = false;
+    bool m_portTaken = false;
 };
 
 } // namespace lumivast

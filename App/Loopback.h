@@ -34,11 +34,20 @@ public:
 // Listens on 127.0.0.1 or ::1. Main thread.
 class LoopbackListener {
 public:
+    // Why the last listen() failed.
+    enum class Failure {
+        none,
+        portTaken, // another socket holds the port on that address
+        noAddress, // the machine has no such address (no IPv6 loopback)
+        other,
+    };
+
     virtual ~LoopbackListener() = default;
     // How many connections the system holds for it before it takes them.
     virtual void setBacklog(int connections) = 0;
     // On ::1 when `v6`, at `port` (0: a free one).
     virtual bool listen(bool v6, quint16 port) = 0;
+    virtual Failure failure() const = 0;
     virtual quint16 port() const = 0;
     virtual QString errorString() const = 0;
     virtual bool hasPendingConnections() const = 0;

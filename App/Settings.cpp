@@ -53,6 +53,11 @@ void AppDelegate::wireSettingsWindow()
         });
     };
     services.apiToken = [] { return LocalAPI::token(); };
+    services.apiPortTaken = [self] { return self && self->m_localAPI.portTaken(); };
+    m_localAPI.onPortTakenChange = [self] {
+        if (self)
+            self->settingsServices().apiState.send();
+    };
 }
 
 void AppDelegate::showSettings(std::optional<SettingsTab> tab, std::optional<QString> spaceID)

@@ -63,6 +63,20 @@ public:
     {
         return m_server.listen(v6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, port);
     }
+    Failure failure() const override
+    {
+        if (m_server.isListening())
+            return Failure::none;
+        switch (m_server.serverError()) {
+        case QAbstractSocket::AddressInUseError:
+            return Failure::portTaken;
+        case QAbstractSocket::SocketAddressNotAvailableError:
+        case QAbstractSocket::UnsupportedSocketOperationError:
+            return Failure::noAddress;
+        default:
+            return Failure::other;
+        }
+    }
     quint16 port() const override { return m_server.serverPort(); }
     QString errorString() const override { return m_server.errorString(); }
     bool hasPendingConnections() const override { return m_server.hasPendingConnections(); }

@@ -72,7 +72,11 @@ GeneralPane::GeneralPane(SettingsServices& services, QWidget* parent)
     m_copyTokenRow = api->addRow(std::vector<QWidget*>{m_copyToken, nullptr});
     m_apiCaption = api->addCaption(tr("GET /spaces is open to local apps. POST /command?url=lumivast://\u2026 needs the "
                                       "header Authorization: Bearer <token>."));
+    m_portTaken = api->addCaption(tr("Another program is using port %1, so the API is off. Once the port is free, "
+                                     "turn the API off and on again or restart Lumivast.")
+                                      .arg(kPort));
     PaneKit::follow(this, K::localAPI, [this] { showLocalAPIRows(); });
+    connect(&m_services.apiState, &WatcherProxy::changed, this, [this] { showLocalAPIRows(); });
 
     FormSection* switching = addSection(tr("Switching"));
     // Both methods go through the Dock and Mission Control; without them there is one way.
@@ -133,9 +137,12 @@ void GeneralPane::copyToken()
 void GeneralPane::showLocalAPIRows()
 {
     const bool on = Settings::defaults().boolValue(K::localAPI);
-    m_addressRow->setVisible(on);
-    m_copyTokenRow->setVisible(on);
-    m_apiCaption->setVisible(on);
+    // With the port another program's, nothing points a script at it.
+    const bool taken = on && m_services.apiPortTaken();
+    m_addressRow->setVisible(on && !taken);
+    m_copyTokenRow->setVisible(on && !taken);
+    m_apiCaption->setVisible(on && !taken);
+    m_portTaken->setVisible(taken);
 }
 
 } // namespace lumivast

@@ -31,6 +31,8 @@ public:
     QWidget* addressRow() const { return m_addressRow; }
     QPushButton* copyTokenButton() const { return m_copyToken; }
     QLabel* apiCaption() const { return m_apiCaption; }
+    // Shown instead while another program holds the API's port.
+    QLabel* portTakenCaption() const { return m_portTaken; }
     QLabel* bridgeLabel() const { return m_bridge; }
     QLabel* versionLabel() const { return m_version; }
 
@@ -45,6 +47,7 @@ private:
     QPushButton* m_copyToken = nullptr;
     QWidget* m_copyTokenRow = nullptr;
     QLabel* m_apiCaption = nullptr;
+    QLabel* m_portTaken = nullptr;
     QLabel* m_version = nullptr;
     QLabel* m_bridge = nullptr;
 };

@@ -51,6 +51,10 @@ public:
     std::function<void(const Space&)> onRunSetup = [](const Space&) {};
     // The local API's access token, made (with its file) when there is none yet.
     std::function<QString()> apiToken = [] { return QString(); };
+    // Whether the local API, though on, is off because another program holds its port; `apiState`
+    // is sent when that changes.
+    std::function<bool()> apiPortTaken = [] { return false; };
+    WatcherProxy apiState;
     // Asks whether the shell commands in an imported file may be kept, and
     // answers once the user has said; no one to ask keeps none.
     std::function<void(const QStringList& commands, std::function<void(bool allowed)> decided)> allowImportedCommands =

@@ -4,9 +4,10 @@
 
 namespace lumivast {
 
-// The one signal that makes the settings window's lists of Spaces redraw;
-// the application sends it after every new snapshot. Carries no data. One
-// lives in the settings window's services.
+// A signal that tells the settings window's panes to look again: the
+// application sends one after every new snapshot (the lists of Spaces
+// redraw) and one when the local API's port is taken or free again. Carries
+// no data; they live in the settings window's services.
 class WatcherProxy final : public QObject {
     Q_OBJECT
 public:

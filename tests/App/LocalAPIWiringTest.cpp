@@ -4,6 +4,8 @@
 #include "tests/support/FakeStatusItem.h"
 #include "tests/support/HudReading.h"
 #include "tests/support/SimWorldTest.h"
+#include "UI/Settings/GeneralPane.h"
+#include "UI/Settings/SettingsWindow.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -110,24 +112,64 @@ TEST_F(LocalAPIWiringTest, ListenerFollowsTheSettingAndCommandsReachTheDispatche
     EXPECT_EQ(currentDesktop(), 3);
 }
 
-TEST_F(LocalAPIWiringTest, BusyPortIsLoggedAndTriedAgainAtTheNextSettingsChange)
+// A client whose "localhost" is the address another local user holds would hand that user the token: the
+// API serves only from the port on every loopback address, says so as a warning, and offers no token.
+TEST_F(LocalAPIWiringTest, APortHeldOnEitherLoopbackAddressKeepsTheAPIOffUntilItIsFree)
 {
-    QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = squatter.serverPort();
+    QTcpServer probe;
+    const bool hasIPv6 = probe.listen(QHostAddress::LocalHostIPv6, 0);
+    probe.close();
     Settings::registerDefaults();
     Settings::defaults().set(Settings::Key::localAPI, true);
     Settings::defaults().set(Settings::Key::didShowOnboarding, true); // its own settings change would retry at once
-    LogCapture log;
-    launch(port);
-    EXPECT_FALSE(delegate->localAPI().isListening());
-    const QString expected = QStringLiteral("%1 lumivast.LocalAPI could not open port %2").arg(int(QtCriticalMsg)).arg(port);
-    EXPECT_EQ(LogCapture::lines().count(expected), 1) << LogCapture::lines().join(QLatin1Char('\n')).toStdString();
+    struct Case {
+        QHostAddress::SpecialAddress held;
+        const char* name;
+    };
+    for (const Case& c : {Case{QHostAddress::LocalHost, "127.0.0.1"}, Case{QHostAddress::LocalHostIPv6, "::1"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.held == QHostAddress::LocalHostIPv6 && !hasIPv6) {
+            if (qEnvironmentVariableIsSet("LUMIVAST_TEST_NO_SKIPS"))
+                ADD_FAILURE() << "this machine has no IPv6 loopback address";
+            continue;
+        }
+        QTcpServer squatter;
+        ASSERT_TRUE(squatter.listen(c.held, 0));
+        const quint16 port = squatter.serverPort();
+        std::optional<LogCapture> log(std::in_place);
+        launch(port);
+        LocalAPI& api = delegate->localAPI();
+        EXPECT_FALSE(api.isListening());
+        EXPECT_TRUE(api.portTaken());
+        const QString expected = QStringLiteral("%1 lumivast.LocalAPI port %2 on %3 is taken by another program: the local API is off")
+                                     .arg(int(QtWarningMsg))
+                                     .arg(port)
+                                     .arg(QLatin1String(c.name));
+        EXPECT_EQ(LogCapture::lines().count(expected), 1) << LogCapture::lines().join(QLatin1Char('\n')).toStdString();
+        log.reset();
+        // Nothing listens on the other address either.
+        QTcpServer other;
+        EXPECT_TRUE(other.listen(c.held == QHostAddress::LocalHost && hasIPv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, port));
+        other.close();
+        // The settings pane says so and offers no token.
+        delegate->settingsWindow().show(SettingsTab::general);
+        auto* pane = qobject_cast<GeneralPane*>(delegate->settingsWindow().window()->pane());
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->portTakenCaption()->isVisibleTo(pane));
+        EXPECT_FALSE(pane->copyTokenButton()->isVisibleTo(pane));
+        EXPECT_FALSE(pane->addressRow()->isVisibleTo(pane));
 
-    squatter.close();
-    Settings::defaults().set(Settings::Key::hudEnabled, false); // any change
-    ASSERT_TRUE(delegate->localAPI().isListening());
-    EXPECT_EQ(delegate->localAPI().serverPort(), port);
+        // Once the port is free, the next start serves, and the pane offers the token again.
+        squatter.close();
+        Settings::defaults().set(Settings::Key::hudEnabled, !Settings::defaults().boolValue(Settings::Key::hudEnabled));
+        ASSERT_TRUE(api.isListening());
+        EXPECT_FALSE(api.portTaken());
+        EXPECT_EQ(api.serverPort(), port);
+        EXPECT_TRUE(request("GET /spaces HTTP/1.1\r\n\r\n", port).startsWith("HTTP/1.1 200 OK\r\n"));
+        EXPECT_FALSE(pane->portTakenCaption()->isVisibleTo(pane));
+        EXPECT_TRUE(pane->copyTokenButton()->isVisibleTo(pane));
+        delegate.reset();
+    }
 }
 
 TEST_F(LocalAPIWiringTest, ARenameWithoutANameRepliesAtOnceAndItsDialogAnswersAfterTheClientWent)
