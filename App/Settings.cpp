@@ -10,6 +10,35 @@
 
 namespace lumivast {
 
+namespace {
+
+// The question before an imported file may bring in what starts programs or lets other programs in.
+Alert importConsent(const QStringList& commands, const QStringList& opened)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    QStringList parts;
+    if (!commands.isEmpty())
+        parts << QStringLiteral("They would run when you enter or leave a Space:\n\n") + commands.join(QLatin1Char('\n'));
+    if (!opened.isEmpty())
+        parts << QStringLiteral("It would turn on ") + opened.join(QLatin1Char('\n')) + QLatin1Char('.');
+    alert.informativeText = parts.join(QStringLiteral("\n\n"));
+    // The first button is the default: nothing runs or opens unless the user says so.
+    if (opened.isEmpty()) {
+        alert.messageText = QStringLiteral("This file contains commands and programs to open");
+        alert.buttons = {QStringLiteral("Import Without Commands"), QStringLiteral("Import With Commands")};
+    } else if (commands.isEmpty()) {
+        alert.messageText = QStringLiteral("This file turns on the local API");
+        alert.buttons = {QStringLiteral("Import With the API Off"), QStringLiteral("Import With the API On")};
+    } else {
+        alert.messageText = QStringLiteral("This file contains commands and programs to open, and turns on the local API");
+        alert.buttons = {QStringLiteral("Import Without Them"), QStringLiteral("Import With Them")};
+    }
+    return alert;
+}
+
+} // namespace
+
 SettingsServices& AppDelegate::settingsServices()
 {
     if (!m_settingsServices) {
@@ -39,16 +68,10 @@ void AppDelegate::wireSettingsWindow()
         if (self)
             self->commands().setUp(space);
     };
-    services.allowImportedCommands = [self](const QStringList& commands, std::function<void(bool)> decided) {
+    services.allowImported = [self](const QStringList& commands, const QStringList& opened, std::function<void(bool)> decided) {
         if (!self)
             return decided(false);
-        Alert alert;
-        alert.style = Alert::Style::warning;
-        alert.messageText = QStringLiteral("This file contains commands and programs to open");
-        alert.informativeText = QStringLiteral("They would run when you enter or leave a Space:\n\n") + commands.join(QLatin1Char('\n'));
-        // The first button is the default: nothing runs unless the user says so.
-        alert.buttons = {QStringLiteral("Import Without Commands"), QStringLiteral("Import With Commands")};
-        self->m_alerts.open(alert, self, [decided = std::move(decided)](const AlertAnswer& answer) {
+        self->m_alerts.open(importConsent(commands, opened), self, [decided = std::move(decided)](const AlertAnswer& answer) {
             decided(answer.button == 1);
         });
     };

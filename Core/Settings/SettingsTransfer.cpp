@@ -207,15 +207,32 @@ QStringList startedOnSwitch(const SpaceMetaMap& spaces)
     return lines;
 }
 
+QStringList opensToOthers(const Bundle& bundle)
+{
+    QStringList lines;
+    const auto api = bundle.settings.find(Settings::Key::localAPI);
+    if (api == bundle.settings.end() || !api->second)
+        return lines;
+    const auto on = decodeSetting(api->first, *api->second);
+    if (on && on->toBool() && !Settings::defaults().boolValue(Settings::Key::localAPI))
+        lines << QStringLiteral("the local API: other apps on this %1 read every Space's name and note")
+                     .arg(Platform::current().parts().words().computer);
+    return lines;
+}
+
 std::expected<ImportReport, BackupFailure> importData(const QByteArray& data, SpaceStore& store, const CommandConsent& consent)
 {
     auto bundle = decode(data);
     if (!bundle)
         return std::unexpected(bundle.error());
 
-    // A backup can come from anyone; what it starts or opens would run at the next switch.
+    // A backup can come from anyone; what it starts or opens would run at the next switch, and an API
+    // it turns on would hand every name and note to any local user.
     const QStringList started = startedOnSwitch(bundle->spaces);
-    if (!started.isEmpty() && !(consent && consent(started))) {
+    const QStringList opened = opensToOthers(*bundle);
+    if ((!started.isEmpty() || !opened.isEmpty()) && !(consent && consent(started + opened))) {
+        if (!opened.isEmpty())
+            bundle->settings[Settings::Key::localAPI] = std::nullopt; // skipped, as a null entry is
         for (auto& [key, meta] : bundle->spaces) {
             if (!meta.automation)
                 continue;

@@ -64,9 +64,14 @@ std::expected<void, QString> exportTo(const QString& path, const SpaceStore& sto
 // shell commands, applications, addresses and files, shortcuts, keystrokes, a browser profile.
 QStringList startedOnSwitch(const SpaceMetaMap& spaces);
 
-// Asked, with those lines, before a file that came from elsewhere may bring in
-// anything that starts a program or opens a path; without a yes (or without
-// anyone to ask) none of it is kept.
+// What the backup's settings would open to other programs on this computer,
+// one line each: the local API, which the backup turns on while it is off.
+QStringList opensToOthers(const Bundle& bundle);
+
+// Asked, with those lines (what starts, then what opens to others), before a
+// file that came from elsewhere may bring in anything that starts a program,
+// opens a path or lets other programs in; without a yes (or without anyone to
+// ask) none of it is kept.
 using CommandConsent = std::function<bool(const QStringList& commands)>;
 
 // Applies a backup: each usable settings entry is written into the program's

@@ -81,9 +81,10 @@ void BackupPane::importFile(const QString& path)
             setOutcome(tr("Imported %1.").arg(name));
     };
     const QStringList commands = SettingsTransfer::startedOnSwitch(bundle->spaces);
-    if (commands.isEmpty())
+    const QStringList opened = SettingsTransfer::opensToOthers(*bundle);
+    if (commands.isEmpty() && opened.isEmpty())
         return import(false);
-    m_services.allowImportedCommands(commands, ownedAnswer(this, import));
+    m_services.allowImported(commands, opened, ownedAnswer(this, import));
 }
 
 void BackupPane::copyDiagnostics()

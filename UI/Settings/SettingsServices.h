@@ -55,10 +55,10 @@ public:
     // is sent when that changes.
     std::function<bool()> apiPortTaken = [] { return false; };
     WatcherProxy apiState;
-    // Asks whether the shell commands in an imported file may be kept, and
-    // answers once the user has said; no one to ask keeps none.
-    std::function<void(const QStringList& commands, std::function<void(bool allowed)> decided)> allowImportedCommands =
-        [](const QStringList&, const std::function<void(bool)>& decided) { decided(false); };
+    // Asks whether what an imported file would start (commands, programs, paths) and open to other
+    // programs (the local API) may be kept, and answers once the user has said; no one to ask keeps none.
+    std::function<void(const QStringList& commands, const QStringList& opened, std::function<void(bool allowed)> decided)>
+        allowImported = [](const QStringList&, const QStringList&, const std::function<void(bool)>& decided) { decided(false); };
 };
 
 } // namespace lumivast

@@ -329,3 +329,58 @@ TEST_F(SettingsBackupTest, WhatABackupWouldStartIsKeptOnlyWithTheUsersConsent)
     }));
     EXPECT_FALSE(asked);
 }
+
+// A backup that turns the local API on would let any local user read every name and note: it is asked
+// about with what the backup starts, and without a yes the API stays as it was.
+TEST_F(SettingsBackupTest, ABackupThatTurnsTheLocalAPIOnIsAskedAboutFirst)
+{
+    SpaceAutomation scripted;
+    scripted.scriptOnEnter = QStringLiteral("touch ~/owned");
+    const SpaceMetaMap metas{{QStringLiteral("S1"), SpaceMeta{.name = QStringLiteral("Mail"), .automation = scripted}}};
+    store.replaceAll(metas);
+    Settings::defaults().set(Settings::Key::localAPI, true);
+    Settings::defaults().set(Settings::Key::hudEnabled, false);
+    const QByteArray withBoth = SettingsTransfer::exportData(store, scheduler);
+    store.replaceAll({});
+    const QByteArray withAPIOnly = SettingsTransfer::exportData(store, scheduler);
+    const QString apiLine = QStringLiteral("the local API: other apps on this Mac read every Space's name and note");
+
+    struct Case {
+        const char* what;
+        const QByteArray& backup;
+        std::optional<bool> answer; // nothing: no one to ask
+        QStringList asked;
+        bool apiOn;
+    };
+    const Case cases[] = {
+        {"API only, no one asked", withAPIOnly, std::nullopt, {}, false},
+        {"API only, declined", withAPIOnly, false, {apiLine}, false},
+        {"API only, agreed", withAPIOnly, true, {apiLine}, true},
+        {"both, declined", withBoth, false, {"touch ~/owned", apiLine}, false},
+        {"both, agreed", withBoth, true, {"touch ~/owned", apiLine}, true},
+    };
+    for (const Case& c : cases) {
+        Settings::defaults().set(Settings::Key::localAPI, false);
+        Settings::defaults().set(Settings::Key::hudEnabled, true);
+        QStringList shown;
+        SettingsTransfer::CommandConsent consent;
+        if (c.answer) {
+            consent = [&](const QStringList& lines) {
+                shown = lines;
+                return *c.answer;
+            };
+        }
+        const auto report = SettingsTransfer::importData(c.backup, store, consent);
+        ASSERT_TRUE(report) << c.what;
+        EXPECT_EQ(shown, c.asked) << c.what;
+        EXPECT_EQ(Settings::defaults().boolValue(Settings::Key::localAPI), c.apiOn) << c.what;
+        EXPECT_FALSE(Settings::defaults().boolValue(Settings::Key::hudEnabled)) << c.what; // the rest comes in
+    }
+
+    // With the API on already, the backup changes nothing there and asks nothing.
+    Settings::defaults().set(Settings::Key::localAPI, true);
+    bool asked = false;
+    ASSERT_TRUE(SettingsTransfer::importData(withAPIOnly, store, [&](const QStringList&) { return asked = true, false; }));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(Settings::defaults().boolValue(Settings::Key::localAPI));
+}

@@ -146,6 +146,32 @@ TEST_F(BackupPaneTest, ARoundTripBringsBackWhatTheFileHoldsAndKeepsTheRest)
     EXPECT_EQ(Settings::defaults().object(K::hudDuration), QJsonValue(2.5));
 }
 
+TEST_F(BackupPaneTest, AnImportThatTurnsTheLocalAPIOnAsksFirstAndKeepsItOffWithoutAYes)
+{
+    Settings::defaults().set(K::localAPI, true);
+    BackupPane* backup = open();
+    const QString path = home.path("Lumivast Settings.json");
+    panels.saveAnswers.push_back(path);
+    backup->exportButton()->click();
+
+    for (bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed);
+        Settings::defaults().set(K::localAPI, false);
+        QStringList commands, opened;
+        services->allowImported = [&](const QStringList& c, const QStringList& o, const std::function<void(bool)>& decided) {
+            commands = c;
+            opened = o;
+            decided(agreed);
+        };
+        panels.openAnswers.push_back(QStringList{path});
+        backup->importButton()->click();
+        EXPECT_EQ(backup->outcome(), "Imported Lumivast Settings.json.");
+        EXPECT_TRUE(commands.isEmpty());
+        EXPECT_EQ(opened, QStringList{"the local API: other apps on this Mac read every Space's name and note"});
+        EXPECT_EQ(Settings::defaults().boolValue(K::localAPI), agreed);
+    }
+}
+
 TEST_F(BackupPaneTest, AFailedExportIsReportedAndLeavesAnEarlierBackupWhole)
 {
     BackupPane* backup = open();
