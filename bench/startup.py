@@ -15,7 +15,9 @@ the real desktop, openbox with trayer as the tray host, started once for all
 launches), LUMIVAST (the program), BARE_TRAY (the anchor), RUNS (rounds,
 default 15), PREVIEWS (stored previews each program launch starts with), COLD=1
 (each launch starts without the program's own cache folder too, as its first
-launch does; the system's caches, fontconfig's among them, stay).
+launch does; the system's caches, fontconfig's among them, stay), MAPPINGS=n
+(after the rounds, where the resident memory of each lies: its n largest
+mappings from /proc/PID/smaps, those of the program beside the anchor's).
 """
 import glob
 import math
@@ -37,6 +39,7 @@ RUNS = int(os.environ.get("RUNS", "15"))
 PREVIEWS = int(os.environ.get("PREVIEWS", "0"))
 COLD = os.environ.get("COLD") == "1"
 SETTING = os.environ.get("SETTING", "sim")
+MAPPINGS = int(os.environ.get("MAPPINGS", "0"))
 GOAL = 1.2
 MEMORY_GOAL = 1.5
 FIRST = re.compile(rb"first snapshot handled .* monotonic clock ([0-9.]+) ms")
@@ -77,6 +80,23 @@ def resident_mb(pid):
     return math.nan
 
 
+def mappings_kb(pid):
+    """Resident KiB by mapping: a file's path, or [heap], [stack], [anon] (threads' stacks and arenas, big buffers)."""
+    totals = {}
+    name = None
+    try:
+        with open(f"/proc/{pid}/smaps") as smaps:
+            for line in smaps:
+                fields = line.split()
+                if not fields[0].endswith(":"):
+                    name = fields[5] if len(fields) > 5 else "[anon]"
+                elif fields[0] == "Rss:":
+                    totals[name] = totals.get(name, 0) + int(fields[1])
+    except OSError:
+        pass
+    return totals
+
+
 def end(pid):
     try:
         os.kill(pid, signal.SIGTERM)
@@ -92,8 +112,8 @@ def end(pid):
     os.waitpid(pid, 0)
 
 
-def start(command, home, seed):
-    """One launch: ms from exec to its first snapshot, and resident MB."""
+def start(command, home, seed, mappings=None):
+    """One launch: ms from exec to its first snapshot, and resident MB; its mappings into `mappings`."""
     for folder in ("data", "config") + ((".cache/Lumivast",) if COLD else ()):
         shutil.rmtree(os.path.join(home, folder), ignore_errors=True)
     if seed and command[0] == EXE:
@@ -120,6 +140,8 @@ def start(command, home, seed):
                 sys.exit(f"startup: {command[0]} showed no first snapshot within 10 s:\n"
                          + log.read().decode(errors="replace")[-2000:])
         time.sleep(1.5)
+        if mappings is not None:
+            mappings.update(mappings_kb(pid))
         return first - exec_ms, resident_mb(pid)
     finally:
         end(pid)
@@ -199,6 +221,13 @@ def main():
               f" goal <= {GOAL}x), {RUNS} alternating rounds, from exec")
         memory = statistics.median(resident["program"]) / statistics.median(resident["anchor"])
         print(f"resident memory ({SETTING}): {memory:.2f}x the bare tray (goal <= {MEMORY_GOAL}x)")
+        if MAPPINGS > 0:
+            ours, theirs = {}, {}
+            start([EXE], home, seed, ours)
+            start([ANCHOR], home, seed, theirs)
+            print(f"resident KiB by mapping, the program's {MAPPINGS} largest (the bare tray's beside them):")
+            for name in sorted(ours, key=lambda n: -ours[n])[:MAPPINGS]:
+                print(f"  {ours[name]:7d} {theirs.get(name, 0):7d}  {name}")
     finally:
         for process in desktop:
             process.terminate()
