@@ -127,6 +127,19 @@ QSize SettingsWindow::savedSize()
     return kDefaultSize;
 }
 
+void SettingsWindow::fitInto(const QRect& available)
+{
+    const QSize room = available.size() - kFrameAllowance;
+    m_detail->setMinimumSize(std::max(0, std::min(kDetailMinWidth, room.width() - kSidebarMinWidth - 1)),
+                             std::max(0, std::min(kDetailMinHeight, room.height())));
+    if (layout())
+        layout()->activate(); // the window's least size follows the detail's at once
+    resize(savedSize().boundedTo(room));
+    QRect window(QPoint(), size());
+    window.moveCenter(available.center());
+    move(window.topLeft());
+}
+
 void SettingsWindow::selectTabRow()
 {
     const QSignalBlocker quiet(m_sidebar);
@@ -211,11 +224,8 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab, std::optiona
     if (!m_window) {
         m_window = std::make_unique<SettingsWindow>(m_services, m_navigation);
         m_window->resize(SettingsWindow::savedSize());
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), m_window->size());
-            frame.moveCenter(screen->availableGeometry().center());
-            m_window->move(frame.topLeft());
-        }
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            m_window->fitInto(screen->availableGeometry());
     }
     // The Space first: the Spaces pane, built by the tab change, then finds it selected.
     if (spaceID)

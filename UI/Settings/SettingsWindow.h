@@ -42,6 +42,12 @@ public:
     QWidget* pane() const { return m_pane; }
     // The size saved by an earlier run, else the default.
     static QSize savedSize();
+    // Takes the saved size, or less, so that the window with its title bar fits `available` (a screen's
+    // room), centred there: a small screen or a large scale factor gives it less room than its panes'
+    // least size, which they then scroll past.
+    void fitInto(const QRect& available);
+    // Room kept for the window manager's frame round the window.
+    static constexpr QSize kFrameAllowance{8, 40};
 
 signals:
     // A new pane was built (or none, for a tab without one).

@@ -78,6 +78,27 @@ TEST_F(SettingsWindowTest, FirstShowOpensGeneralCentredAtTheDefaultSizeAndLaterS
     EXPECT_EQ(controller->navigation().tab(), SettingsTab::windows);
 }
 
+// At twice the scale a 1512x982 screen has 756x491 points, less a panel: the window, its title bar included,
+// fits there with every pane, which scrolls what it cannot show.
+TEST_F(SettingsWindowTest, OnAScreenSmallerThanTheWindowItFitsWithItsTitleBar)
+{
+    const QRect available(0, 12, 756, 479);
+    const QSize room = available.size() - SettingsWindow::kFrameAllowance;
+    controller->show();
+    window().fitInto(available);
+    const QRect shown = window().geometry();
+    EXPECT_TRUE(available.contains(shown) && shown.top() - available.top() >= SettingsWindow::kFrameAllowance.height() / 2)
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    for (SettingsTab tab : allSettingsTabs()) {
+        controller->show(tab);
+        QCoreApplication::processEvents();
+        const QSize least = window().minimumSizeHint();
+        EXPECT_LE(least.width(), room.width()) << rawValue(tab).toStdString();
+        EXPECT_LE(least.height(), room.height()) << rawValue(tab).toStdString();
+        EXPECT_LE(window().height(), room.height()) << rawValue(tab).toStdString();
+    }
+}
+
 TEST_F(SettingsWindowTest, TheTabSurvivesClosingAndShowWithoutTabKeepsIt)
 {
     controller->show();
@@ -130,14 +151,14 @@ TEST_F(SettingsWindowTest, TheSidebarIsNeverWithoutASelection)
 TEST_F(SettingsWindowTest, TheFrameIsSavedAndTheNextRunOpensAtItsSize)
 {
     controller->show();
-    window().resize(820, 640);
+    window().resize(780, 640);
     scheduler.advance(SettingsWindow::kFrameSaveDelay);
     ASSERT_TRUE(home.defaults().string(SettingsWindow::kFrameKey));
-    EXPECT_EQ(SettingsWindow::savedSize(), QSize(820, 640));
+    EXPECT_EQ(SettingsWindow::savedSize(), QSize(780, 640));
 
     SettingsWindowController next(*services);
     next.show();
-    EXPECT_EQ(next.window()->size(), QSize(820, 640));
+    EXPECT_EQ(next.window()->size(), QSize(780, 640));
 
     home.defaults().set(SettingsWindow::kFrameKey, QStringLiteral("junk"));
     EXPECT_EQ(SettingsWindow::savedSize(), QSize(760, 600));
