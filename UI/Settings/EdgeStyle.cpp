@@ -84,6 +84,21 @@ QColor EdgeStyle::readableOn(const QColor& color, const QColor& behind, double l
     return goal;
 }
 
+void EdgeStyle::polish(QPalette& palette)
+{
+    QProxyStyle::polish(palette);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor base = palette.color(group, QPalette::Base);
+        const QColor shown = mix(base, palette.color(group, QPalette::PlaceholderText),
+                                 palette.color(group, QPalette::PlaceholderText).alphaF());
+        if (contrast(shown, base) < kTextContrast) {
+            QPalette faded = palette;
+            faded.setCurrentColorGroup(group);
+            palette.setColor(group, QPalette::PlaceholderText, EdgeStyle::faded(faded, kTextContrast));
+        }
+    }
+}
+
 void EdgeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {

@@ -30,6 +30,11 @@ public:
     // `color` made lighter (on dark backgrounds) or darker until it reaches `least` against `behind`.
     static QColor readableOn(const QColor& color, const QColor& behind, double least);
 
+    // A placeholder text the palette leaves unreadable on the fields (a dark colour scheme read without
+    // one) takes the faded text colour.
+    void polish(QPalette& palette) override;
+    using QProxyStyle::polish;
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

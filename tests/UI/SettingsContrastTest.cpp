@@ -182,6 +182,8 @@ protected:
                 if (field->hasFrame() && !qobject_cast<QComboBox*>(field->parentWidget()))
                     edge(rect);
                 text(QPalette::Text, commonest(image, rect.adjusted(3, 3, -3, -3)));
+                if (!field->placeholderText().isEmpty())
+                    text(QPalette::PlaceholderText, commonest(image, rect.adjusted(3, 3, -3, -3)));
             } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
                 if (list->frameShape() != QFrame::NoFrame)
                     edge(rect);
@@ -225,6 +227,27 @@ TEST_F(SettingsContrastTest, EveryControlOfEveryPaneReadsInALightAndADarkPalette
         controller.reset();
         controller = std::make_unique<SettingsWindowController>(*services);
     }
+}
+
+// Qt's own reading of a desktop's dark colour scheme leaves the placeholder text at the light palette's
+// grey, which the program's style makes readable on the fields before the palette reaches them.
+TEST_F(SettingsContrastTest, APlaceholderTheDesktopsDarkSchemeLeavesUnreadableIsMadeReadable)
+{
+    controller->show(SettingsTab::general); // the program's style is in place
+    for (const QColor& left : {QColor(0x80, 0x80, 0x80), QColor(0, 0, 0, 128)}) {
+        QPalette palette = darkPalette();
+        palette.setColor(QPalette::PlaceholderText, left);
+        QApplication::style()->polish(palette);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor shown = palette.color(group, QPalette::PlaceholderText);
+            EXPECT_EQ(shown.alpha(), 255);
+            EXPECT_GE(contrast(shown.rgb(), palette.color(group, QPalette::Base).rgb()), 4.5) << left.name(QColor::HexArgb).toStdString();
+        }
+    }
+    // A readable one stays.
+    QPalette palette = darkPalette();
+    QApplication::style()->polish(palette);
+    EXPECT_EQ(palette.color(QPalette::PlaceholderText), QColor(0xa1, 0xa9, 0xb1));
 }
 
 } // namespace
