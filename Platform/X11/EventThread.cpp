@@ -26,7 +26,8 @@ bool alike(const std::vector<Row>& a, const std::vector<Row>& b, Part part)
 // The parts of a row whose change the Spaces list shows.
 bool sameSpaces(const std::vector<Row>& a, const std::vector<Row>& b)
 {
-    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.count, r.current); });
+    // A desktop known by its window manager's name is another Space under another name.
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.count, r.current, r.ownNames); });
 }
 
 bool sameCurrent(const std::vector<Row>& a, const std::vector<Row>& b)

@@ -31,15 +31,16 @@ std::map<std::uint64_t, QString> writable(const std::map<std::uint64_t, QString>
     return names;
 }
 
-// Whether, between `seen` (what the list held after our last look) and `now`, while the window manager
-// wrote its number of desktops (it made or dropped one), it named them itself: a name of ours gave way to
-// another, or, as the count changed, a desktop's name moved to another place (it renumbers its desktops as
-// it drops them). A window manager that takes written names keeps them where they were; a program that
-// writes names over ours writes no number of desktops.
+// Whether, between `seen` (what the list held after our last look) and `now`, the list changed as a
+// window manager's that names its desktops itself does when it makes or drops one: a name of ours gave way
+// to another, or, as the count changed, a desktop's name moved to another place (it renumbers its desktops
+// as it drops them). A window manager that takes written names keeps them where they were. Only with its
+// number of desktops written meanwhile is it that window manager: a program that writes names over ours
+// writes no number of desktops.
 bool namesItsOwn(const QStringList& seen, const QStringList& now, std::uint32_t seenCount, std::uint32_t count,
-                 const std::map<std::uint32_t, QString>& ours, bool countWritten)
+                 const std::map<std::uint32_t, QString>& ours)
 {
-    if (!countWritten || seen == now)
+    if (seen == now)
         return false;
     const std::uint32_t kept = std::min({seenCount, count, std::uint32_t(seen.size()), std::uint32_t(now.size())});
     for (const auto& [index, name] : ours) {
@@ -75,6 +76,7 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
         return;
     const std::vector<Row> rows = readRows(*x);
     std::vector<std::pair<int, xcb_void_cookie_t>> writes;
+    bool marked = false;
     for (const Row& row : rows) {
         if (!row.managed)
             continue;
@@ -95,14 +97,31 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
         // quarrel with it (its pager shows its names): its desktops are known by them instead.
         const auto seen = m_seen.find(row.screen);
         const std::uint64_t countWrites = m_session->desktopCountWrites();
-        const bool found = seen != m_seen.end() && seen->second.check == row.check
-            && namesItsOwn(seen->second.names, current, seen->second.count, row.count, written,
-                           countWrites != seen->second.countWrites);
+        const bool looksSo = seen != m_seen.end() && seen->second.check == row.check
+            && namesItsOwn(seen->second.names, current, seen->second.count, row.count, written);
+        const bool countWritten = seen != m_seen.end() && countWrites != seen->second.countWrites;
+        // The note of the count written may come a moment after the names it came with were read.
+        const Duration lookedAt = m_session->scheduler().now();
+        auto& suspect = m_suspects[row.screen];
+        const bool confirmed = suspect && suspect->check == row.check && countWrites != suspect->countWrites
+            && lookedAt - suspect->since < kCountNoteLag;
+        const bool found = (looksSo && countWritten) || confirmed;
+        if (confirmed && seen != m_seen.end() && current == seen->second.names && current != suspect->theirs) {
+            // Ours went back over its names meanwhile: its own come back.
+            const QByteArray bytes = encodeNames(suspect->theirs);
+            xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, root, x->atoms().desktopNames, x->atoms().utf8String, 8,
+                                std::uint32_t(bytes.size()), bytes.constData());
+        }
+        if (found)
+            suspect.reset();
+        else if (looksSo)
+            suspect = Suspect{row.check, countWrites, lookedAt, current};
         if (found) {
             qCInfo(lcX11) << "the window manager of screen" << row.screen
                           << "makes, drops and names its desktops itself: they are known by its names";
             const std::uint32_t check = row.check;
             xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, root, x->atom(kOwnNamesMark), XCB_ATOM_WINDOW, 32, 1, &check);
+            marked = true;
         }
         if (found || !row.ownNames.isEmpty()) {
             m_seen.erase(row.screen);
@@ -168,6 +187,11 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
                                                                     bytes.constData()));
     }
     x->flush();
+    if (marked) {
+        // Its desktops have other ids now: read again once the mark is on the server.
+        Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
+        m_session->announce(Session::kSpacesChanged);
+    }
     // Names are written seldom (only where they differ), so each write is checked.
     for (const auto& [screen, cookie] : writes) {
         Reply<xcb_generic_error_t> error(xcb_request_check(x->get(), cookie));

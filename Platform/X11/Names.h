@@ -23,6 +23,9 @@ class X11DesktopNames final : public DesktopNames {
 public:
     // How long a new desktop's name is the program's whatever else is written for it.
     static constexpr Duration kNewDesktopNaming = 2s;
+    // How long after names changed as a window manager that names its own changes them the note of its
+    // number of desktops written may come.
+    static constexpr Duration kCountNoteLag = 1s;
 
     explicit X11DesktopNames(std::shared_ptr<Session> session);
     void setStoredNames(const std::map<std::uint64_t, QString>& names) override;
@@ -54,6 +57,14 @@ private:
         QStringList names;
     };
     std::map<int, Seen> m_seen;
+    // By screen: a list changed as that window manager's does, while no count written was noted yet.
+    struct Suspect {
+        xcb_window_t check = 0;
+        std::uint64_t countWrites = 0;
+        Duration since{};
+        QStringList theirs;
+    };
+    std::map<int, std::optional<Suspect>> m_suspects;
     Lifetime m_lifetime; // the session's handler outlives this
 };
 

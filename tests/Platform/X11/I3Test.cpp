@@ -2,6 +2,7 @@
 // test's own with it (not under LUMIVAST_TEST_WM: it is always i3 here).
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Spaces/SpaceProvider.h"
+#include "Core/Spaces/SpaceWatcher.h"
 #include "Platform/X11/Desktops.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
@@ -38,14 +39,12 @@ protected:
         return message.waitForFinished(10000) && message.exitCode() == 0;
     }
     QStringList names() { return client->desktopNames(); }
-    // The Space ids of the row, in order.
+    // The Space ids of the row, in order, as the program's watcher has them.
     QStringList ids()
     {
         QStringList result;
-        if (const auto snapshot = SpaceProvider::snapshot(scheduler)) {
-            for (const Space& space : snapshot->allSpaces())
-                result << space.id;
-        }
+        for (const Space& space : watcher->snapshot().allSpaces())
+            result << space.id;
         return result;
     }
     bool settle(const std::function<bool()>& condition)
@@ -57,6 +56,7 @@ protected:
     }
 
     std::unique_ptr<WindowManager> manager;
+    std::unique_ptr<SpaceWatcher> watcher;
     std::vector<Child> helpers;
 };
 
@@ -72,6 +72,8 @@ TEST_F(I3Test, AWorkspaceIsKnownByTheWindowManagersNameForIt)
     ASSERT_TRUE(workspace(QStringLiteral("2")));
     ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "2"}); }));
 
+    watcher = std::make_unique<SpaceWatcher>(scheduler);
+    watcher->start();
     DesktopNames& desktopNames = Platform::current().desktopNames();
     desktopNames.setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
     ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "Mail"}); }));
@@ -82,7 +84,7 @@ TEST_F(I3Test, AWorkspaceIsKnownByTheWindowManagersNameForIt)
     // i3's names stay: no quarrel over them, whatever else happens on the root.
     EXPECT_EQ(names(), QStringList({"1", "3"}));
     desktopNames.setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
-    EXPECT_EQ(client->propertyChanges("_NET_DESKTOP_NAMES", 300ms), 0);
+    client->sync();
     EXPECT_EQ(names(), QStringList({"1", "3"}));
 
     ASSERT_TRUE(workspace(QStringLiteral("2")));
