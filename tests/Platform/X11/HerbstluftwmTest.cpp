@@ -12,25 +12,7 @@ namespace {
 
 class HerbstluftwmTest : public X11PlatformTest {
 protected:
-    void SetUp() override
-    {
-        startServer({QStringLiteral("1024x768x24")});
-        if (!server)
-            return;
-        QString problem;
-        manager = WindowManager::start(server->display(), &problem, QStringLiteral("herbstluftwm"));
-        if (!manager)
-            LUMIVAST_X11_UNAVAILABLE(problem);
-        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 4u; }));
-        use(server->display());
-    }
-    void showDesktop(std::uint32_t index)
-    {
-        client->sendRootMessage("_NET_CURRENT_DESKTOP", index);
-        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; }));
-    }
-
-    std::unique_ptr<WindowManager> manager;
+    void SetUp() override { startWithWindowManager(QStringLiteral("herbstluftwm"), 4u); }
 };
 
 // The desktop label sits under the windows on every desktop, not on the first one only.

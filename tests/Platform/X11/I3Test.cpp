@@ -17,17 +17,7 @@ namespace {
 
 class I3Test : public X11PlatformTest {
 protected:
-    void SetUp() override
-    {
-        startServer({QStringLiteral("1024x768x24")});
-        if (!server)
-            return;
-        QString problem;
-        manager = WindowManager::start(server->display(), &problem, QStringLiteral("i3"));
-        if (!manager)
-            LUMIVAST_X11_UNAVAILABLE(problem);
-        use(server->display());
-    }
+    void SetUp() override { startWithWindowManager(QStringLiteral("i3")); }
     // As its key bindings do: shows workspace `name`, making it when there is none, dropping the one left when it is empty.
     bool workspace(const QString& name)
     {
@@ -55,7 +45,6 @@ protected:
         });
     }
 
-    std::unique_ptr<WindowManager> manager;
     std::unique_ptr<SpaceWatcher> watcher;
     std::vector<Child> helpers;
 };

@@ -14,17 +14,7 @@ namespace {
 
 class MarcoTest : public X11PlatformTest {
 protected:
-    void SetUp() override
-    {
-        startServer({QStringLiteral("1024x768x24")});
-        if (!server)
-            return;
-        QString problem;
-        manager = WindowManager::start(server->display(), &problem, QStringLiteral("marco"));
-        if (!manager)
-            LUMIVAST_X11_UNAVAILABLE(problem);
-        use(server->display());
-    }
+    void SetUp() override { startWithWindowManager(QStringLiteral("marco")); }
     // Where the window is on the screen, frame left out.
     QRect onScreen(xcb_window_t window)
     {
@@ -39,7 +29,6 @@ protected:
         return rect;
     }
 
-    std::unique_ptr<WindowManager> manager;
 };
 
 // The overview as the toolkit makes it: a frameless utility window, transient for the program's leader window,

@@ -78,20 +78,7 @@ using X11DesktopChangesTest = DesktopRequests<SharedDesktopTest>;
 // jwm keeps the number of desktops its settings give and ignores a pager's request for another.
 class JwmDesktopChangesTest : public DesktopRequests<X11PlatformTest> {
 protected:
-    void SetUp() override
-    {
-        startServer({QStringLiteral("1024x768x24")});
-        if (!server)
-            return;
-        QString problem;
-        manager = WindowManager::start(server->display(), &problem, QStringLiteral("jwm"));
-        if (!manager)
-            LUMIVAST_X11_UNAVAILABLE(problem);
-        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 4u; }));
-        use(server->display());
-    }
-
-    std::unique_ptr<WindowManager> manager;
+    void SetUp() override { startWithWindowManager(QStringLiteral("jwm"), 4u); }
 };
 
 TEST_F(X11DesktopChangesTest, AddingAppendsADesktop)

@@ -177,6 +177,29 @@ protected:
             LUMIVAST_X11_UNAVAILABLE(problem);
         client = std::make_unique<Client>(server->display());
     }
+    // Starts a server of the test's own with the window manager `name` on it and the platform installed there;
+    // with `desktops`, first waits until the manager has set up that many. Ends the test without one (the caller
+    // then returns when `windowManager` is null).
+    void startWithWindowManager(const QString& name, std::optional<std::uint32_t> desktops = std::nullopt)
+    {
+        startServer({QStringLiteral("1024x768x24")});
+        if (!server)
+            return;
+        QString problem;
+        windowManager = WindowManager::start(server->display(), &problem, name);
+        if (!windowManager)
+            LUMIVAST_X11_UNAVAILABLE(problem);
+        if (desktops) {
+            ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_NUMBER_OF_DESKTOPS") == *desktops; }));
+        }
+        use(server->display());
+    }
+    // Asks the window manager to show desktop `index` and waits until it does.
+    void showDesktop(std::uint32_t index)
+    {
+        client->sendRootMessage("_NET_CURRENT_DESKTOP", index);
+        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; }));
+    }
     void TearDown() override
     {
         // The next test starts from the simulated default again; the bridge drops its look-ups.
@@ -187,6 +210,7 @@ protected:
     std::unique_ptr<XServer> server; // the test's own, when it started one
     QByteArray display;
     std::unique_ptr<Client> client;
+    std::unique_ptr<WindowManager> windowManager; // started by startWithWindowManager
     std::shared_ptr<X11Platform> platform;
 };
 

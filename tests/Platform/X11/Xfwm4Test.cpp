@@ -16,23 +16,7 @@ constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
 
 class Xfwm4Test : public X11PlatformTest {
 protected:
-    void SetUp() override
-    {
-        startServer({QStringLiteral("1024x768x24")});
-        if (!server)
-            return;
-        QString problem;
-        manager = WindowManager::start(server->display(), &problem, QStringLiteral("xfwm4"));
-        if (!manager)
-            LUMIVAST_X11_UNAVAILABLE(problem);
-        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 4u; }));
-        use(server->display());
-    }
-    void showDesktop(std::uint32_t index)
-    {
-        client->sendRootMessage("_NET_CURRENT_DESKTOP", index);
-        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; }));
-    }
+    void SetUp() override { startWithWindowManager(QStringLiteral("xfwm4"), 4u); }
     // Waits on X events, letting the platform's own delayed work run meanwhile.
     bool waitUntil(const std::function<bool()>& condition)
     {
@@ -57,7 +41,6 @@ protected:
     }
     bool viewable(xcb_window_t window) { return client->viewable(window); }
 
-    std::unique_ptr<WindowManager> manager;
 };
 
 // The overview, the window finder and the desktop label show on the desktop they were opened on, and on
