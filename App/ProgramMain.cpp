@@ -173,8 +173,8 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     };
     QMetaObject::invokeMethod(
         &delegate,
-        [&delegate, &instance, &bus, ownFolders, launchURLs] {
-            delegate.applicationDidFinishLaunching([&instance, &bus, ownFolders, launchURLs] {
+        [&delegate, &instance, &bus, launchURLs] {
+            delegate.applicationDidFinishLaunching([&instance, &bus, launchURLs] {
                 // The socket opens once the Space shows: a launch that comes sooner finds the lock
                 // held and tries again until it can hand over. This launch's own URLs need no socket.
                 instance.listen();
@@ -184,8 +184,8 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
                 qCInfo(lcApp) << "Lumivast" << LUMIVAST_VERSION << "launched";
                 // What killed writes left behind waits for the launch: a write of this run is younger than
                 // what is removed, and the Space shows meanwhile.
-                for (const QString& own : ownFolders)
-                    lumivast::DataFile::removeLeftovers(own);
+                for (const QString& folder : lumivast::AppPaths::writtenFolders())
+                    lumivast::DataFile::removeLeftovers(folder);
             });
         },
         Qt::QueuedConnection);

@@ -46,7 +46,9 @@ ReadResult read(const QString& path)
         return {ReadStatus::Failed, {}};
     }
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe or a device in the file's place would otherwise hold the open (and the
+    // program) until someone writes into it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult{} : ReadResult{ReadStatus::Failed, {}};
     const auto tooLarge = [&path] {
@@ -56,6 +58,11 @@ ReadResult read(const QString& path)
     struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         ::close(fd);
+        return {ReadStatus::Failed, {}};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        qCWarning(lcFiles) << "not reading" << path << "- it is not a regular file";
         return {ReadStatus::Failed, {}};
     }
     if (status.st_size > kMaxReadBytes) {
@@ -180,9 +187,25 @@ std::expected<void, QString> makePrivateFolder(const QString& path)
     return {};
 }
 
+namespace {
+
+// A write's new file is named `.<name>.lumivast-new-XXXXXX` beside the file it replaces: a shape no
+// one else gives a file, so a copy the user keeps beside it (`spaces.json.backup`, `spaces.json.041225`)
+// is never taken for one.
+const QByteArray kNewFileMark = ".lumivast-new-";
+
+QByteArray newFileTemplate(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    return target.left(slash + 1) + '.' + target.mid(slash + 1) + kNewFileMark + "XXXXXX";
+}
+
+} // namespace
+
 int removeLeftovers(const QString& folder, std::chrono::seconds age)
 {
-    static const QRegularExpression shape(QStringLiteral("^.+\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression shape(QStringLiteral("^\\..+%1[A-Za-z0-9]{6}$")
+                                              .arg(QRegularExpression::escape(QString::fromLatin1(kNewFileMark))));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
     for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
@@ -261,7 +284,7 @@ bool plantedOnTheWay(const QString& path)
 // refuses while the file is open for writing; where there are no leases, nobody is taken to hold it.
 bool openForWriting(const QByteArray& file)
 {
-    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool held = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
@@ -321,7 +344,7 @@ std::expected<bool, QString> replaceWhole(const QString& path, const QByteArray&
 {
     makeFolder(QFileInfo(path).absolutePath());
     const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = target + ".XXXXXX";
+    QByteArray temp = newFileTemplate(target);
     // mkostemp makes the file 0600 whatever the umask, so nothing is readable by others even for a moment.
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     *created = fd >= 0;

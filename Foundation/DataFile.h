@@ -73,8 +73,8 @@ bool makeFolder(const QString& path);
 std::expected<void, QString> makePrivateFolder(const QString& path);
 
 // Removes what a write cut short by a kill left in `folder`: new files of this user's, named
-// as writes name them beside the file they replace (`spaces.json.S3XHB1`), and older than `age`
-// (a write in progress is younger). Returns how many went.
+// as only writes name them beside the file they replace (`.spaces.json.lumivast-new-S3XHB1`), and
+// older than `age` (a write in progress is younger). Returns how many went.
 int removeLeftovers(const QString& folder, std::chrono::seconds age = std::chrono::seconds(60));
 
 // Whether the file or link `path` was put there by another user: it belongs to neither this

@@ -1,6 +1,7 @@
 #include "Core/Spaces/AppPaths.h"
 
 #include "Foundation/DataFile.h"
+#include "Foundation/UserDefaults.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -15,11 +16,16 @@ QString ensured(const QString& path)
     return path;
 }
 
+QString supportPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Lumivast");
+}
+
 } // namespace
 
 QString supportDirectory()
 {
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Lumivast"));
+    return ensured(supportPath());
 }
 
 QString thumbnailsDirectory()
@@ -35,6 +41,13 @@ QString iconsDirectory()
 QString badgesDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lumivast/Badges");
+}
+
+QStringList writtenFolders()
+{
+    const QString support = supportPath();
+    return {support, support + QStringLiteral("/Thumbnails"), support + QStringLiteral("/Layouts"),
+            support + QStringLiteral("/Icons"), badgesDirectory(), UserDefaults::configFolder()};
 }
 
 QString file(const QString& name)

@@ -772,18 +772,18 @@ TEST(ProgramLaunch, WhatKilledWritesLeftIsClearedOnceTheFirstSnapshotIsHandled)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
     };
-    ASSERT_TRUE(leave(QStringLiteral("spaces.json.AB12CD"), 5));
-    ASSERT_TRUE(leave(QStringLiteral("profiles.json.EF34GH"), 0)); // a write that may still be going on
+    ASSERT_TRUE(leave(QStringLiteral(".spaces.json.lumivast-new-AB12CD"), 5));
+    ASSERT_TRUE(leave(QStringLiteral(".profiles.json.lumivast-new-EF34GH"), 0)); // a write that may still be going on
 
     const QByteArray report = launchProgramUntil(home.path(), [](const QByteArray& said) {
         return said.contains("left by a write that was cut short") && said.contains(" launched");
     });
 
     const qsizetype snapshot = report.indexOf("first snapshot handled");
-    const qsizetype removed = report.indexOf("spaces.json.AB12CD");
+    const qsizetype removed = report.indexOf(".spaces.json.lumivast-new-AB12CD");
     ASSERT_GE(snapshot, 0) << report.right(2000).toStdString();
-    EXPECT_FALSE(QFile::exists(own + QStringLiteral("/spaces.json.AB12CD")));
-    EXPECT_TRUE(QFile::exists(own + QStringLiteral("/profiles.json.EF34GH")));
+    EXPECT_FALSE(QFile::exists(own + QStringLiteral("/.spaces.json.lumivast-new-AB12CD")));
+    EXPECT_TRUE(QFile::exists(own + QStringLiteral("/.profiles.json.lumivast-new-EF34GH")));
     // The Space shows first: clearing is no part of what the launch waits for.
     EXPECT_GT(removed, snapshot) << report.right(2000).toStdString();
 }

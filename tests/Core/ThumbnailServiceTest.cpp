@@ -73,7 +73,7 @@ TEST_F(ThumbnailServiceTest, CapturesEveryDisplaysActiveSpaceIntoMemoryAndFiles)
     EXPECT_EQ(service->capturedAt().at(kDesktop1), takenAt);
     EXPECT_EQ(QImageReader(file(kDesktop1)).size(), QSize(1280, 831));
     EXPECT_EQ(QImageReader(file(kStudio)).size(), QSize(1280, 800));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({kDesktop1 + ".jpg", kStudio + ".jpg"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({kDesktop1 + ".jpg", kStudio + ".jpg"}));
     EXPECT_EQ(changes.count(), 2);
     EXPECT_FALSE(service->lastError());
 
@@ -323,7 +323,7 @@ TEST_F(ThumbnailServiceTest, PruneKeepsManagedIdsAndRemoveAllLeavesForeignFiles)
     service->waitForFiles();
     EXPECT_TRUE(service->images().empty());
     EXPECT_TRUE(service->capturedAt().empty());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"notes.txt", "stranger.jpg"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"notes.txt", "stranger.jpg"}));
     EXPECT_EQ(changes.count(), 3);
 }
 

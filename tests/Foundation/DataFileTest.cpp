@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <thread>
 
@@ -31,7 +32,7 @@ QByteArray contents(const QString& path)
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -84,22 +85,34 @@ TEST(DataFileTest, AReadHoldsNoMoreMemoryThanTheFileNeeds)
 
 TEST(DataFileTest, WhatAFileThatClaimsNoSizeHoldsIsReadWhole)
 {
-    // A pipe tells no size; what arrives is read in chunks until it ends.
-    QTemporaryDir dir;
-    const QString path = dir.filePath("pipe");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    QByteArray sent(300 * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < sent.size(); ++i)
-        sent[i] = char('a' + i % 26);
-    std::thread writer([&] {
-        QFile pipe(path);
-        if (pipe.open(QIODevice::WriteOnly))
-            pipe.write(sent);
-    });
-    const DataFile::ReadResult result = DataFile::read(path);
-    writer.join();
+    // The system's own files tell no size (a process's command line under /proc): what they hold is
+    // read in chunks until it ends.
+    QStringList arguments{QStringLiteral("60")};
+    QByteArray expected = "60"; // after the program's own name
+    expected.append('\0');
+    for (char letter : {'a', 'b', 'c'}) {
+        const QString argument(100 * 1024, QLatin1Char(letter));
+        arguments.append(argument);
+        expected.append(argument.toLatin1());
+        expected.append('\0');
+    }
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), arguments);
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const QString path = QStringLiteral("/proc/%1/cmdline").arg(sleeper.processId());
+    ASSERT_EQ(QFileInfo(path).size(), 0);
+    DataFile::ReadResult result;
+    // Read once the program is running, not while it starts.
+    for (int tries = 0; tries < 100 && result.bytes.size() < expected.size(); ++tries) {
+        result = DataFile::read(path);
+        if (result.bytes.size() < expected.size())
+            QThread::msleep(10);
+    }
+    sleeper.kill();
+    sleeper.waitForFinished();
     ASSERT_EQ(result.status, DataFile::ReadStatus::Read);
-    EXPECT_EQ(result.bytes, sent);
+    EXPECT_TRUE(result.bytes.endsWith(QByteArray(1, '\0') + expected));
+    EXPECT_EQ(result.bytes.indexOf('\0'), result.bytes.size() - expected.size() - 1);
 }
 
 TEST(DataFileTest, AMissingFileIsMissingAndAFolderFails)
@@ -186,8 +199,9 @@ TEST(DataFileTest, NothingAnotherUserPlantedIsWrittenThroughOrRead)
     EXPECT_EQ(refused.error(), QStringLiteral("%1 belongs to user id 65534, not to this user").arg(theirs));
 }
 
-// A write killed between making its new file and the rename leaves that file: removed once it is old.
-TEST(DataFileTest, WhatAWriteCutShortLeftIsRemovedOnceOld)
+// A write killed between making its new file and the rename leaves that file: removed once it is
+// old. The user's own copies beside the data files look much like it and are never touched.
+TEST(DataFileTest, OnlyWhatAWriteCutShortLeftIsRemovedAndOnlyOnceOld)
 {
     QTemporaryDir folder;
     const auto make = [&](const QString& name, mode_t mode, int ageSeconds) {
@@ -197,13 +211,48 @@ TEST(DataFileTest, WhatAWriteCutShortLeftIsRemovedOnceOld)
         const struct timespec times[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     };
-    make("spaces.json", 0600, 3600);
-    make("spaces.json.S3XHB1", 0600, 61);       // left by a kill
-    make("defaults.json.aB3dE9", 0600, 3600);    // left by a kill
-    make("profiles.json.Qw12Er", 0600, 5);       // a write in progress
-    make("notes.backup", 0644, 3600);            // not a file the program made
-    make("spaces.json.unreadable-20260101T000000000", 0600, 3600);
+    const struct {
+        const char* name;
+        mode_t mode;
+        int ageSeconds;
+        bool removed;
+    } cases[] = {
+        {"spaces.json", 0600, 3600, false},
+        // The user's copies: `cp` of a 0600 file is 0600.
+        {"spaces.json.backup", 0600, 3600, false},
+        {"defaults.json.backup", 0600, 3600, false},
+        {"profiles.json.before", 0600, 3600, false},
+        {"spaces.json.041225", 0600, 3600, false},
+        {"spaces.json.S3XHB1", 0600, 3600, false},
+        {".spaces.json.swp", 0600, 3600, false},
+        {"notes.backup", 0644, 3600, false},
+        {"spaces.json.unreadable-20260101T000000000", 0600, 3600, false},
+        // Left by kills.
+        {".spaces.json.lumivast-new-S3XHB1", 0600, 61, true},
+        {".defaults.json.lumivast-new-aB3dE9", 0600, 3600, true},
+        // A write in progress; one made readable by someone else is not what a write leaves.
+        {".profiles.json.lumivast-new-Qw12Er", 0600, 5, false},
+        {".state.json.lumivast-new-Qw12Er", 0644, 3600, false},
+    };
+    QStringList kept;
+    for (const auto& c : cases) {
+        make(c.name, c.mode, c.ageSeconds);
+        if (!c.removed)
+            kept.append(c.name);
+    }
     EXPECT_EQ(DataFile::removeLeftovers(folder.path()), 2);
-    EXPECT_EQ(entries(folder.path()), (QStringList{"notes.backup", "profiles.json.Qw12Er", "spaces.json",
-                                                   "spaces.json.unreadable-20260101T000000000"}));
+    QStringList left = entries(folder.path());
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left, kept);
+
+    // What a kill leaves is what is removed: a write whose new file can be neither put in place nor removed.
+    QDir(folder.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    ASSERT_TRUE(test::withFailingCalls({__NR_rename, __NR_renameat, __NR_renameat2, __NR_unlink, __NR_unlinkat}, EIO,
+                                       [&] { EXPECT_FALSE(DataFile::write(folder.filePath("spaces.json"), "{}")); }));
+    left = entries(folder.path());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(DataFile::removeLeftovers(folder.path(), std::chrono::seconds(0)), 1) << left.front().toStdString();
+    EXPECT_EQ(entries(folder.path()), QStringList{});
 }

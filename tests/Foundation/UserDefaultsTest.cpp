@@ -365,5 +365,5 @@ TEST_F(UserDefaultsTest, NoEditIsLostWhileTheStoreWritesTheFile)
         }
         EXPECT_EQ(lost, 0);
     }
-    EXPECT_EQ(folder.entryList({"defaults.json.*"}, QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_EQ(folder.entryList({"defaults.json.*", ".defaults.json.*"}, QDir::Files | QDir::Hidden), QStringList{});
 }

@@ -352,7 +352,7 @@ TEST(BadgeMemory, GivesBackWhatWasKeptForTheSameKeyAndNothingElse)
     for (int n = 0; n < BadgeMemory::kKept + 3; ++n)
         memory.keep(QStringLiteral("number\n%1").arg(n), picture);
     memory.flush();
-    EXPECT_EQ(QDir(folder.path() + QStringLiteral("/Badges")).entryList(QDir::Files).size(), BadgeMemory::kKept);
+    EXPECT_EQ(QDir(folder.path() + QStringLiteral("/Badges")).entryList(QDir::Files | QDir::Hidden).size(), BadgeMemory::kKept);
 }
 
 // A launch shows the badge an earlier one drew without drawing it, draws it a
@@ -376,7 +376,7 @@ TEST_F(StatusBarTest, ALaunchShowsTheBadgeAnEarlierLaunchDrewThenDrawsIt)
     EXPECT_EQ(item.image->image, drawn);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
     scheduler.advance(kKeepDelay);
-    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), 1);
     const QString file = folder.filePath(files.front());
 
