@@ -7,6 +7,7 @@
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Commands/StateExporter.h"
 #include "Core/Demo/DemoMode.h"
+#include "Core/Profiles/ProfileStore.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Foundation/DataFile.h"
@@ -117,8 +118,9 @@ void AppDelegate::applicationDidFinishLaunching(std::function<void()> launched)
         return;
     QPointer<AppDelegate> self(this);
 
-    // 1. Defaults before anything reads a setting.
+    // 1. Defaults before anything reads a setting; the profile in use is the one on record beside the names.
     Settings::registerDefaults();
+    ProfileStore::takeUpRecord(m_store);
 
     // 2. --settings <tab>, half a second after launch.
     if (const auto tab = settingsTabArgument(m_arguments)) {

@@ -34,12 +34,12 @@ std::optional<QDateTime> parseDate(const QString& text)
     return date;
 }
 
-QString activeProfile()
+QString activeProfileSetting()
 {
     return Settings::defaults().string(Settings::Key::activeProfile).value_or(QString());
 }
 
-void setActiveProfile(const QString& name)
+void setActiveProfileSetting(const QString& name)
 {
     Settings::defaults().set(Settings::Key::activeProfile, name);
 }
@@ -51,6 +51,21 @@ ProfileStore::ProfileStore(SpaceStore& store, Scheduler& scheduler, QString file
     , m_scheduler(scheduler)
     , m_filePath(std::move(filePath))
 {
+}
+
+void ProfileStore::takeUpRecord(SpaceStore& store)
+{
+    if (const std::optional<QString>& record = store.profile()) {
+        if (*record != activeProfileSetting())
+            setActiveProfileSetting(*record);
+    }
+    else if (const QString setting = activeProfileSetting(); !setting.isEmpty())
+        store.setProfile(setting); // written by an older version: the setting is all there is
+}
+
+QString ProfileStore::active() const
+{
+    return m_store.profile().value_or(activeProfileSetting());
 }
 
 std::vector<SpaceProfile> ProfileStore::read(const QString& filePath)
@@ -82,28 +97,40 @@ std::expected<void, ProfileStore::Failure> ProfileStore::activate(const QString&
     if (found == list.end())
         return std::unexpected(Failure::noSuchProfile);
     const SpaceProfile profile = *found;
-    const QString active = activeProfile();
+    const QString current = active();
     // The edits made under the profile in use go back into it first.
-    if (!active.isEmpty() && active != profile.name && !saveCurrent(active))
+    if (!current.isEmpty() && current != profile.name && !file(current))
         return std::unexpected(Failure::notWritten);
-    // From here until the new names are on disk no profile claims them: a crash
-    // in between leaves names that belong to no profile, never one profile's
-    // names recorded under another.
-    const SpaceMetaMap previous = m_store.metas();
-    if (!active.isEmpty())
-        setActiveProfile(QString());
+    // The new names and whose they are go to disk in one write. The setting is cleared meanwhile,
+    // so that an older version, which knows only the setting, never reads it beside another's names.
+    const SpaceMetaMap previousNames = m_store.metas();
+    const std::optional<QString> previousProfile = m_store.profile();
+    if (!activeProfileSetting().isEmpty())
+        setActiveProfileSetting(QString());
     m_store.replaceAll(profile.metas);
+    m_store.setProfile(profile.name);
     if (!m_store.saveNow()) {
-        m_store.replaceAll(previous);
+        m_store.replaceAll(previousNames);
+        m_store.setProfile(previousProfile);
         m_store.flushPendingSave();
-        setActiveProfile(active);
+        setActiveProfileSetting(current);
         return std::unexpected(Failure::notWritten);
     }
-    setActiveProfile(profile.name);
+    setActiveProfileSetting(profile.name);
     return {};
 }
 
 std::expected<void, QString> ProfileStore::saveCurrent(const QString& name)
+{
+    if (auto filed = file(name); !filed)
+        return filed;
+    m_store.setProfile(name);
+    m_store.saveNow(); // a failure is told by the store, and its save stays due
+    setActiveProfileSetting(name);
+    return {};
+}
+
+std::expected<void, QString> ProfileStore::file(const QString& name)
 {
     std::vector<SpaceProfile> list = all();
     std::erase_if(list, [&](const SpaceProfile& p) { return p.name == name; });
@@ -119,10 +146,7 @@ std::expected<void, QString> ProfileStore::saveCurrent(const QString& name)
     list.clear();
     for (auto& [key, p] : keyed)
         list.push_back(std::move(p));
-    if (auto written = write(list); !written)
-        return written;
-    setActiveProfile(name);
-    return {};
+    return write(list);
 }
 
 std::expected<void, QString> ProfileStore::remove(const QString& name)
@@ -131,8 +155,12 @@ std::expected<void, QString> ProfileStore::remove(const QString& name)
     std::erase_if(list, [&](const SpaceProfile& p) { return p.name == name; });
     if (auto written = write(list); !written)
         return written;
-    if (activeProfile() == name)
-        setActiveProfile(QString());
+    if (active() == name) {
+        m_store.setProfile(QString());
+        m_store.saveNow();
+    }
+    if (activeProfileSetting() == name)
+        setActiveProfileSetting(QString());
     return {};
 }
 

@@ -185,18 +185,45 @@ std::optional<SpaceMetaMap> decodeMap(const QJsonValue& value)
     return metas;
 }
 
-QByteArray toFileBytes(const SpaceMetaMap& metas)
+namespace {
+
+const QString kProfileKey = QStringLiteral("~profile");
+const QString kProfileName = QStringLiteral("activeProfile");
+
+} // namespace
+
+QByteArray toFileBytes(const SpaceMetaMap& metas, const std::optional<QString>& profile)
 {
-    return QJsonDocument(encode(metas)).toJson(QJsonDocument::Indented);
+    QJsonObject file = encode(metas);
+    if (profile)
+        file.insert(kProfileKey, QJsonObject{{kProfileName, *profile}});
+    return QJsonDocument(file).toJson(QJsonDocument::Indented);
 }
 
-std::optional<SpaceMetaMap> fromFileBytes(const QByteArray& bytes)
+std::optional<SpacesFile> fileFromBytes(const QByteArray& bytes)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
-    return decodeMap(doc.object());
+    QJsonObject object = doc.object();
+    SpacesFile file;
+    // A record of the wrong shape is no record: the names matter more than whose they are.
+    if (const QJsonValue profile = object.take(kProfileKey).toObject().value(kProfileName); profile.isString())
+        file.profile = profile.toString();
+    auto metas = decodeMap(object);
+    if (!metas)
+        return std::nullopt;
+    file.metas = std::move(*metas);
+    return file;
+}
+
+std::optional<SpaceMetaMap> fromFileBytes(const QByteArray& bytes)
+{
+    auto file = fileFromBytes(bytes);
+    if (!file)
+        return std::nullopt;
+    return std::move(file->metas);
 }
 
 } // namespace SpaceMetaCoding

@@ -75,9 +75,22 @@ std::optional<SpaceAutomation> decodeAutomation(const QJsonValue& value);
 std::optional<SpaceMeta> decodeMeta(const QJsonValue& value);
 std::optional<SpaceMetaMap> decodeMap(const QJsonValue& value);
 
-// The text of spaces.json: pretty-printed, members sorted.
-QByteArray toFileBytes(const SpaceMetaMap& metas);
-// Nothing when the text is not JSON or any record fails to decode.
+// What spaces.json holds: the records, and which profile they belong to where that is on
+// record ("" for none). Written in one step, so the two never disagree.
+struct SpacesFile {
+    SpaceMetaMap metas;
+    std::optional<QString> profile;
+
+    bool operator==(const SpacesFile&) const = default;
+};
+
+// The text of spaces.json: pretty-printed, members sorted. The profile goes under a key no Space
+// has, as a record an older version reads as an empty one.
+QByteArray toFileBytes(const SpaceMetaMap& metas, const std::optional<QString>& profile = std::nullopt);
+// Nothing when the text is not JSON or any record fails to decode; a file without the profile (as
+// older versions write it) has none on record.
+std::optional<SpacesFile> fileFromBytes(const QByteArray& bytes);
+// The records alone.
 std::optional<SpaceMetaMap> fromFileBytes(const QByteArray& bytes);
 
 } // namespace SpaceMetaCoding

@@ -111,22 +111,23 @@ void SpaceStore::load()
     const DataFile::ReadResult file = DataFile::read(m_filePath);
     if (file.status == DataFile::ReadStatus::Missing)
         return;
-    std::optional<SpaceMetaMap> decoded;
+    std::optional<SpaceMetaCoding::SpacesFile> decoded;
     if (file.status == DataFile::ReadStatus::Read)
-        decoded = SpaceMetaCoding::fromFileBytes(file.bytes);
+        decoded = SpaceMetaCoding::fileFromBytes(file.bytes);
     if (!decoded) {
         // Counts as empty; kept aside so the next save does not destroy it.
         DataFile::setAside(m_filePath);
         return;
     }
-    m_metas = std::move(*decoded);
+    m_metas = std::move(decoded->metas);
+    m_profile = std::move(decoded->profile);
     namesOnOneLine(m_metas);
 }
 
 bool SpaceStore::save()
 {
     // A failed write keeps everything in memory; the next change tries again.
-    const auto written = DataFile::writeReportingError(m_filePath, SpaceMetaCoding::toFileBytes(m_metas));
+    const auto written = DataFile::writeReportingError(m_filePath, SpaceMetaCoding::toFileBytes(m_metas, m_profile));
     if (!written && onSaveFailed)
         onSaveFailed(written.error());
     return written.has_value();
@@ -290,6 +291,14 @@ void SpaceStore::setAutomation(const std::optional<SpaceAutomation>& automation,
         else
             m.automation.reset();
     });
+}
+
+void SpaceStore::setProfile(const std::optional<QString>& name)
+{
+    if (m_profile == name)
+        return;
+    m_profile = name;
+    scheduleSave();
 }
 
 void SpaceStore::replaceAll(SpaceMetaMap metas)

@@ -100,6 +100,11 @@ public:
 
     // Profile activation and settings import: take a whole mapping as it is.
     void replaceAll(SpaceMetaMap metas);
+    // Which profile the records belong to, kept with them in spaces.json and written with them:
+    // "" for none, nothing when the file has no such record (an older version wrote it, or there
+    // is no file yet). Only the profile store changes it; a change is saved like any other.
+    const std::optional<QString>& profile() const { return m_profile; }
+    void setProfile(const std::optional<QString>& name);
     void scheduleSave();
     bool isSavePending() const { return m_saveWork.isPending(); }
     // Writes a save that is still waiting for its debounce (at quit).
@@ -141,6 +146,7 @@ private:
     Scheduler& m_scheduler;
     QString m_filePath;
     SpaceMetaMap m_metas;
+    std::optional<QString> m_profile;
     WorkItem m_saveWork;
     WorkItem m_recentNamesSave;
     Duration m_saveDueSince{}; // when the oldest unsaved change was made

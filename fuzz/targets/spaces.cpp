@@ -20,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)ready;
     const QByteArray content = fuzz::bytes(data, size);
-    if (const auto metas = SpaceMetaCoding::fromFileBytes(content)) {
-        const QByteArray written = SpaceMetaCoding::toFileBytes(*metas);
-        const auto again = SpaceMetaCoding::fromFileBytes(written);
+    if (const auto file = SpaceMetaCoding::fileFromBytes(content)) {
+        const QByteArray written = SpaceMetaCoding::toFileBytes(file->metas, file->profile);
+        const auto again = SpaceMetaCoding::fileFromBytes(written);
         fuzz::check(again.has_value(), "what is written reads back");
-        fuzz::check(SpaceMetaCoding::toFileBytes(*again) == written, "and says the same");
+        fuzz::check(again->profile == file->profile, "with the profile on record");
+        fuzz::check(SpaceMetaCoding::toFileBytes(again->metas, again->profile) == written, "and says the same");
         return 0;
     }
     // Not readable: the store starts empty, and its next save must not destroy the user's file.

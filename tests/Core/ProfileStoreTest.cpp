@@ -14,6 +14,9 @@
 #include <QJsonObject>
 
 #include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +89,7 @@ TEST_F(ProfileStoreTest, ActiveProfileIsSavedBeforeSwitchingOnlyWhenItIsAnotherB
     EXPECT_EQ(store.meta("A").name, "Code");
 
     // "work" active, "Work" stored: exact comparison saves the set under "work", a profile of its own.
-    Settings::defaults().set(K::activeProfile, "work");
+    store.setProfile(QStringLiteral("work"));
     ASSERT_TRUE(profiles.activate("Work"));
     EXPECT_EQ(fileNames(), (QStringList{"Home", "Work", "work"}));
     EXPECT_EQ(active(), "Work");
@@ -250,4 +253,69 @@ TEST_F(ProfileStoreTest, AStaleSettingsFileNeverFilesOneProfilesNamesUnderAnothe
     EXPECT_EQ(active(), "Gamma");
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(settings.readAll()).object().value(K::activeProfile), "Gamma");
+}
+
+// Whose names are on disk is on record beside them: a settings file put back while the program was
+// off (a dotfiles pull, a sync, a restore), or deleted to reset the settings, says nothing about it.
+// A spaces.json of an older version has no such record; the setting stands in for it.
+TEST_F(ProfileStoreTest, ASettingsFilePutBackOrDeletedWhileOffNeverFilesOneProfilesNamesUnderAnother)
+{
+    const QString spacesPath = AppPaths::file(QStringLiteral("spaces.json"));
+    const QString settingsPath = Settings::defaults().filePath();
+    const struct {
+        const char* what;
+        std::function<void(const QByteArray& copyUnderBeta)> whileOff;
+    } cases[] = {
+        {"an old copy put back", [&](const QByteArray& copy) { ASSERT_TRUE(DataFile::write(settingsPath, copy)); }},
+        {"deleted", [&](const QByteArray&) { ASSERT_TRUE(QFile::remove(settingsPath)); }},
+        {"names of an older version", [&](const QByteArray&) {
+             // No record beside the names: the setting, still Alpha, is what there is.
+             QJsonObject names = QJsonDocument::fromJson(DataFile::read(spacesPath).bytes).object();
+             ASSERT_TRUE(names.contains(QStringLiteral("~profile")));
+             names.remove(QStringLiteral("~profile"));
+             ASSERT_TRUE(DataFile::write(spacesPath, QJsonDocument(names).toJson()));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(spacesPath);
+        QFile::remove(settingsPath);
+        seed({{"Alpha", named("Alpha-1"), at(8)}, {"Beta", named("Beta-1"), at(8)}, {"Gamma", named("Gamma-1"), at(8)}});
+        std::unique_ptr<UserDefaults> settings = home.reopenDefaults();
+        UserDefaults::setStandard(settings.get());
+        Settings::registerDefaults();
+        {
+            SpaceStore names(scheduler, spacesPath);
+            ProfileStore before(names, scheduler, path());
+            ASSERT_TRUE(before.activate("Beta"));
+            const QByteArray copyUnderBeta = DataFile::read(settingsPath).bytes;
+            ASSERT_TRUE(copyUnderBeta.contains("\"activeProfile\": \"Beta\""));
+            ASSERT_TRUE(before.activate("Alpha"));
+            names.setName(QStringLiteral("Alpha-renamed"), "A");
+            names.flushPendingSave(); // the program quits
+            c.whileOff(copyUnderBeta);
+        }
+
+        // The next start, and the next switch.
+        settings = home.reopenDefaults();
+        UserDefaults::setStandard(settings.get());
+        Settings::registerDefaults();
+        SpaceStore names(scheduler, spacesPath);
+        ProfileStore::takeUpRecord(names);
+        ProfileStore after(names, scheduler, path());
+        EXPECT_EQ(after.active(), "Alpha");
+        EXPECT_EQ(active(), "Alpha"); // what the menus mark
+        ASSERT_TRUE(after.activate("Gamma"));
+        std::map<QString, QString> filed;
+        for (const SpaceProfile& p : after.all())
+            filed[p.name] = p.metas.contains("A") ? p.metas.at("A").name.value_or(QString()) : QString();
+        EXPECT_EQ(filed, (std::map<QString, QString>{{"Alpha", "Alpha-renamed"}, {"Beta", "Beta-1"}, {"Gamma", "Gamma-1"}}));
+        EXPECT_EQ(names.meta("A").name, "Gamma-1");
+        // The names on disk say whose they are.
+        const auto onDisk = SpaceMetaCoding::fileFromBytes(DataFile::read(spacesPath).bytes);
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(onDisk->profile, "Gamma");
+        EXPECT_EQ(onDisk->metas, named("Gamma-1"));
+        UserDefaults::setStandard(&home.defaults());
+    }
 }
