@@ -8,6 +8,8 @@
 
 namespace lumivast {
 
+class Scheduler;
+
 enum class FileEvent { Write = 1, Delete = 2, Rename = 4 };
 Q_DECLARE_FLAGS(FileEvents, FileEvent)
 Q_DECLARE_OPERATORS_FOR_FLAGS(FileEvents)
@@ -23,8 +25,10 @@ public:
 class FileWatcher {
 public:
     virtual ~FileWatcher() = default;
-    // Null when the file cannot be opened.
-    [[nodiscard]] virtual std::unique_ptr<FileWatch> watch(const QString& path, std::function<void(FileEvents)> handler) = 0;
+    // Null when the file cannot be opened. Where the system cannot tell of changes, the file is
+    // looked at on `scheduler` now and then instead.
+    [[nodiscard]] virtual std::unique_ptr<FileWatch> watch(const QString& path, Scheduler& scheduler,
+                                                           std::function<void(FileEvents)> handler) = 0;
 };
 
 } // namespace lumivast

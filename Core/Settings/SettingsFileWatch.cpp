@@ -16,7 +16,7 @@ void SettingsFileWatch::start()
 
 void SettingsFileWatch::watch()
 {
-    m_watch = Platform::current().files().watch(m_defaults.filePath(), [this](FileEvents events) {
+    m_watch = Platform::current().files().watch(m_defaults.filePath(), m_scheduler, [this](FileEvents events) {
         m_reading = m_scheduler.after(kQuiet, [this] { m_defaults.reload(); });
         if (events & (FileEvent::Delete | FileEvent::Rename))
             m_rewatch = m_scheduler.after(kRewatch, [this] { watch(); });

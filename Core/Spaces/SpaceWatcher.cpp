@@ -65,7 +65,7 @@ void SpaceWatcher::watchPlist()
 {
     m_plistSource.reset();
     m_plistRetry.cancel();
-    m_plistSource = Platform::current().files().watch(m_preferencesPath, [this](FileEvents events) {
+    m_plistSource = Platform::current().files().watch(m_preferencesPath, m_scheduler, [this](FileEvents events) {
         requestRefresh(QStringLiteral("plist"));
         if (events & (FileEvent::Delete | FileEvent::Rename))
             m_plistRetry = m_scheduler.after(kRearmDelay, [this] { watchPlist(); });

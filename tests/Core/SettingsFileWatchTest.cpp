@@ -1,6 +1,7 @@
 // Edits of the settings file while the program runs.
 #include "Core/Settings/SettingsFileWatch.h"
 #include "Foundation/DataFile.h"
+#include "Platform/Defaults/InotifyFileWatcher.h"
 #include "tests/support/SimWorldTest.h"
 
 #include <QFile>
@@ -87,6 +88,50 @@ TEST_F(SettingsFileWatchTest, AnEditIsTakenUpAfterThreeTenthsOfASecondOfQuiet)
     EXPECT_EQ(defaults.integerValue("count"), 1);
     scheduler.advance(1ms);
     EXPECT_EQ(defaults.integerValue("count"), 2);
+}
+
+QStringList g_filesLog;
+
+void captureFilesLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category) == QLatin1String("lumivast.Files"))
+        g_filesLog.append(message);
+}
+
+// The user's programs have used up their inotify instances (a busy desktop reaches the 128 allowed):
+// edits by hand are still taken up, found by looking at the file now and then, and the log says so once.
+TEST_F(SettingsFileWatchTest, WithNoInotifyInstanceLeftEditsByHandAreStillTakenUp)
+{
+    LUMIVAST_WITHOUT_INOTIFY();
+    const QtMessageHandler previous = qInstallMessageHandler(captureFilesLog);
+    defaults.set("count", 1);
+    SettingsFileWatch watch(defaults, scheduler);
+    watch.start();
+    scheduler.advance(SettingsFileWatch::kQuiet);
+    const auto takenUpInTime = [&](qint64 count) {
+        for (int look = 0; look < 2 && defaults.integerValue("count") != count; ++look) {
+            scheduler.advance(InotifyFileWatcher::kLookInterval);
+            scheduler.advance(SettingsFileWatch::kRewatch);
+            scheduler.advance(SettingsFileWatch::kQuiet);
+        }
+        return defaults.integerValue("count") == count;
+    };
+
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"count": 2})");
+    file.close();
+    EXPECT_TRUE(takenUpInTime(2));
+    ASSERT_TRUE(DataFile::write(defaults.filePath(), R"({"count": 3})")); // replaced, as editors save
+    EXPECT_TRUE(takenUpInTime(3));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"count": 40})");
+    file.close();
+    EXPECT_TRUE(takenUpInTime(40));
+
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_filesLog.filter(QStringLiteral("inotify")).size(), 1) << g_filesLog.join('\n').toStdString();
+    EXPECT_TRUE(g_filesLog.filter(QStringLiteral("inotify")).front().contains(QStringLiteral("no inotify instance is left")));
 }
 
 } // namespace

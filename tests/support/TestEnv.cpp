@@ -115,6 +115,52 @@ SmallDisk onSmallDisk(QString* why)
     return SmallDisk::parent;
 }
 
+namespace {
+
+constexpr const char* kNoInotifyVariable = "LUMIVAST_TEST_NO_INOTIFY";
+
+// Runs `command` in a user namespace of its own whose limit of inotify instances is 0.
+std::unique_ptr<QProcess> runWithoutInotify(const QStringList& command,
+                                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList arguments{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("sh"),
+                                QStringLiteral("-c"),
+                                QStringLiteral("echo 0 >/proc/sys/user/max_inotify_instances && exec \"$0\" \"$@\"")};
+    test::endsWithTests(*process);
+    process->start(QStringLiteral("unshare"), arguments + command);
+    return process;
+}
+
+} // namespace
+
+NoInotify withoutInotify(QString* why)
+{
+    if (qEnvironmentVariableIsSet(kNoInotifyVariable))
+        return NoInotify::child;
+    const auto probe = runWithoutInotify({QStringLiteral("true")});
+    if (!probe->waitForFinished(10000) || probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0) {
+        *why = (QString::fromLocal8Bit(probe->readAll()).trimmed() + QLatin1Char(' ') + probe->errorString()
+                + QStringLiteral(" (exit %1)").arg(probe->exitCode()))
+                   .trimmed();
+        return NoInotify::unavailable;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kNoInotifyVariable), QStringLiteral("1"));
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
+                                                                        QString::fromLatin1(test->name()));
+    const auto child = runWithoutInotify({QCoreApplication::applicationFilePath(), filter}, environment);
+    const bool finished = child->waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(child->readAll());
+    EXPECT_TRUE(finished && child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0
+                && output.contains(QLatin1String("[  PASSED  ] 1 test")))
+        << "without inotify:\n" << output.toStdString();
+    return NoInotify::parent;
+}
+
 void fillDisk(const QString& folder)
 {
     QFile filler(folder + QStringLiteral("/filler"));

@@ -40,6 +40,24 @@ protected:
     TempHome home;
 };
 
+// No inotify instance to be had: the current test runs again in a child process in a user
+// namespace of its own whose limit of instances is 0.
+//   child: the test body runs here, where inotify_init fails as on a desktop that used up the limit
+//   parent: the child ran; its outcome is this test's
+//   unavailable: no such namespace can be made here; `why` says why
+enum class NoInotify { child, parent, unavailable };
+NoInotify withoutInotify(QString* why);
+
+#define LUMIVAST_WITHOUT_INOTIFY()                                                          \
+    do {                                                                                    \
+        QString noInotifyWhy;                                                               \
+        const auto noInotify = ::lumivast::test::withoutInotify(&noInotifyWhy);             \
+        if (noInotify == ::lumivast::test::NoInotify::unavailable)                          \
+            GTEST_SKIP() << "no user namespace without inotify: " << noInotifyWhy.toStdString(); \
+        if (noInotify == ::lumivast::test::NoInotify::parent)                               \
+            return;                                                                         \
+    } while (false)
+
 QString fixture(const QString& name);
 
 // A child given an environment of its own still gets the sanitizers' options, their suppressions among

@@ -1,0 +1,129 @@
+// Watching files: one inotify instance for every watch, and looking at the files now and then where
+// the system gives none.
+#include "Foundation/DataFile.h"
+#include "Foundation/VirtualScheduler.h"
+#include "Platform/Defaults/InotifyFileWatcher.h"
+#include "tests/support/TestEnv.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <sys/inotify.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+using namespace lumivast;
+
+namespace {
+
+QStringList g_log;
+
+void captureLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category) == QLatin1String("lumivast.Files"))
+        g_log.append(message);
+}
+
+class InotifyFileWatcherTest : public test::TempHomeTest {
+protected:
+    InotifyFileWatcherTest() { m_previous = qInstallMessageHandler(captureLog); g_log.clear(); }
+    ~InotifyFileWatcherTest() override { qInstallMessageHandler(m_previous); }
+
+    QString file(const QString& name, const QByteArray& bytes = "1")
+    {
+        const QString path = home.path(name);
+        EXPECT_TRUE(DataFile::write(path, bytes));
+        return path;
+    }
+    static void writeInPlace(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    VirtualScheduler scheduler;
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(InotifyFileWatcherTest, EveryWatchSharesOneInstanceAndEachWatcherOfAFileIsTold)
+{
+    int instances = 0;
+    InotifyFileWatcher watcher([&instances] {
+        ++instances;
+        return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    });
+    const QString settings = file(QStringLiteral("settings.json"));
+    const QString names = file(QStringLiteral("names.json"));
+    FileEvents toFirst, toSecond, toNames;
+    auto first = watcher.watch(settings, scheduler, [&](FileEvents e) { toFirst |= e; });
+    auto second = watcher.watch(settings, scheduler, [&](FileEvents e) { toSecond |= e; });
+    auto other = watcher.watch(names, scheduler, [&](FileEvents e) { toNames |= e; });
+    ASSERT_TRUE(first && second && other);
+    EXPECT_EQ(instances, 1);
+    EXPECT_FALSE(watcher.watch(home.path(QStringLiteral("absent.json")), scheduler, [](FileEvents) {}));
+
+    writeInPlace(settings, "2");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toFirst && toSecond; }, 3000));
+    EXPECT_FALSE(toNames);
+    // One watcher of the file goes; the other is still told.
+    first.reset();
+    toSecond = {};
+    writeInPlace(settings, "3");
+    writeInPlace(names, "3");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toSecond && toNames; }, 3000));
+    // Replaced: told once that the file is gone from the path, nothing after.
+    ASSERT_TRUE(DataFile::write(settings, "4"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(toSecond & (FileEvent::Delete | FileEvent::Rename)); }, 3000));
+    EXPECT_EQ(instances, 1);
+    EXPECT_TRUE(g_log.isEmpty()) << g_log.join('\n').toStdString();
+}
+
+// No instance left for the user (the limit is 128 for all their programs): said once, and each file
+// is looked at on the scheduler instead.
+TEST_F(InotifyFileWatcherTest, WithoutAnInstanceFilesAreLookedAtNowAndThenAndTheLogSaysSoOnce)
+{
+    InotifyFileWatcher watcher([] {
+        errno = EMFILE;
+        return -1;
+    });
+    const QString settings = file(QStringLiteral("settings.json"));
+    const QString names = file(QStringLiteral("names.json"));
+    FileEvents toSettings, toNames;
+    auto watch = watcher.watch(settings, scheduler, [&](FileEvents e) { toSettings |= e; });
+    auto other = watcher.watch(names, scheduler, [&](FileEvents e) { toNames |= e; });
+    ASSERT_TRUE(watch && other);
+    EXPECT_FALSE(watcher.watch(home.path(QStringLiteral("absent.json")), scheduler, [](FileEvents) {}));
+    ASSERT_EQ(g_log.size(), 1);
+    EXPECT_TRUE(g_log.front().contains(QStringLiteral("no inotify instance is left"))) << g_log.front().toStdString();
+    EXPECT_TRUE(g_log.front().contains(QStringLiteral("every 2 s"))) << g_log.front().toStdString();
+
+    scheduler.advance(InotifyFileWatcher::kLookInterval);
+    EXPECT_FALSE(toSettings); // nothing changed
+    writeInPlace(settings, "a longer text"); // by hand, in place
+    scheduler.advance(InotifyFileWatcher::kLookInterval);
+    EXPECT_EQ(toSettings, FileEvents(FileEvent::Write));
+    EXPECT_FALSE(toNames);
+    // Another file put in its place: told once, then the owner watches anew.
+    toSettings = {};
+    ASSERT_TRUE(DataFile::write(settings, "5"));
+    scheduler.advance(InotifyFileWatcher::kLookInterval);
+    EXPECT_EQ(toSettings, FileEvents(FileEvent::Rename));
+    toSettings = {};
+    writeInPlace(settings, "6");
+    scheduler.advance(InotifyFileWatcher::kLookInterval * 3);
+    EXPECT_FALSE(toSettings);
+    watch = watcher.watch(settings, scheduler, [&](FileEvents e) { toSettings |= e; });
+    ASSERT_TRUE(QFile::remove(names));
+    writeInPlace(settings, "seven");
+    scheduler.advance(InotifyFileWatcher::kLookInterval);
+    EXPECT_EQ(toSettings, FileEvents(FileEvent::Write));
+    EXPECT_EQ(toNames, FileEvents(FileEvent::Delete));
+    EXPECT_EQ(g_log.size(), 1);
+}
