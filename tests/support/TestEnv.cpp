@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -67,21 +68,65 @@ std::unique_ptr<UserDefaults> TempHome::reopenDefaults() const
 namespace {
 
 constexpr const char* kSmallDiskVariable = "LUMIVAST_TEST_SMALL_DISK";
+constexpr const char* kNoInotifyVariable = "LUMIVAST_TEST_NO_INOTIFY";
+
+// Runs `command` under unshare with `options`, once the shell line `setUp` has run there.
+std::unique_ptr<QProcess> unshared(const QStringList& options, const QString& setUp, const QStringList& command,
+                                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList shell{QStringLiteral("sh"), QStringLiteral("-c"), setUp + QStringLiteral(" && exec \"$0\" \"$@\"")};
+    test::endsWithTests(*process);
+    process->start(QStringLiteral("unshare"), options + shell + command);
+    return process;
+}
 
 // Runs `command` in a private mount namespace with a tmpfs of `size` mounted at `folder`.
 std::unique_ptr<QProcess> mountedRun(const QString& folder, const QString& size, const QStringList& command,
                                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList arguments{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                                QStringLiteral("sh"), QStringLiteral("-c"),
-                                QStringLiteral("mount -t tmpfs -o size=%1,mode=0700 lumivast-test \"$0\" && exec \"$@\"").arg(size),
-                                folder};
-    test::endsWithTests(*process);
-    process->start(QStringLiteral("unshare"), arguments + command);
-    return process;
+    QString quoted = folder;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    const QString setUp = QStringLiteral("mount -t tmpfs -o size=%1,mode=0700 lumivast-test '%2'").arg(size, quoted);
+    return unshared({QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")}, setUp, command,
+                    environment);
+}
+
+// Runs `command` in a user namespace of its own whose limit of inotify instances is 0.
+std::unique_ptr<QProcess> runWithoutInotify(const QStringList& command,
+                                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    return unshared({QStringLiteral("--user"), QStringLiteral("--map-root-user")},
+                    QStringLiteral("echo 0 >/proc/sys/user/max_inotify_instances"), command, environment);
+}
+
+// Whether `probe`, a trial run of `true`, went through; `why` says why not.
+bool ranThrough(QProcess& probe, QString* why)
+{
+    if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return true;
+    *why = (QString::fromLocal8Bit(probe.readAll()).trimmed() + QLatin1Char(' ') + probe.errorString()
+            + QStringLiteral(" (exit %1)").arg(probe.exitCode()))
+               .trimmed();
+    return false;
+}
+
+// Runs the current test again through `run` with `variable` set in `environment`; its outcome is this test's.
+void rerunCurrentTest(const std::function<std::unique_ptr<QProcess>(const QStringList&, const QProcessEnvironment&)>& run,
+                      const char* variable, QProcessEnvironment environment, const char* where)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    environment.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
+                                                                        QString::fromLatin1(test->name()));
+    const auto child = run({QCoreApplication::applicationFilePath(), filter}, environment);
+    const bool finished = child->waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(child->readAll());
+    EXPECT_TRUE(finished && child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0
+                && output.contains(QLatin1String("[  PASSED  ] 1 test")))
+        << where << ":\n" << output.toStdString();
 }
 
 } // namespace
@@ -95,69 +140,25 @@ SmallDisk onSmallDisk(QString* why)
         return SmallDisk::unavailable;
     }
     QTemporaryDir folder;
-    const auto probe = mountedRun(folder.path(), QStringLiteral("64k"), {QStringLiteral("true")});
-    if (!probe->waitForFinished(10000) || probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0) {
-        *why = (QString::fromLocal8Bit(probe->readAll()).trimmed() + QLatin1Char(' ') + probe->errorString()).trimmed();
+    if (!ranThrough(*mountedRun(folder.path(), QStringLiteral("64k"), {QStringLiteral("true")}), why))
         return SmallDisk::unavailable;
-    }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kSmallDiskVariable), QStringLiteral("1"));
     environment.insert(QStringLiteral("TMPDIR"), folder.path());
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
-                                                                        QString::fromLatin1(test->name()));
-    const auto child = mountedRun(folder.path(), QStringLiteral("1m"), {QCoreApplication::applicationFilePath(), filter}, environment);
-    const bool finished = child->waitForFinished(120000);
-    const QString output = QString::fromLocal8Bit(child->readAll());
-    EXPECT_TRUE(finished && child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0
-                && output.contains(QLatin1String("[  PASSED  ] 1 test")))
-        << "on the small disk:\n" << output.toStdString();
+    const QString path = folder.path();
+    rerunCurrentTest([&](const QStringList& command, const QProcessEnvironment& env) {
+        return mountedRun(path, QStringLiteral("1m"), command, env);
+    }, kSmallDiskVariable, environment, "on the small disk");
     return SmallDisk::parent;
 }
-
-namespace {
-
-constexpr const char* kNoInotifyVariable = "LUMIVAST_TEST_NO_INOTIFY";
-
-// Runs `command` in a user namespace of its own whose limit of inotify instances is 0.
-std::unique_ptr<QProcess> runWithoutInotify(const QStringList& command,
-                                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList arguments{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("sh"),
-                                QStringLiteral("-c"),
-                                QStringLiteral("echo 0 >/proc/sys/user/max_inotify_instances && exec \"$0\" \"$@\"")};
-    test::endsWithTests(*process);
-    process->start(QStringLiteral("unshare"), arguments + command);
-    return process;
-}
-
-} // namespace
 
 NoInotify withoutInotify(QString* why)
 {
     if (qEnvironmentVariableIsSet(kNoInotifyVariable))
         return NoInotify::child;
-    const auto probe = runWithoutInotify({QStringLiteral("true")});
-    if (!probe->waitForFinished(10000) || probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0) {
-        *why = (QString::fromLocal8Bit(probe->readAll()).trimmed() + QLatin1Char(' ') + probe->errorString()
-                + QStringLiteral(" (exit %1)").arg(probe->exitCode()))
-                   .trimmed();
+    if (!ranThrough(*runWithoutInotify({QStringLiteral("true")}), why))
         return NoInotify::unavailable;
-    }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kNoInotifyVariable), QStringLiteral("1"));
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
-                                                                        QString::fromLatin1(test->name()));
-    const auto child = runWithoutInotify({QCoreApplication::applicationFilePath(), filter}, environment);
-    const bool finished = child->waitForFinished(120000);
-    const QString output = QString::fromLocal8Bit(child->readAll());
-    EXPECT_TRUE(finished && child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0
-                && output.contains(QLatin1String("[  PASSED  ] 1 test")))
-        << "without inotify:\n" << output.toStdString();
+    rerunCurrentTest([](const QStringList& command, const QProcessEnvironment& env) { return runWithoutInotify(command, env); },
+                     kNoInotifyVariable, QProcessEnvironment::systemEnvironment(), "without inotify");
     return NoInotify::parent;
 }
 
