@@ -346,8 +346,9 @@ TEST(MenuAdapter, SpaceNamesLineUpAndTheirNotesSitUnderThemShortenedWhenLong)
         nameStarts.push_back(lastGroupStart(title, 5));
         nameEnds.push_back(lastInk(title));
         // The note starts where the name starts.
-        if (i >= 2)
+        if (i >= 2) {
             EXPECT_NEAR(firstInk(noteInk(shown)), nameStarts.back(), 1);
+        }
     }
     for (int i = 1; i < 4; ++i) {
         EXPECT_EQ(nameStarts[std::size_t(i)], nameStarts[0]) << i;

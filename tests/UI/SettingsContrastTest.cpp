@@ -4,6 +4,7 @@
 
 #include "UI/Settings/PaneKit.h"
 #include "tests/UI/SettingsWorld.h"
+#include "tests/support/Contrast.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -19,23 +20,9 @@
 #include <map>
 
 using namespace lumivast;
+using lumivast::test::contrast;
 
 namespace {
-
-double luminance(QRgb color)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(color)) + 0.7152 * channel(qGreen(color)) + 0.0722 * channel(qBlue(color));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
 
 // The most frequent colour of the image in `area`, less `hole`.
 QRgb commonest(const QImage& image, const QRect& area, const QRect& hole = {})

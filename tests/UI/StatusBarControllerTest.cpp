@@ -8,6 +8,7 @@
 #include "UI/MenuBar/TrayStatusItem.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 #include "tests/UI/PanelWorld.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/FakeAlertService.h"
 #include "tests/support/FakeStatusItem.h"
 #include "tests/support/RecordingFront.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 
 using namespace lumivast;
+using lumivast::test::contrast;
 namespace K = Settings::Key;
 
 namespace {
@@ -403,22 +405,6 @@ TEST_F(StatusBarTest, ALaunchShowsTheBadgeAnEarlierLaunchDrewThenDrawsIt)
 }
 
 namespace {
-
-// WCAG's relative luminance and contrast ratio.
-double luminance(QRgb rgb)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The item as a tray shows it over a panel of `background`.
 QImage onPanel(QImage item, QColor background)
