@@ -15,20 +15,6 @@ namespace {
 class MarcoTest : public X11PlatformTest {
 protected:
     void SetUp() override { startWithWindowManager(QStringLiteral("marco")); }
-    // Where the window is on the screen, frame left out.
-    QRect onScreen(xcb_window_t window)
-    {
-        xcb_connection_t* c = client->get();
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-        auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, client->root(), 0, 0), nullptr);
-        QRect rect;
-        if (geometry && origin)
-            rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        std::free(geometry);
-        std::free(origin);
-        return rect;
-    }
-
 };
 
 // The overview as the toolkit makes it: a frameless utility window, transient for the program's leader window,
@@ -57,9 +43,9 @@ TEST_F(MarcoTest, TheOverviewCoversTheWholeMonitor)
     const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     EXPECT_TRUE(client->waitUntil([&] {
         scheduler.advance(25ms);
-        return client->viewable(overview) && onScreen(overview) == whole;
-    })) << "shown at " << onScreen(overview).x() << "," << onScreen(overview).y() << " " << onScreen(overview).width() << "x"
-        << onScreen(overview).height();
+        return client->viewable(overview) && client->onScreen(overview) == whole;
+    })) << "shown at " << client->onScreen(overview).x() << "," << client->onScreen(overview).y() << " " << client->onScreen(overview).width() << "x"
+        << client->onScreen(overview).height();
 }
 
 } // namespace

@@ -513,16 +513,7 @@ TEST_F(X11AccessibilityTest, TheOverviewCoversTheDesktopsTaskBar)
     panels.prepare(overview, {.takesKeys = true, .level = PanelLevel::overlay});
     xcb_map_window(c, overview);
     xcb_flush(c);
-    const auto onScreen = [&] {
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, overview), nullptr);
-        auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, overview, screen->root, 0, 0), nullptr);
-        QRect rect;
-        if (geometry && origin)
-            rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        std::free(geometry);
-        std::free(origin);
-        return rect;
-    };
+    const auto onScreen = [&] { return client->onScreen(overview); };
     EXPECT_TRUE(client->waitUntil([&] { return viewable(overview) && onScreen() == QRect(0, 0, width, height); }))
         << "shortened to the work area: " << onScreen().height() << " high";
     const std::vector<xcb_atom_t> states = windowStates(overview);

@@ -370,6 +370,18 @@ bool Client::viewable(xcb_window_t window)
     return result;
 }
 
+QRect Client::onScreen(xcb_window_t window)
+{
+    auto* geometry = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, window, root(), 0, 0), nullptr);
+    QRect rect;
+    if (geometry && origin)
+        rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    return rect;
+}
+
 void Client::askAsPager(xcb_window_t window, const char* type, std::uint32_t data1, std::uint32_t data2)
 {
     xcb_client_message_event_t event{};

@@ -94,6 +94,8 @@ public:
     std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* property);
     // Mapped, and with every ancestor mapped: on the desktop shown.
     bool viewable(xcb_window_t window);
+    // Where `window` is on the first screen, frame left out; empty when the server cannot say.
+    QRect onScreen(xcb_window_t window);
     // A request about `window` sent to the root as a pager sends it (source 2, `data` after the source), done by
     // the server when this returns.
     void askAsPager(xcb_window_t window, const char* type, std::uint32_t data1 = 0, std::uint32_t data2 = 0);
