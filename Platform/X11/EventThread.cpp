@@ -347,8 +347,11 @@ void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
     }
     // The server went away: so did every window manager on it.
     m_running = false;
-    for (Row& row : rows)
-        row = Row{row.screen};
+    for (Row& row : rows) {
+        const int screen = row.screen;
+        row = Row{};
+        row.screen = screen;
+    }
     if (m_callbacks.rowsChanged)
         m_callbacks.rowsChanged(rows, true);
 }
