@@ -1,4 +1,4 @@
-#include "App/IntentCall.h"
+#include "App/LaunchModules.h"
 
 #include <string>
 
@@ -6,11 +6,13 @@
 // when no running program took it on its socket: libdbus is loaded for this
 // road alone, and the bus starts the program when none runs.
 
-extern "C" __attribute__((visibility("default"))) int lumivast_bus_call_main(int argc, char* argv[])
+namespace {
+
+int callOnBus(const lumivast::SubcommandForm& form, const char* argument)
 {
-    const lumivast::SubcommandForm* form = argc > 1 ? lumivast::subcommandForm(argv[1]) : nullptr;
-    if (!form)
-        return 2;
-    return lumivast::callIntent(*form, argc > 2 ? std::string(argv[2]) : std::string(),
-                                lumivast::IntentIO::standardStreams());
+    return lumivast::callIntent(form, argument, lumivast::IntentIO::standardStreams());
 }
+
+} // namespace
+
+LUMIVAST_MODULE(lumivast::kBusModule, callOnBus);

@@ -12,12 +12,12 @@
 
 namespace lumivast {
 
-int runDiagnosticMode(int argc, char* argv[], const EntryMode& mode)
+int runDiagnosticMode(const DiagnosticLaunch& launch)
 {
     PlatformChoice desktop;
     if (!chooseDesktop(desktop))
         return 1;
-    if (mode.kind == EntryMode::Kind::probe) {
+    if (launch.probe) {
         installDesktop(desktop);
         QtScheduler clock;
         for (const QString& line : probeReport(clock))
@@ -27,13 +27,14 @@ int runDiagnosticMode(int argc, char* argv[], const EntryMode& mode)
     }
     // Only an event loop: the checks wait on the real clock and the system
     // (the simulated Dock included) acts on that loop meanwhile.
-    QCoreApplication loopOwner(argc, argv);
+    int argc = launch.argc;
+    QCoreApplication loopOwner(argc, launch.argv);
     installDesktop(desktop);
     QtScheduler clock;
     SwitchModeIO io;
     io.print = printLine;
     io.wait = [&clock](Duration delay) { waitOn(clock, delay); };
-    std::exit(runSwitchMode(mode.desktop, mode.classic, clock, io));
+    std::exit(runSwitchMode(launch.desktop, launch.classic, clock, io));
 }
 
 } // namespace lumivast

@@ -382,7 +382,7 @@ std::optional<int> callIntentOverSocket(const std::string& folder, const Subcomm
 }
 
 std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,
-                                  const std::string& settingsTab, int* heldLock)
+                                  const std::string& settingsTab, int& heldLock)
 {
     HandOver launch(HandOver::socketPath(folder));
     switch (launch.claim()) {
@@ -393,8 +393,7 @@ std::optional<int> handOverLaunch(const std::string& folder, const std::vector<s
     case HandOver::Claim::blocked:
         break;
     case HandOver::Claim::held:
-        if (heldLock)
-            *heldLock = launch.takeLock();
+        heldLock = launch.takeLock();
         return std::nullopt;
     }
     std::fprintf(stderr, "lumivast: %s; not starting a second one\n", launch.problem().c_str());

@@ -105,11 +105,9 @@ std::string secondsText(std::chrono::milliseconds d);
 // instance whose socket lies in `folder` and ends: its exit code, with the
 // reason for a failure on the error output. Nothing when this launch is to
 // become the running instance: the lock is then held, and its descriptor
-// goes to `heldLock` for the program to adopt (without one it is released
-// again; the program claims it for itself, and a launch that wins it
-// meanwhile is handed this one's URLs there).
+// goes to `heldLock` for the program to adopt.
 std::optional<int> handOverLaunch(const std::string& folder, const std::vector<std::string>& urls,
-                                  const std::string& settingsTab = {}, int* heldLock = nullptr);
+                                  const std::string& settingsTab, int& heldLock);
 
 // A subcommand's intent handed to the instance listening in `folder`, which
 // answers once it is carried out: the exit code, as callIntent gives it and

@@ -62,9 +62,8 @@ public:
 // own beside the executable, loaded when the API first listens.
 namespace LoopbackModule {
 
-inline constexpr char kFileName[] = "lumivast-loopback.so";
-// The module's one exported function: `LoopbackListener* lumivast_loopback_listener()`, owned by the caller.
-inline constexpr char kEntry[] = "lumivast_loopback_listener";
+// Its entry: `LoopbackListener* entry()`, a new listener owned by the caller.
+inline constexpr ModuleInterface kInterface{"lumivast-loopback.so", "org.lumivast.LoopbackListener", 1};
 
 // A new listener; nothing when the module cannot be loaded, which is logged once.
 std::unique_ptr<LoopbackListener> makeListener();

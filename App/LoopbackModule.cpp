@@ -6,7 +6,7 @@ namespace lumivast::LoopbackModule {
 
 OwnModule& module()
 {
-    static OwnModule instance(kFileName, kEntry, lcLocalAPI, "the local API cannot listen");
+    static OwnModule instance(kInterface, lcLocalAPI, "the local API cannot listen");
     return instance;
 }
 

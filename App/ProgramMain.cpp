@@ -2,9 +2,7 @@
 #include "App/BusService.h"
 #include "App/CaptureMode.h"
 #include "App/DesktopStart.h"
-#include "App/DiagnosticMode.h"
-#include "App/EntryMode.h"
-#include "App/LaunchMain.h"
+#include "App/LaunchModules.h"
 #include "App/PlatformChoice.h"
 #include "App/SignalQuit.h"
 #include "App/SingleInstance.h"
@@ -70,35 +68,16 @@ int runCapture(int argc, char* argv[])
     std::exit(lumivast::runCaptureMode(clock, io));
 }
 
-} // namespace
-
-// The program proper: every road of the executable that builds an
-// application object. Loaded by the executable only when it needs it.
-extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int argc, char* argv[], int heldLock)
+// The program proper, on the lock the executable's front took for it. It listens for other launches at
+// once: a launch that comes while this one waits on the user (the degraded-mode alert) hands its URLs
+// over, and they wait for the launch to finish.
+int runProgram(const lumivast::ProgramLaunch& launch)
 {
-    // Only the launch that becomes the running instance keeps it.
-    struct HeldLock {
-        int fd;
-        ~HeldLock()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } held{heldLock};
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const lumivast::EntryMode mode = lumivast::chooseEntryMode(arguments);
-    if (mode.kind == lumivast::EntryMode::Kind::capture)
+    int argc = launch.argc;
+    char** argv = launch.argv;
+    if (launch.capture)
         return runCapture(argc, argv);
-    // The executable loads the diagnostics' module for these; here only when it is loaded another way.
-    if (mode.kind != lumivast::EntryMode::Kind::normal)
-        return lumivast::runDiagnosticMode(argc, argv, mode);
 
-    // One Lumivast per user: a later launch hands its URLs, or a request to
-    // reopen, to the running one and ends. That is settled before any
-    // application object or display connection exists, so a launch bound to a
-    // key costs little more than its message. It never starts a second one.
     const lumivast::SingleInstance::Folder folder = lumivast::SingleInstance::privateFolder();
     if (!folder.error.isEmpty()) {
         std::fprintf(stderr, "lumivast: %s\n", qPrintable(folder.error));
@@ -106,23 +85,13 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     }
     lumivast::QtScheduler scheduler;
     lumivast::SingleInstance instance(scheduler, lumivast::SingleInstance::socketPath(folder.path));
-    const QStringList launch = QStringList{QString::fromLocal8Bit(argv[0])} + arguments;
-    const QStringList launchURLs = lumivast::launchURLs(launch);
-    // The executable has claimed the lock already where it could: kept, not opened and taken again.
-    switch (instance.adoptLock(std::exchange(held.fd, -1)) ? lumivast::SingleInstance::Role::primary : instance.claim()) {
-    case lumivast::SingleInstance::Role::secondary:
-        if (!instance.forwardLaunch(launchURLs, lumivast::launchSettingsTab(launch))) {
-            std::fprintf(stderr, "lumivast: %s; not starting a second one\n", qPrintable(instance.problem()));
-            return 1;
-        }
-        return 0;
-    case lumivast::SingleInstance::Role::blocked:
-        std::fprintf(stderr, "lumivast: %s; not starting a second one\n", qPrintable(instance.problem()));
+    if (!instance.adoptLock(launch.heldLock)) {
+        std::fprintf(stderr, "lumivast: %s; not starting\n", qPrintable(instance.problem()));
         return 1;
-    case lumivast::SingleInstance::Role::primary:
-    case lumivast::SingleInstance::Role::failed:
-        break;
     }
+    QStringList launchURLs;
+    for (std::size_t i = 0; i < launch.urlCount; ++i)
+        launchURLs.append(QString::fromUtf8(launch.urls[i]));
 
     // In a folder others can write, another user could plant a link the program writes through.
     const QStringList ownFolders{lumivast::AppPaths::supportDirectory(), lumivast::UserDefaults::configFolder()};
@@ -143,6 +112,9 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 
     QApplication app(argc, argv);
+    // This launch's own URLs go first, ahead of any that come while it launches.
+    instance.addLaunchURLs(launchURLs);
+    instance.listen();
     if (takeBack)
         qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
@@ -173,12 +145,9 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
     };
     QMetaObject::invokeMethod(
         &delegate,
-        [&delegate, &instance, &bus, launchURLs] {
-            delegate.applicationDidFinishLaunching([&instance, &bus, launchURLs] {
-                // The socket opens once the Space shows: a launch that comes sooner finds the lock
-                // held and tries again until it can hand over. This launch's own URLs need no socket.
-                instance.listen();
-                instance.addLaunchURLs(launchURLs);
+        [&delegate, &instance, &bus] {
+            delegate.applicationDidFinishLaunching([&instance, &bus] {
+                // What other launches handed over meanwhile is carried out once the Space shows.
                 instance.startDelivery();
                 bus.registerOn(QDBusConnection::sessionBus());
                 qCInfo(lcApp) << "Lumivast" << LUMIVAST_VERSION << "launched";
@@ -192,3 +161,7 @@ extern "C" __attribute__((visibility("default"))) int lumivast_program_main(int 
 
     return app.exec();
 }
+
+} // namespace
+
+LUMIVAST_MODULE(lumivast::kProgramModule, runProgram);

@@ -1,6 +1,6 @@
 #include "App/ScriptingBridge.h"
 
-#include "App/EntryMode.h"
+#include "App/LaunchRoad.h"
 
 #include <cmath>
 #include <limits>
@@ -46,7 +46,7 @@ SpaceCommand::SpaceRef ref(const QVariant& value)
     }
     case QMetaType::QString: {
         const QString text = value.toString();
-        if (const auto n = parseWholeNumber(text))
+        if (const auto n = wholeNumber(text.toStdString()))
             return SpaceCommand::SpaceRef::number(*n);
         return SpaceCommand::SpaceRef::name(text);
     }

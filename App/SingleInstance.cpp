@@ -85,13 +85,6 @@ QString SingleInstance::socketPath(const QString& folder)
     return QFile::decodeName(QByteArray::fromStdString(HandOver::socketPath(QFile::encodeName(folder).toStdString())));
 }
 
-QByteArray SingleInstance::encode(const Message& message)
-{
-    return QByteArray::fromStdString(HandOver::encode({message.reopen, message.url.toStdString(),
-                                                       message.settings.toStdString(), message.intent.toStdString(),
-                                                       message.argument.toStdString()}));
-}
-
 SingleInstance::Reading SingleInstance::read(const QByteArray& received)
 {
     const qsizetype end = received.indexOf('\n');
@@ -134,43 +127,20 @@ void SingleInstance::stopListening()
     m_listener = -1;
 }
 
-SingleInstance::Role SingleInstance::start(Duration timeLimit)
-{
-    const Role role = claim(timeLimit);
-    return role == Role::primary ? listen() : role;
-}
-
-SingleInstance::Role SingleInstance::claim(Duration timeLimit)
-{
-    switch (m_handOver.claim(timeLimit)) {
-    case HandOver::Claim::held:
-        m_lockFile = m_handOver.takeLock();
-        m_role = Role::primary;
-        break;
-    case HandOver::Claim::running:
-        m_role = Role::secondary;
-        break;
-    case HandOver::Claim::blocked:
-        m_problem = QString::fromStdString(m_handOver.problem());
-        m_role = Role::blocked;
-        break;
-    }
-    return m_role;
-}
-
 bool SingleInstance::adoptLock(int lock)
 {
-    if (lock < 0 || m_lockFile >= 0 || !m_handOver.adopt(lock))
+    if (m_lockFile >= 0 || !m_handOver.adopt(lock)) {
+        m_problem = QStringLiteral("this launch does not hold the lock of %1").arg(m_serverName);
         return false;
+    }
     m_lockFile = m_handOver.takeLock();
-    m_role = Role::primary;
     return true;
 }
 
 SingleInstance::Role SingleInstance::listen()
 {
     if (m_lockFile < 0)
-        return m_role;
+        return m_role = Role::failed;
     // Under the lock, a socket file can only be one left by an instance that ended.
     const QByteArray path = QFile::encodeName(m_serverName);
     ::unlink(path.constData());
@@ -186,26 +156,6 @@ SingleInstance::Role SingleInstance::listen()
     connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::accept);
     m_role = Role::primary;
     return m_role;
-}
-
-bool SingleInstance::forwardLaunch(const QStringList& urls, const QString& settingsTab, Duration timeout)
-{
-    std::vector<std::string> texts;
-    for (const QString& url : urls)
-        texts.push_back(url.toStdString());
-    const bool confirmed = m_handOver.forwardLaunch(texts, settingsTab.toStdString(), timeout);
-    m_problem = QString::fromStdString(m_handOver.problem());
-    return confirmed;
-}
-
-bool SingleInstance::forwardURL(const QString& text, Duration timeout)
-{
-    return forwardLaunch({text}, {}, timeout);
-}
-
-bool SingleInstance::forwardReopen(Duration timeout)
-{
-    return forwardLaunch({}, {}, timeout);
 }
 
 void SingleInstance::accept()

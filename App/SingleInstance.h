@@ -21,23 +21,22 @@ class QSocketNotifier;
 
 namespace lumivast {
 
-// One running Lumivast per user. Whoever holds an exclusive lock on a file in
-// the user's private runtime folder is the running instance, for as long as
-// it lives; only it may remove and recreate the socket next to the lock. A
-// later launch hands its URLs (or, without any, a request to reopen) to it
-// over that socket and exits. Messages that arrive before the program is ready
-// to act on them wait, the first instance's own launch URLs ahead of them.
-// The socket is a plain one watched by the event loop, so that the running
-// instance loads no network library for it. Lives on the main thread; a
-// launch's own calls block.
+// The running instance's side of the one-Lumivast-per-user rule (HandOver is
+// the launch's). Whoever holds an exclusive lock on a file in the user's
+// private folder is the running instance, for as long as it lives; only it
+// may remove and recreate the socket next to the lock. The executable's front
+// takes the lock and hands it to the program, which adopts it here and
+// listens at once: a later launch hands its URLs (or, without any, a request
+// to reopen) over that socket and exits. Messages that arrive before the
+// program is ready to act on them wait, the first instance's own launch URLs
+// ahead of them. The socket is a plain one watched by the event loop, so that
+// the running instance loads no network library for it. Main thread.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
-    // primary: the running instance; secondary: another one runs and answers
-    // on the socket; failed: the lock is held here but no socket could be set
-    // up, so the program runs without URL intake; blocked: another launch
-    // holds the lock but could not be reached within the time limit.
-    enum class Role { primary, secondary, failed, blocked };
+    // primary: the running instance, listening; failed: no lock was adopted, or
+    // no socket could be set up, so the program runs without URL intake.
+    enum class Role { primary, failed };
 
     static constexpr std::size_t maxWaitingMessages = 64;
     static constexpr qsizetype maxMessageBytes = qsizetype(HandOver::maxMessageBytes);
@@ -45,7 +44,6 @@ public:
     // right after connecting, so a few suffice.
     static constexpr std::size_t maxConnections = 16;
     static constexpr Duration kReadDeadline = 3s;
-    static constexpr Duration kStartTimeLimit = HandOver::kStartTimeLimit;
 
     using Folder = PrivateFolder::Folder;
     // The private per-user folder the socket lives in (see PrivateFolder).
@@ -56,31 +54,15 @@ public:
     SingleInstance(Scheduler& scheduler, QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock and listens, or finds the instance that holds it. While
-    // the holder does not answer, tries again until `timeLimit` has passed.
-    Role start(Duration timeLimit = kStartTimeLimit);
-    // start() in two halves. claim() needs no application object, so that a
-    // launch that only hands over never builds one: primary means the lock is
-    // held here. listen() then opens the socket (primary, or failed).
-    Role claim(Duration timeLimit = kStartTimeLimit);
-    // claim() for a launch that holds the lock already (HandOver::takeLock):
-    // true, and primary, when `lock` is this socket's lock; false, with it
-    // closed, otherwise (and for -1).
+    // Keeps the lock the launch took (HandOver::takeLock): true when `lock` is
+    // this socket's lock; false, with it closed, otherwise (and for -1).
     bool adoptLock(int lock);
+    // Opens the socket, under the adopted lock: primary, or failed.
     Role listen();
     Role role() const { return m_role; }
-    // Why the role is `blocked` or `failed`.
+    // Why the role is `failed`.
     const QString& problem() const { return m_problem; }
     const QString& serverName() const { return m_serverName; }
-
-    // Secondary: hands one message to the running instance and waits (blocking,
-    // up to `timeout`) for its receipt. False when it was not confirmed.
-    bool forwardURL(const QString& text, Duration timeout = 2s);
-    bool forwardReopen(Duration timeout = 2s);
-    // What a second launch hands over: each of its URLs, or a reopen when it
-    // has none, with the word after its "--settings" (empty: none). Stops at
-    // the first that is not confirmed.
-    bool forwardLaunch(const QStringList& urls, const QString& settingsTab = {}, Duration timeout = 2s);
 
     // Primary: what arrives once delivery has started. A launch's settings
     // word goes to onSettings after its URLs, or in place of its reopen;
@@ -118,8 +100,6 @@ public:
         QString argument;
         bool operator==(const Message&) const = default;
     };
-    // The line a launch sends, newline included.
-    static QByteArray encode(const Message& message);
     // What the bytes received so far on one connection hold: not yet a whole
     // line, a line over the limit (the connection is dropped), or a line,
     // which is a message or not understood (nothing).
@@ -158,7 +138,7 @@ private:
     Scheduler& m_scheduler;
     QString m_serverName;
     Role m_role = Role::failed;
-    HandOver m_handOver; // the launch's side: the lock and the way in to another instance
+    HandOver m_handOver; // checks that an adopted lock is this socket's
     QString m_problem;
     int m_lockFile = -1;
     uid_t m_peerUser;

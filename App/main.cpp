@@ -1,190 +1,118 @@
 #include "App/HandOver.h"
 #include "App/IntentCall.h"
-#include "App/LaunchMain.h"
-#include "Platform/Defaults/OwnExecutable.h"
+#include "App/LaunchModules.h"
+#include "App/LaunchRoad.h"
+#include "Foundation/PlainText.h"
 #include "Platform/Defaults/OwnFolder.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-// The executable itself loads no Qt. The roads users bind to keys end here,
-// without any library beyond the C one: a URL handed to the running
-// instance (what the desktop's URL opener runs), a subcommand answered by it
-// on the same socket, and --version. Everything else goes to modules beside
-// the executable, loaded only when needed: lumivast-bus.so (libdbus: a
-// subcommand that no running program took, for which the bus may start one),
-// lumivast-launch.so (Qt Core: the usage, arguments to refuse, the
-// hand-overs this file leaves to it), lumivast-diagnostics.so
-// (--probe and --switch, without widgets) and lumivast-program.so (the
-// program proper, with Qt's GUI libraries behind it), loaded only when this
-// launch must become the running instance or take a preview (--capture).
+// The executable's front: it loads no Qt. It decides once what this run is
+// (LaunchRoad) and takes that road. A URL handed to the running instance
+// (what the desktop's URL opener runs), a reopen, a subcommand the running
+// program answers on its socket, the usage and --version end here without
+// any library beyond the C one. Everything else goes to a module beside the
+// executable, loaded only for its road (LaunchModules.h): the program (the
+// running instance, or --capture), the diagnostics (--probe, --switch) or the
+// bus call (a subcommand no running program took).
 
 namespace {
 
-using Arguments = std::vector<std::string_view>;
-
-bool has(const Arguments& arguments, std::string_view word)
-{
-    return std::find(arguments.begin(), arguments.end(), word) != arguments.end();
-}
-
-// A scheme and a colon: what the program takes for a URL.
-bool startsWithScheme(std::string_view argument)
-{
-    if (argument.empty() || !std::isalpha(static_cast<unsigned char>(argument[0])))
-        return false;
-    for (const char c : argument.substr(1)) {
-        if (c == ':')
-            return true;
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '.' && c != '-')
-            return false;
-    }
-    return false;
-}
-
-// Well-formed UTF-8: the program would read anything else with replacement characters.
-bool wellFormedUTF8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // How many continuation bytes the lead byte announces; -1 for a byte that leads nothing.
-        const int extra = byte < 0x80             ? 0
-                          : (byte & 0xe0) == 0xc0 ? 1
-                          : (byte & 0xf0) == 0xe0 ? 2
-                          : (byte & 0xf8) == 0xf0 ? 3
-                                                  : -1;
-        if (extra < 0 || text.size() - i <= std::size_t(extra))
-            return false;
-        std::uint32_t point = extra == 0 ? byte : byte & (0x3f >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + std::size_t(k)]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            point = (point << 6) | (next & 0x3f);
-        }
-        constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (point < kLeast[extra] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
-            return false;
-        i += std::size_t(extra) + 1;
-    }
-    return true;
-}
-
-// A module beside the executable, never found through the current folder.
-void* loadModule(const char* file)
-{
-    const std::string path = lumivast::besideExecutable(file);
-    if (path.empty()) {
-        std::fprintf(stderr, "lumivast: cannot find its own executable\n");
-        return nullptr;
-    }
-    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle)
-        std::fprintf(stderr, "lumivast: cannot load the program: %s\n", ::dlerror());
-    return handle;
-}
+using lumivast::LaunchRoad;
 
 // The module's entry, or nothing (said on the error output).
 template <typename Entry>
-Entry moduleEntry(const char* file, const char* entryName)
+Entry entryOf(const lumivast::ModuleInterface& interface)
 {
-    void* handle = loadModule(file);
-    if (!handle)
-        return nullptr;
-    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
-    if (!entry)
-        std::fprintf(stderr, "lumivast: %s is not the program's module\n", file);
-    return entry;
+    const lumivast::LoadedModule loaded = lumivast::loadModule(interface);
+    if (!loaded.entry)
+        std::fprintf(stderr, "lumivast: %s\n", loaded.problem.c_str());
+    return lumivast::moduleEntry<Entry>(loaded);
 }
 
-int runModule(const char* file, const char* entryName, int argc, char* argv[])
+// The user's private folder, where the running instance listens; nothing (said on the error output) when
+// there is none this user may trust.
+std::optional<std::string> privateFolder()
 {
-    const auto entry = moduleEntry<int (*)(int, char*[])>(file, entryName);
-    return entry ? entry(argc, argv) : 1;
-}
-
-// `heldLock`: the single-instance lock this launch holds already, for the program to keep (-1: none).
-int runProgram(int argc, char* argv[], int heldLock = -1)
-{
-    const auto entry = moduleEntry<int (*)(int, char*[], int)>("lumivast-program.so", "lumivast_program_main");
-    return entry ? entry(argc, argv, heldLock) : 1;
-}
-
-// The runtime folder, when it is the user's own: where the running instance listens.
-const char* ownRuntimeFolder()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime || !lumivast::ownFolderProblem(runtime).empty())
-        return nullptr;
-    return runtime;
-}
-
-// `lumivast <subcommand> …` with the arguments its form takes, in UTF-8: a
-// client of the running program, on its socket or else on the bus. Nothing
-// for any other launch.
-std::optional<int> callPlainly(const Arguments& arguments, int argc, char* argv[])
-{
-    const lumivast::SubcommandForm* form = arguments.empty() ? nullptr : lumivast::subcommandForm(arguments.front());
-    if (!form || arguments.size() != (form->argument ? 2u : 1u))
+    lumivast::PrivateFolderChoice folder = lumivast::findPrivateFolder();
+    if (!folder.error.empty()) {
+        std::fprintf(stderr, "lumivast: %s\n", folder.error.c_str());
         return std::nullopt;
-    const std::string argument(form->argument ? arguments[1] : std::string_view());
-    if (!wellFormedUTF8(argument))
-        return std::nullopt;
-    if (const char* runtime = ownRuntimeFolder()) {
-        if (const std::optional<int> answered =
-                lumivast::callIntentOverSocket(runtime, *form, argument, lumivast::IntentIO::standardStreams()))
-            return answered;
     }
-    return runModule("lumivast-bus.so", "lumivast_bus_call_main", argc, argv);
+    return std::move(folder.path);
 }
 
-// A launch with nothing but URLs, or nothing at all, hands them (or a reopen)
-// to the running instance here. Nothing when the launch is not that plain, or
-// the runtime folder is not the user's own: the launch module then decides.
-std::optional<int> handOverPlainly(const Arguments& arguments, int argc, char* argv[])
+// `lumivast <subcommand> …`: a client of the running program, on its socket or else on the bus.
+int callSubcommand(const LaunchRoad& road)
 {
-    std::vector<std::string> urls;
-    for (const std::string_view argument : arguments) {
-        if (argument.starts_with('-') || !startsWithScheme(argument) || !wellFormedUTF8(argument))
-            return std::nullopt;
-        urls.emplace_back(argument);
+    const lumivast::IntentIO io = lumivast::IntentIO::standardStreams();
+    // Such an argument names no Space nor profile, and the bus would end the process for it.
+    if (!lumivast::wellFormedUTF8(road.argument))
+        return lumivast::reportOutcome(*road.form, "the " + std::string(road.form->argument) + " is not UTF-8 text", {}, io);
+    const lumivast::PrivateFolderChoice folder = lumivast::findPrivateFolder();
+    if (folder.error.empty()) {
+        if (const std::optional<int> answered = lumivast::callIntentOverSocket(folder.path, *road.form, road.argument, io))
+            return *answered;
     }
-    const char* runtime = ownRuntimeFolder();
-    if (!runtime)
-        return std::nullopt;
+    const auto entry = entryOf<lumivast::BusEntry>(lumivast::kBusModule);
+    return entry ? entry(*road.form, road.argument.c_str()) : 1;
+}
+
+int runProgram(int argc, char* argv[], const LaunchRoad& road, int heldLock)
+{
+    std::vector<const char*> urls;
+    for (const std::string& url : road.urls)
+        urls.push_back(url.c_str());
+    const lumivast::ProgramLaunch launch{argc, argv, road.kind == LaunchRoad::Kind::capture, heldLock, urls.data(),
+                                         urls.size()};
+    const auto entry = entryOf<lumivast::ProgramEntry>(lumivast::kProgramModule);
+    return entry ? entry(launch) : 1;
+}
+
+// A launch hands its URLs, or a reopen, to the running instance and ends; or it takes the lock and
+// becomes the running instance, keeping the lock.
+int launch(int argc, char* argv[], const LaunchRoad& road)
+{
+    const std::optional<std::string> folder = privateFolder();
+    if (!folder)
+        return 1;
     int heldLock = -1;
-    if (const std::optional<int> handedOver = lumivast::handOverLaunch(runtime, urls, {}, &heldLock))
-        return handedOver;
-    return runProgram(argc, argv, heldLock);
+    if (const std::optional<int> handedOver = lumivast::handOverLaunch(*folder, road.urls, road.settingsTab, heldLock))
+        return *handedOver;
+    return runProgram(argc, argv, road, heldLock);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const Arguments arguments(argv + std::min(argc, 1), argv + argc);
-    if (const std::optional<int> called = callPlainly(arguments, argc, argv))
-        return *called;
-    // No subcommand starts with a dash; --help and a subcommand that does not fit are the launch module's.
-    if (!arguments.empty() && arguments.front().starts_with('-') && has(arguments, "--version") && !has(arguments, "--help")
-        && !has(arguments, "-h")) {
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    const LaunchRoad road = lumivast::chooseLaunchRoad(arguments);
+    switch (road.kind) {
+    case LaunchRoad::Kind::subcommand:
+        return callSubcommand(road);
+    case LaunchRoad::Kind::version:
         std::printf("lumivast %s\n", LUMIVAST_VERSION);
         return 0;
+    case LaunchRoad::Kind::usage:
+        std::printf("%s\n", road.text.c_str());
+        return 0;
+    case LaunchRoad::Kind::refusal:
+        std::fprintf(stderr, "%s\n", road.text.c_str());
+        return 2;
+    case LaunchRoad::Kind::diagnostic: {
+        const auto entry = entryOf<lumivast::DiagnosticsEntry>(lumivast::kDiagnosticsModule);
+        return entry ? entry({argc, argv, road.probe, road.desktop, road.classic}) : 1;
     }
-    if (const std::optional<int> handedOver = handOverPlainly(arguments, argc, argv))
-        return *handedOver;
-    const int code = runModule("lumivast-launch.so", "lumivast_launch_main", argc, argv);
-    if (code == LUMIVAST_RUN_DIAGNOSTICS)
-        return runModule("lumivast-diagnostics.so", "lumivast_diagnostics_main", argc, argv);
-    return code == LUMIVAST_RUN_PROGRAM ? runProgram(argc, argv) : code;
+    case LaunchRoad::Kind::capture:
+        return runProgram(argc, argv, road, -1);
+    case LaunchRoad::Kind::launch:
+        break;
+    }
+    return launch(argc, argv, road);
 }

@@ -1,45 +1,10 @@
 #include "Foundation/Printable.h"
 
+#include "Foundation/PlainText.h"
+
 #include <QChar>
 
 namespace lumivast {
-
-namespace {
-
-bool mustEscape(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString escapeOf(char32_t c)
-{
-    switch (c) {
-    case U'\t':
-        return QStringLiteral("\\t");
-    case U'\n':
-        return QStringLiteral("\\n");
-    case U'\r':
-        return QStringLiteral("\\r");
-    default:
-        break;
-    }
-    if (c < 0x100)
-        return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
-    if (c < 0x10000)
-        return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-    return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
-}
-
-} // namespace
 
 QString printable(QStringView text)
 {
@@ -51,7 +16,7 @@ QString printable(QStringView text)
         const bool pair = unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const char32_t c = pair ? QChar::surrogateToUcs4(unit, text[i + 1]) : char32_t(unit.unicode());
         if (mustEscape(c))
-            out += escapeOf(c);
+            out += QString::fromLatin1(escapeOf(c));
         else
             out += text.mid(i, pair ? 2 : 1);
         if (pair)

@@ -98,7 +98,13 @@ private:
 
 } // namespace lumivast
 
-extern "C" __attribute__((visibility("default"))) lumivast::LoopbackListener* lumivast_loopback_listener()
+namespace {
+
+lumivast::LoopbackListener* newListener()
 {
     return new lumivast::QtLoopbackListener;
 }
+
+} // namespace
+
+LUMIVAST_MODULE(lumivast::LoopbackModule::kInterface, newListener);

@@ -10,7 +10,7 @@ Q_LOGGING_CATEGORY(lcAudio, "lumivast.Audio")
 
 OwnModule& module()
 {
-    static OwnModule instance(kFileName, kEntry, lcAudio, "sounds and speech are off");
+    static OwnModule instance(kInterface, lcAudio, "sounds and speech are off");
     return instance;
 }
 

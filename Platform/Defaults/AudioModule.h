@@ -34,9 +34,8 @@ public:
 // launch then loads none of them.
 namespace AudioModule {
 
-inline constexpr char kFileName[] = "lumivast-audio.so";
-// The module's one exported function: `AudioBackend* lumivast_audio_backend()`.
-inline constexpr char kEntry[] = "lumivast_audio_backend";
+// Its entry: `AudioBackend* entry()`, a backend that lives as long as the process.
+inline constexpr ModuleInterface kInterface{"lumivast-audio.so", "org.lumivast.AudioBackend", 1};
 
 // The module's backend, loaded on the first call (main thread). Nothing when
 // it cannot be loaded, which is logged once.

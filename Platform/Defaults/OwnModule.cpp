@@ -1,30 +1,22 @@
 #include "Platform/Defaults/OwnModule.h"
 
-#include "Platform/Defaults/OwnExecutable.h"
-
 #include <QFile>
-#include <QLibrary>
 
 namespace lumivast {
 
-OwnModule::OwnModule(const char* fileName, const char* entryName, const QLoggingCategory& (*category)(),
-                     const char* whatIsOff)
-    : m_fileName(fileName), m_entryName(entryName), m_category(category), m_whatIsOff(whatIsOff)
+OwnModule::OwnModule(const ModuleInterface& interface, const QLoggingCategory& (*category)(), const char* whatIsOff)
+    : m_interface(interface), m_category(category), m_whatIsOff(whatIsOff)
 {
 }
 
-QFunctionPointer OwnModule::resolve()
+const void* OwnModule::resolve()
 {
     std::call_once(m_once, [this] {
-        QString path = m_path;
-        // Found without any application object (the diagnostics make none).
-        if (path.isEmpty())
-            path = QFile::decodeName(QByteArray::fromStdString(besideExecutable(m_fileName)));
-        QLibrary library(path);
-        m_entry = library.resolve(m_entryName);
-        if (!m_entry)
-            qCWarning(m_category).noquote()
-                << QStringLiteral("%1: cannot load %2").arg(QLatin1String(m_whatIsOff), library.errorString());
+        const LoadedModule loaded = loadModule(m_interface, QFile::encodeName(m_path).toStdString());
+        m_entry = loaded.entry;
+        if (!loaded.entry)
+            qCWarning(m_category).noquote() << QStringLiteral("%1: %2").arg(QLatin1String(m_whatIsOff),
+                                                                            QString::fromLocal8Bit(loaded.problem));
     });
     return m_entry;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Defaults/ModuleFile.h"
+
 #include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
@@ -17,7 +19,7 @@ namespace lumivast {
 class OwnModule final {
 public:
     // Without it `whatIsOff`, which is logged once in `category` with the loader's reason.
-    OwnModule(const char* fileName, const char* entryName, const QLoggingCategory& (*category)(), const char* whatIsOff);
+    OwnModule(const ModuleInterface& interface, const QLoggingCategory& (*category)(), const char* whatIsOff);
     OwnModule(const OwnModule&) = delete;
     OwnModule& operator=(const OwnModule&) = delete;
 
@@ -28,20 +30,19 @@ public:
     template <typename Function>
     Function entry()
     {
-        return reinterpret_cast<Function>(resolve());
+        return reinterpret_cast<Function>(const_cast<void*>(resolve()));
     }
     bool isLoaded() const { return m_entry.load() != nullptr; }
 
 private:
-    QFunctionPointer resolve();
+    const void* resolve();
 
-    const char* m_fileName;
-    const char* m_entryName;
+    const ModuleInterface& m_interface;
     const QLoggingCategory& (*m_category)();
     const char* m_whatIsOff;
     QString m_path;
     std::once_flag m_once;
-    std::atomic<QFunctionPointer> m_entry = nullptr;
+    std::atomic<const void*> m_entry = nullptr;
 };
 
 // The one `Object` that `module`'s entry (`Object* entry()`) makes, made on

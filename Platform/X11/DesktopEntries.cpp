@@ -9,7 +9,7 @@ namespace EntriesModule {
 
 OwnModule& module()
 {
-    static OwnModule instance(kFileName, kEntry, lcX11, "installed applications are not read");
+    static OwnModule instance(kInterface, lcX11, "installed applications are not read");
     return instance;
 }
 

@@ -41,9 +41,8 @@ public:
 
 namespace EntriesModule {
 
-inline constexpr char kFileName[] = "lumivast-desktop-entries.so";
-// The module's one exported function: `EntryReader* lumivast_entry_reader()`, which lives as long as the process.
-inline constexpr char kEntry[] = "lumivast_entry_reader";
+// Its entry: `EntryReader* entry()`, a reader that lives as long as the process.
+inline constexpr ModuleInterface kInterface{"lumivast-desktop-entries.so", "org.lumivast.EntryReader", 1};
 
 // The module's reader, loaded on the first call; nothing when it cannot be loaded, which is logged once.
 EntryReader* reader();

@@ -1,7 +1,7 @@
 // Values that arrive from the session bus: scripting commands' loosely typed
 // Space argument, and the command-line subcommands that call the bus.
 #include "App/ScriptingBridge.h"
-#include "App/Subcommand.h"
+#include "App/LaunchRoad.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -87,12 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 7: {
         // A subcommand line: arguments separated by NUL, as the shell hands them over.
-        QStringList arguments;
-        for (const QByteArray& part : rest.split('\0'))
-            arguments << QString::fromUtf8(part);
-        const auto parsed = Subcommand::parse(arguments);
-        if (parsed && *parsed && !(*parsed)->argument.isEmpty())
-            fuzz::check(arguments.mid(1).join(QLatin1Char(' ')).contains((*parsed)->argument), "the argument is given verbatim");
+        const QList<QByteArray> parts = rest.split('\0');
+        std::vector<std::string_view> arguments;
+        for (const QByteArray& part : parts)
+            arguments.emplace_back(part.constData(), std::size_t(part.size()));
+        const LaunchRoad road = chooseLaunchRoad(arguments);
+        if (road.kind == LaunchRoad::Kind::subcommand && road.form->argument)
+            fuzz::check(arguments.size() == 2 && road.argument == arguments[1], "the argument is given verbatim");
+        if (road.kind == LaunchRoad::Kind::launch)
+            for (const std::string& url : road.urls)
+                fuzz::check(isURL(url), "a launch hands over only URLs");
         break;
     }
     }

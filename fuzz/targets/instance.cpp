@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(SingleInstance::read(received.left(end)).state != State::line, "a piece without its newline");
     // Text as a launch sends it (lone surrogates from JSON escapes are not text).
     if (reading.message && reading.message->url.isValidUtf16() && reading.message->settings.isValidUtf16()) {
-        const SingleInstance::Reading again = SingleInstance::read(SingleInstance::encode(*reading.message));
+        const SingleInstance::Message& sent = *reading.message;
+        const SingleInstance::Reading again = SingleInstance::read(QByteArray::fromStdString(HandOver::encode(
+            {sent.reopen, sent.url.toStdString(), sent.settings.toStdString(), sent.intent.toStdString(),
+             sent.argument.toStdString()})));
         fuzz::check(again.state == State::line && again.message == reading.message, "a message survives being sent on");
     }
     return 0;

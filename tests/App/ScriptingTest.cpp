@@ -1,7 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/BusService.h"
 #include "App/ScriptingBridge.h"
-#include "App/Subcommand.h"
+#include "App/IntentCall.h"
 #include "Core/Settings/Settings.h"
 #include "Platform/Sim/SimWorld.h"
 #include "tests/support/EndsWithTests.h"
@@ -400,53 +400,6 @@ TEST_F(BusTest, WatchersHearOfEachPropertyThatChangedAndOfNothingElse)
     }
 }
 
-TEST(SubcommandParse, RecognisesOnlyTheFirstArgumentAndCountsTheRest)
-{
-    using K = Subcommand::Kind;
-    const struct {
-        QStringList arguments;
-        std::optional<Subcommand> expected; // nothing: a usage error
-        bool isSubcommand = true;
-    } cases[] = {
-        {{}, std::nullopt, false},
-        {{"--probe"}, std::nullopt, false},
-        {{"lumivast://switch/3"}, std::nullopt, false},
-        {{"--settings", "current-space"}, std::nullopt, false},
-        {{"switch-space", "3"}, Subcommand{K::switchSpace, "3"}},
-        {{"switch-space", "--probe"}, Subcommand{K::switchSpace, "--probe"}},
-        {{"switch-space", "My Desk "}, Subcommand{K::switchSpace, "My Desk "}},
-        {{"switch-space"}, std::nullopt},
-        {{"switch-space", "3", "classic"}, std::nullopt},
-        {{"last-space"}, Subcommand{K::lastSpace, {}}},
-        {{"last-space", "1"}, std::nullopt},
-        {{"move-window", "2"}, Subcommand{K::moveWindow, "2"}},
-        {{"switch-profile", " Work "}, Subcommand{K::switchProfile, " Work "}},
-        {{"switch-profile"}, std::nullopt},
-        {{"current-space"}, Subcommand{K::currentSpace, {}}},
-        {{"current-space", ""}, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const auto parsed = Subcommand::parse(c.arguments);
-        ASSERT_EQ(parsed.has_value(), c.isSubcommand);
-        if (!c.isSubcommand)
-            continue;
-        ASSERT_EQ(parsed->has_value(), c.expected.has_value());
-        if (c.expected) {
-            EXPECT_EQ(int((*parsed)->kind), int(c.expected->kind));
-            EXPECT_EQ((*parsed)->argument, c.expected->argument);
-        } else {
-            EXPECT_EQ(parsed->error(), Subcommand::usage());
-        }
-    }
-    const QString usage = Subcommand::usage();
-    for (const char* part : {"lumivast switch-space SPACE", "Switch to Space", "lumivast last-space",
-                             "Go Back to Last Space", "lumivast move-window SPACE", "Move Front Window to Space",
-                             "lumivast switch-profile PROFILE", "Switch Lumivast Profile", "lumivast current-space",
-                             "Get Current Space Name", "SPACE: Desktop number or Space name"})
-        EXPECT_TRUE(usage.contains(QLatin1String(part))) << part;
-}
-
 namespace {
 
 // An Intents object that takes calls and never answers them.
@@ -479,7 +432,7 @@ struct Output {
 TEST(SubcommandRun, ReportsNoProgramNoBusAndNoAnswer)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run the tests under dbus-run-session";
-    const SubcommandForm& current = Subcommand{Subcommand::Kind::currentSpace, {}}.form();
+    const SubcommandForm& current = *subcommandForm("current-space");
     ASSERT_STREQ(current.method, "CurrentSpace");
 
     Output nobody;
@@ -539,7 +492,10 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    // No runtime folder: the program listens in its own folder under the temporary one, and the subcommands
+    // find it there.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("TMPDIR"), home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The full-screen world, with the Accessibility permission that switching needs.
     QFile fixture(test::fixture(QStringLiteral("worlds/two-displays-fullscreen.json")));
@@ -565,12 +521,10 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
     const ProgramRun usage = runLumivast({QStringLiteral("switch-space")}, environment);
     EXPECT_EQ(usage.code, 2);
     EXPECT_TRUE(usage.err.contains(QStringLiteral("Desktop number or Space name")));
-    // An option or a settings tab the program does not take starts nothing.
-    for (const QStringList& refused : {QStringList{"--bogus"}, QStringList{"--settings", "nosuchtab"}}) {
-        const ProgramRun run = runLumivast(refused, environment);
-        EXPECT_EQ(run.code, 2) << refused.join(' ').toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("usage: lumivast"))) << run.err.toStdString();
-    }
+    // An option the program does not take starts nothing.
+    const ProgramRun refused = runLumivast({QStringLiteral("--bogus")}, environment);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("usage: lumivast"))) << refused.err.toStdString();
 
     QProcess program;
     program.setProcessEnvironment(environment);

@@ -1,4 +1,5 @@
-#include "App/EntryMode.h"
+#include "App/HandOver.h"
+#include "App/LaunchRoad.h"
 #include "App/SingleInstance.h"
 #include "Foundation/VirtualScheduler.h"
 #include "tests/support/EndsWithTests.h"
@@ -61,11 +62,30 @@ protected:
         running->onURL = primary.onURL;
         running->onReopen = primary.onReopen;
         running->onSettings = primary.onSettings;
-        EXPECT_EQ(running->start(), SingleInstance::Role::primary);
+        EXPECT_EQ(start(*running), SingleInstance::Role::primary);
         running->startDelivery();
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         return running;
+    }
+
+    // The running instance's start as the program makes it: the lock the launch took, then the socket.
+    static SingleInstance::Role start(SingleInstance& instance, bool listen = true)
+    {
+        HandOver launch(QFile::encodeName(instance.serverName()).toStdString());
+        if (launch.claim(500ms) != HandOver::Claim::held || !instance.adoptLock(launch.takeLock()))
+            return SingleInstance::Role::failed;
+        return listen ? instance.listen() : SingleInstance::Role::primary;
+    }
+
+    // A later launch's side, through the launch's own client.
+    HandOver launch() const { return HandOver(QFile::encodeName(name).toStdString()); }
+    bool forward(const QStringList& urls, const QString& tab = {}, Duration timeout = HandOver::kAnswerTimeout) const
+    {
+        std::vector<std::string> texts;
+        for (const QString& url : urls)
+            texts.push_back(url.toStdString());
+        return launch().forwardLaunch(texts, tab.toStdString(), timeout);
     }
 
     // Records the word; only "Time" names no tab here.
@@ -110,14 +130,13 @@ protected:
 
 TEST_F(SingleInstanceTest, ASecondLaunchHandsItsURLsAndReopenToTheRunningOne)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     primary.addLaunchURLs({"lumivast://switch/1"});
 
     const bool forwarded = asSecondLaunch([this] {
-        SingleInstance second(scheduler, name);
-        return second.start() == SingleInstance::Role::secondary
-            && second.forwardLaunch({"lumivast://switch/3", QString::fromUtf8("lumivast://rename?name=Caf\u00e9\nline")})
-            && second.forwardLaunch({});
+        HandOver second = launch();
+        return second.claim() == HandOver::Claim::running
+            && second.forwardLaunch({"lumivast://switch/3", "lumivast://rename?name=Caf\u00e9\nline"}) && second.forwardLaunch({});
     });
     EXPECT_TRUE(forwarded);
     // Nothing acts before the program is ready; then the launch's own URL goes first.
@@ -129,13 +148,13 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsURLsAndReopenToTheRunningOne)
 
     // Once delivering, each message goes straight through.
     received.clear();
-    EXPECT_TRUE(asSecondLaunch([this] { return SingleInstance(scheduler, name).forwardReopen(); }));
+    EXPECT_TRUE(asSecondLaunch([this] { return forward({}); }));
     EXPECT_EQ(received, QStringList{"reopen"});
 }
 
 TEST_F(SingleInstanceTest, ALaunchsSettingsTabFollowsItsURLsOrTakesThePlaceOfItsReopen)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     primary.startDelivery();
     const struct {
         QStringList urls;
@@ -152,15 +171,14 @@ TEST_F(SingleInstanceTest, ALaunchsSettingsTabFollowsItsURLsOrTakesThePlaceOfIts
     for (const auto& row : rows) {
         SCOPED_TRACE(row.tab.toStdString());
         received.clear();
-        EXPECT_TRUE(asSecondLaunch([&] { return SingleInstance(scheduler, name).forwardLaunch(row.urls, row.tab); }));
+        EXPECT_TRUE(asSecondLaunch([&] { return forward(row.urls, row.tab); }));
         EXPECT_EQ(received, row.delivered);
     }
 
     // The line an instance without settings support reads as before: a reopen, or the URL.
-    EXPECT_EQ(SingleInstance::encode({true, {}, "backup"}), "{\"reopen\":true,\"settings\":\"backup\"}\n");
-    EXPECT_EQ(SingleInstance::encode({false, "lumivast://next", "backup"}),
-              "{\"settings\":\"backup\",\"url\":\"lumivast://next\"}\n");
-    EXPECT_EQ(SingleInstance::encode({true, {}, {}}), "{\"reopen\":true}\n");
+    EXPECT_EQ(HandOver::encode({true, {}, "backup"}), "{\"reopen\":true,\"settings\":\"backup\"}\n");
+    EXPECT_EQ(HandOver::encode({false, "lumivast://next", "backup"}), "{\"settings\":\"backup\",\"url\":\"lumivast://next\"}\n");
+    EXPECT_EQ(HandOver::encode({true, {}, {}}), "{\"reopen\":true}\n");
 
     // The launch writes its line without Qt; Qt's reader takes back exactly what was sent.
     for (const QString& text : {QStringLiteral("lumivast://note/1?text=\"quoted\" back\\slash"),
@@ -170,7 +188,8 @@ TEST_F(SingleInstanceTest, ALaunchsSettingsTabFollowsItsURLsOrTakesThePlaceOfIts
         for (const SingleInstance::Message& message : {SingleInstance::Message{false, text, {}},
                                                        SingleInstance::Message{false, text, text},
                                                        SingleInstance::Message{true, {}, text}}) {
-            const QByteArray line = SingleInstance::encode(message);
+            const QByteArray line = QByteArray::fromStdString(
+                HandOver::encode({message.reopen, message.url.toStdString(), message.settings.toStdString()}));
             EXPECT_EQ(SingleInstance::read(line).message, message);
             QJsonObject object = message.reopen ? QJsonObject{{QStringLiteral("reopen"), true}}
                                                 : QJsonObject{{QStringLiteral("url"), message.url}};
@@ -185,37 +204,36 @@ TEST_F(SingleInstanceTest, ALaunchsSettingsTabFollowsItsURLsOrTakesThePlaceOfIts
 TEST_F(SingleInstanceTest, NoRunningInstanceMeansTheLaunchBecomesIt)
 {
     // Nobody listens: forwarding is not confirmed.
-    EXPECT_FALSE(SingleInstance(scheduler, name).forwardURL("lumivast://switch/3", 200ms));
+    EXPECT_FALSE(forward({"lumivast://switch/3"}, {}, 200ms));
 
     // A socket file left by a crashed instance does not stand in the way.
     QFile stale(name);
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
-    EXPECT_EQ(primary.start(), SingleInstance::Role::primary);
-    EXPECT_TRUE(asSecondLaunch([this] { return SingleInstance(scheduler, name).start() == SingleInstance::Role::secondary; }));
+    EXPECT_EQ(start(primary), SingleInstance::Role::primary);
+    EXPECT_TRUE(asSecondLaunch([this] { return launch().claim() == HandOver::Claim::running; }));
 }
 
 TEST_F(SingleInstanceTest, ALaunchThatHoldsTheLockAlreadyKeepsItInsteadOfClaimingItAgain)
 {
-    HandOver launch(QFile::encodeName(name).toStdString());
-    ASSERT_EQ(launch.claim(), HandOver::Claim::held);
-    const int lock = launch.takeLock();
+    HandOver first = launch();
+    ASSERT_EQ(first.claim(), HandOver::Claim::held);
+    const int lock = first.takeLock();
     // Another file's descriptor is no claim.
     const int other = ::open(QFile::encodeName(home.path(QStringLiteral("other.lock"))).constData(),
                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(other, 0);
     EXPECT_FALSE(primary.adoptLock(other));
     EXPECT_FALSE(primary.adoptLock(-1));
-    EXPECT_NE(primary.role(), SingleInstance::Role::primary);
+    EXPECT_EQ(primary.listen(), SingleInstance::Role::failed);
 
     EXPECT_TRUE(primary.adoptLock(lock));
-    EXPECT_EQ(primary.role(), SingleInstance::Role::primary);
     ASSERT_EQ(primary.listen(), SingleInstance::Role::primary);
     primary.startDelivery();
     // The lock stays held: the next launch finds the program running and hands its URL over.
     EXPECT_TRUE(asSecondLaunch([this] {
-        SingleInstance second(scheduler, name);
-        return second.claim(500ms) == SingleInstance::Role::secondary && second.forwardURL("lumivast://switch/2");
+        HandOver second = launch();
+        return second.claim(500ms) == HandOver::Claim::running && second.forwardLaunch({"lumivast://switch/2"});
     }));
     serveUntil([this] { return !received.isEmpty(); });
     EXPECT_EQ(received, QStringList{"url lumivast://switch/2"});
@@ -223,12 +241,12 @@ TEST_F(SingleInstanceTest, ALaunchThatHoldsTheLockAlreadyKeepsItInsteadOfClaimin
 
 TEST_F(SingleInstanceTest, ALaunchThatComesBeforeTheRunningOneListensIsHandedOverOnceItDoes)
 {
-    // The running instance holds the lock from its start but listens only once its Space shows.
-    ASSERT_EQ(primary.claim(), SingleInstance::Role::primary);
+    // The launch holds the lock before the program it loads listens.
+    ASSERT_EQ(start(primary, false), SingleInstance::Role::primary);
     std::optional<bool> forwarded;
     std::unique_ptr<QThread> late(QThread::create([&] {
-        SingleInstance second(scheduler, name);
-        forwarded = second.claim(5s) == SingleInstance::Role::secondary && second.forwardURL("lumivast://switch/2");
+        HandOver second = launch();
+        forwarded = second.claim(5s) == HandOver::Claim::running && second.forwardLaunch({"lumivast://switch/2"});
     }));
     late->start();
     serveUntil([starting = QDeadlineTimer(300)] { return starting.hasExpired(); });
@@ -244,7 +262,7 @@ TEST_F(SingleInstanceTest, ALaunchThatComesBeforeTheRunningOneListensIsHandedOve
 
 TEST_F(SingleInstanceTest, MessagesItDoesNotUnderstandAreRefused)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     primary.startDelivery();
     const QByteArray reply = asSecondLaunch([this] {
         QLocalSocket socket;
@@ -287,18 +305,17 @@ TEST_F(SingleInstanceTest, MessagesItDoesNotUnderstandAreRefused)
     // A line just within the limit is taken.
     const QString longest = QStringLiteral("lumivast://note/1?text=")
         + QString(SingleInstance::maxMessageBytes - 40, QLatin1Char('y'));
-    EXPECT_TRUE(asSecondLaunch([&] { return SingleInstance(scheduler, name).forwardURL(longest); }));
+    EXPECT_TRUE(asSecondLaunch([&] { return forward({longest}); }));
     EXPECT_EQ(received, QStringList{QStringLiteral("url ") + longest});
 }
 
 TEST_F(SingleInstanceTest, AtMostSoManyMessagesWaitForLaunch)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     const bool forwarded = asSecondLaunch([this] {
-        SingleInstance second(scheduler, name);
         bool all = true;
         for (std::size_t i = 0; i < SingleInstance::maxWaitingMessages + 2; ++i)
-            all = all && second.forwardURL(QStringLiteral("lumivast://switch/%1").arg(i));
+            all = all && forward({QStringLiteral("lumivast://switch/%1").arg(i)});
         return all;
     });
     EXPECT_TRUE(forwarded);
@@ -319,10 +336,10 @@ TEST_F(SingleInstanceTest, ALaunchThatCannotReachTheLockHolderNeverTakesOver)
     ASSERT_TRUE(socketFile.open(QIODevice::WriteOnly));
     socketFile.close();
 
-    SingleInstance late(scheduler, name);
+    HandOver late = launch();
     QElapsedTimer waited;
     waited.start();
-    EXPECT_EQ(late.start(300ms), SingleInstance::Role::blocked);
+    EXPECT_EQ(late.claim(300ms), HandOver::Claim::blocked);
     EXPECT_GE(waited.elapsed(), 300); // it kept asking until its time limit
     EXPECT_EQ(late.problem(), "another Lumivast is running but did not answer within 0.3 s");
     EXPECT_TRUE(QFile::exists(name));
@@ -330,20 +347,20 @@ TEST_F(SingleInstanceTest, ALaunchThatCannotReachTheLockHolderNeverTakesOver)
     // Once the holder is gone, its socket file is a leftover and the next launch runs.
     ::close(holder);
     SingleInstance next(scheduler, name);
-    EXPECT_EQ(next.start(300ms), SingleInstance::Role::primary);
+    EXPECT_EQ(start(next), SingleInstance::Role::primary);
 }
 
 TEST_F(SingleInstanceTest, AStoppedInstanceKeepsItsPlaceAndTheLaunchIsNotConfirmed)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     // This thread serves no events meanwhile: the running instance is stopped.
-    SingleInstance late(scheduler, name);
-    EXPECT_EQ(late.start(300ms), SingleInstance::Role::secondary);
+    HandOver late = launch();
+    EXPECT_EQ(late.claim(300ms), HandOver::Claim::running);
     EXPECT_FALSE(late.forwardLaunch({"lumivast://switch/2", "lumivast://switch/3"}, {}, 200ms));
     EXPECT_EQ(primary.role(), SingleInstance::Role::primary);
     // Once it runs again it is still reachable.
     primary.startDelivery();
-    EXPECT_TRUE(asSecondLaunch([this] { return SingleInstance(scheduler, name).forwardURL("lumivast://switch/1"); }));
+    EXPECT_TRUE(asSecondLaunch([this] { return forward({"lumivast://switch/1"}); }));
     EXPECT_EQ(received.back(), "url lumivast://switch/1");
 }
 
@@ -396,6 +413,11 @@ TEST_F(SingleInstanceTest, OnlyAFolderOfThisUsersAloneHoldsTheSocket)
     // A runtime folder that is not private counts as none.
     qputenv("XDG_RUNTIME_DIR", folder(QStringLiteral("shared-runtime"), 0777).toUtf8());
     EXPECT_EQ(SingleInstance::privateFolder().path, fallback);
+    // So does one too deep for a socket address.
+    const QString deep = home.path(QString(120, QLatin1Char('d')));
+    EXPECT_EQ(SingleInstance::claimPrivateFolder(deep), QString());
+    qputenv("XDG_RUNTIME_DIR", deep.toUtf8());
+    EXPECT_EQ(SingleInstance::privateFolder().path, fallback);
     qputenv("XDG_RUNTIME_DIR", fresh.toUtf8());
     EXPECT_EQ(SingleInstance::privateFolder().path, fresh);
     runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
@@ -406,7 +428,7 @@ TEST_F(SingleInstanceTest, TheSocketAndItsLockAreTheUsersAloneWhateverTheUmask)
 {
     // The folder is private already; the socket's own bits hold where that folder is not.
     const mode_t umask = ::umask(0);
-    const SingleInstance::Role role = primary.start();
+    const SingleInstance::Role role = start(primary);
     ::umask(umask);
     ASSERT_EQ(role, SingleInstance::Role::primary);
     struct stat info {};
@@ -419,17 +441,17 @@ TEST_F(SingleInstanceTest, TheSocketAndItsLockAreTheUsersAloneWhateverTheUmask)
 
 TEST_F(SingleInstanceTest, LaunchesOfAnotherUserAreDropped)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     primary.startDelivery();
     primary.acceptOnlyUser(::geteuid() + 1);
-    EXPECT_FALSE(asSecondLaunch([this] { return SingleInstance(scheduler, name).forwardURL("lumivast://switch/2", 500ms); }));
+    EXPECT_FALSE(asSecondLaunch([this] { return forward({"lumivast://switch/2"}, {}, 500ms); }));
     EXPECT_TRUE(received.isEmpty());
     EXPECT_EQ(primary.openConnections(), 0u);
 }
 
 TEST_F(SingleInstanceTest, IdleConnectionsAreCappedAndClosedAfterTheDeadline)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     primary.startDelivery();
     const std::size_t extra = 4;
     std::vector<std::unique_ptr<QLocalSocket>> idle;
@@ -455,7 +477,7 @@ TEST_F(SingleInstanceTest, IdleConnectionsAreCappedAndClosedAfterTheDeadline)
     EXPECT_EQ(closed(), idle.size());
 
     // Room again for a launch.
-    EXPECT_TRUE(asSecondLaunch([this] { return SingleInstance(scheduler, name).forwardURL("lumivast://switch/2"); }));
+    EXPECT_TRUE(asSecondLaunch([this] { return forward({"lumivast://switch/2"}); }));
     EXPECT_EQ(received, QStringList{"url lumivast://switch/2"});
 }
 
@@ -481,7 +503,7 @@ TEST_F(SingleInstanceTest, ASubcommandsIntentIsAnsweredWithItsOutcomeOnceCarried
     const QString runtime = home.path(QStringLiteral("runtime"));
     ASSERT_EQ(SingleInstance::claimPrivateFolder(runtime), QString());
     SingleInstance running(scheduler, SingleInstance::socketPath(runtime));
-    ASSERT_EQ(running.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(running), SingleInstance::Role::primary);
     const std::string folder = QFile::encodeName(runtime).toStdString();
     QStringList intents;
     SingleInstance::IntentOutcome held;
@@ -551,26 +573,26 @@ TEST_F(SingleInstanceTest, ASubcommandsIntentIsAnsweredWithItsOutcomeOnceCarried
 
 TEST_F(SingleInstanceTest, ALinkTooLongToHandOverSaysSoInsteadOfBlamingSilence)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     primary.startDelivery();
-    SingleInstance second(scheduler, name);
-    const QString huge = QStringLiteral("lumivast://note/1?text=") + QString(70 * 1024, QLatin1Char('x'));
+    HandOver second = launch();
+    const std::string huge = "lumivast://note/1?text=" + std::string(70 * 1024, 'x');
     EXPECT_FALSE(asSecondLaunch([&] { return second.forwardLaunch({huge}); }));
-    EXPECT_TRUE(second.problem().contains(QStringLiteral("71 KB long, more than the 64 KB"))) << second.problem().toStdString();
-    EXPECT_FALSE(second.problem().contains(QStringLiteral("did not answer")));
+    EXPECT_TRUE(second.problem().find("71 KB long, more than the 64 KB") != std::string::npos) << second.problem();
+    EXPECT_TRUE(second.problem().find("did not answer") == std::string::npos);
     EXPECT_TRUE(received.isEmpty());
 }
 
 TEST_F(SingleInstanceTest, ALaunchWhoseDeadlinePassesWhileItsURLRunsDoesNotTakeTheProgramDown)
 {
-    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    ASSERT_EQ(start(primary), SingleInstance::Role::primary);
     primary.startDelivery();
     primary.onURL = [&](const QString& url) {
         received.append(url);
         // The connection goes while its own signal is on the stack; its socket goes later.
         scheduler.advance(kReadDeadline);
     };
-    EXPECT_TRUE(asSecondLaunch([&] { return SingleInstance(scheduler, name).forwardURL("lumivast://rename/2"); }));
+    EXPECT_TRUE(asSecondLaunch([&] { return forward({"lumivast://rename/2"}); }));
     serveUntil([&] { return primary.openConnections() == 0; });
     EXPECT_EQ(received, QStringList{"lumivast://rename/2"});
     EXPECT_EQ(primary.openConnections(), 0u);
@@ -641,16 +663,30 @@ TEST_F(SingleInstanceTest, ALaunchHandsOverWithoutOpeningADisplayOrLoadingTheGui
     }
 }
 
-TEST_F(SingleInstanceTest, HelpAndAMistypedCommandNeitherStartNorReachTheRunningOne)
+TEST_F(SingleInstanceTest, HelpVersionAndAMistypedCommandNeitherStartNorReachTheRunningOne)
 {
     QProcessEnvironment environment;
     const std::unique_ptr<SingleInstance> running = runFor(environment);
+    const QString usage = QString::fromStdString(programUsage());
 
     for (const char* help : {"--help", "-h"}) {
         const LaunchRun run = launchExecutable({QLatin1String(help)}, environment);
         EXPECT_EQ(run.code, 0) << help;
         EXPECT_EQ(run.err, QString()) << help;
-        EXPECT_EQ(run.out, programUsage() + QLatin1Char('\n')) << help;
+        EXPECT_EQ(run.out, usage + QLatin1Char('\n')) << help;
+    }
+    for (const QStringList& version : {QStringList{"--version"}, QStringList{"lumivast://next", "--version"}}) {
+        const LaunchRun run = launchExecutable(version, environment);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out, QStringLiteral("lumivast " LUMIVAST_VERSION "\n")) << version.join(' ').toStdString();
+        EXPECT_EQ(run.err, QString());
+    }
+    // A subcommand with a word too many or too few: its usage, and nothing is asked of the program.
+    for (const QStringList& miscounted : {QStringList{"switch-space", "Mail", "Box"}, QStringList{"current-space", "2"}}) {
+        const LaunchRun run = launchExecutable(miscounted, environment);
+        EXPECT_EQ(run.code, 2) << miscounted.join(' ').toStdString();
+        EXPECT_EQ(run.err, QString::fromStdString(subcommandUsage()) + QLatin1Char('\n'));
+        EXPECT_EQ(run.out, QString());
     }
     const struct {
         QStringList arguments;
@@ -664,17 +700,52 @@ TEST_F(SingleInstanceTest, HelpAndAMistypedCommandNeitherStartNorReachTheRunning
         const LaunchRun run = launchExecutable(row.arguments, environment);
         EXPECT_EQ(run.code, 2) << row.shown.toStdString();
         EXPECT_EQ(run.out, QString());
-        EXPECT_EQ(run.err, QStringLiteral("lumivast: unknown command '%1'\n").arg(row.shown) + programUsage() + QLatin1Char('\n'));
+        EXPECT_EQ(run.err, QStringLiteral("lumivast: unknown command '%1'\n").arg(row.shown) + usage + QLatin1Char('\n'));
     }
     EXPECT_EQ(received, QStringList{});
 
-    // What launchers pass stays a launch: "classic" first, a URL, an option.
-    for (const QStringList& arguments : {QStringList{"classic"}, QStringList{"lumivast://next", "notes.txt"},
-                                         QStringList{"--demo", "words"}}) {
+    // What launchers pass stays a launch: "classic" first, a URL, an option. A settings word that names no
+    // tab, or none, and "--demo=1" are the program's to ignore: they do not keep it from starting.
+    for (const QStringList& arguments :
+         {QStringList{"classic"}, QStringList{"lumivast://next", "notes.txt"}, QStringList{"--demo", "words"},
+          QStringList{"--settings"}, QStringList{"--settings", "Time"}, QStringList{"--settings", "time"},
+          QStringList{"--demo=1"}}) {
         const LaunchRun run = launchExecutable(arguments, environment);
         EXPECT_EQ(run.code, 0) << arguments.join(' ').toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.err, QString());
     }
-    EXPECT_EQ(received, (QStringList{"reopen", "url lumivast://next", "reopen"}));
+    EXPECT_EQ(received, (QStringList{"reopen", "url lumivast://next", "reopen", "reopen", "settings Time", "reopen",
+                                     "settings time", "reopen"}));
+}
+
+TEST_F(SingleInstanceTest, AURLGoesThroughASocketOnlyInAFolderOfTheUsersOwn)
+{
+    // A runtime folder others may read: whoever listens there is not handed a URL (a note's text, say).
+    const QString shared = home.path(QStringLiteral("shared-runtime"));
+    ASSERT_EQ(SingleInstance::claimPrivateFolder(shared), QString());
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+    QStringList heardThere;
+    SingleInstance there(scheduler, SingleInstance::socketPath(shared));
+    there.onURL = [&](const QString& url) { heardThere.append(url); };
+    ASSERT_EQ(start(there), SingleInstance::Role::primary);
+    there.startDelivery();
+    // The running instance listens in the user's own folder under the temporary one.
+    const QString temporary = home.path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    SingleInstance running(scheduler,
+                           SingleInstance::socketPath(temporary + QStringLiteral("/lumivast-%1").arg(::geteuid())));
+    ASSERT_EQ(SingleInstance::claimPrivateFolder(temporary + QStringLiteral("/lumivast-%1").arg(::geteuid())), QString());
+    running.onURL = primary.onURL;
+    ASSERT_EQ(start(running), SingleInstance::Role::primary);
+    running.startDelivery();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), shared);
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+
+    const LaunchRun run = launchExecutable({QStringLiteral("lumivast://note/1?text=secret")}, environment);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(heardThere, QStringList{});
+    EXPECT_EQ(received, QStringList{"url lumivast://note/1?text=secret"});
 }
 
 TEST(DiagnosticModes, TheProbeMakesNoApplicationObjectAndLoadsNoWidgets)
@@ -792,17 +863,61 @@ TEST(ProgramLaunch, ItsOwnURLsAreTakenWhereNoOtherLaunchCanReachIt)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    // A runtime folder so deep that no socket address holds the path: the program runs without URL intake.
+    // Something no socket can replace stands where the socket goes: the program runs without URL intake.
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("lumivast.socket")));
+
+    const QByteArray report = launchProgramUntil(
+        home.path(), [](const QByteArray& said) { return said.contains("active Space: \"Desktop 3\""); }, {},
+        {QStringLiteral("lumivast://switch/3")});
+
+    EXPECT_TRUE(report.contains("cannot listen for other launches")) << report.right(2000).toStdString();
+    EXPECT_TRUE(report.contains("active Space: \"Desktop 3\"")) << report.right(2000).toStdString();
+}
+
+namespace {
+
+// A second launch of the executable with `arguments` in the running program's `environment`; its exit code
+// and error output.
+std::pair<int, QByteArray> launchAgain(const QString& home, const QStringList& arguments, const QProcessEnvironment& extra)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        environment.insert(QLatin1String(folder), home);
+    environment.insert(extra);
+    QProcess launch;
+    launch.setProcessEnvironment(environment);
+    test::endsWithTests(launch);
+    launch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), arguments);
+    launch.waitForFinished(20000);
+    return {launch.exitStatus() == QProcess::NormalExit ? launch.exitCode() : -1, launch.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(ProgramLaunch, ARuntimeFolderTooDeepForASocketGivesWayToAShorterPrivateOne)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // So deep that no socket address holds a path in it.
     const QString runtime = home.filePath(QString(120, QLatin1Char('r')));
     ASSERT_TRUE(QDir().mkpath(runtime));
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment deep;
     deep.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-
+    deep.insert(QStringLiteral("TMPDIR"), home.path());
+    std::optional<std::pair<int, QByteArray>> second;
     const QByteArray report = launchProgramUntil(
-        home.path(), [](const QByteArray& said) { return said.contains("active Space: \"Desktop 3\""); }, deep,
-        {QStringLiteral("lumivast://switch/3")});
+        home.path(),
+        [&](const QByteArray& said) {
+            if (said.contains(" launched") && !second)
+                second = launchAgain(home.path(), {QStringLiteral("lumivast://switch/3")}, deep);
+            return said.contains("active Space: \"Desktop 3\"");
+        },
+        deep);
 
-    EXPECT_TRUE(report.contains("cannot listen for other launches")) << report.right(2000).toStdString();
+    ASSERT_TRUE(second.has_value()) << report.right(2000).toStdString();
+    EXPECT_EQ(second->first, 0) << second->second.toStdString();
+    EXPECT_TRUE(report.contains("too long for a socket address")) << report.right(2000).toStdString();
     EXPECT_TRUE(report.contains("active Space: \"Desktop 3\"")) << report.right(2000).toStdString();
+    EXPECT_FALSE(report.contains("cannot listen for other launches")) << report.right(2000).toStdString();
 }

@@ -1,4 +1,3 @@
-#include "App/EntryMode.h"
 #include "App/SwitchMode.h"
 
 #include "Core/Settings/Settings.h"
@@ -11,51 +10,6 @@ using namespace lumivast;
 using lumivast::test::SimWorldTest;
 
 namespace {
-
-TEST(EntryModeTest, WholeNumbers)
-{
-    const std::pair<const char*, std::optional<qint64>> cases[] = {
-        {"3", 3}, {"+3", 3}, {"-2", -2}, {"007", 7}, {"0", 0},
-        {"9223372036854775807", 9223372036854775807LL}, {"-9223372036854775808", -9223372036854775807LL - 1},
-        {"9223372036854775808", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt},
-        {"3a", std::nullopt}, {" 3", std::nullopt}, {"3.0", std::nullopt}, {"+-3", std::nullopt},
-        {"\u0663", std::nullopt}, // an Arabic-Indic three
-    };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(parseWholeNumber(QString::fromUtf8(text)), expected) << text;
-}
-
-TEST(EntryModeTest, FirstMatchingTestWins)
-{
-    using K = EntryMode::Kind;
-    struct Case {
-        QStringList arguments;
-        K kind;
-        qint64 desktop;
-        bool classic;
-    };
-    const Case cases[] = {
-        {{"--switch", "3", "--probe"}, K::probe, 0, false},
-        {{"--capture", "--probe"}, K::probe, 0, false},
-        {{"--capture", "--switch", "3"}, K::switchDesktop, 3, false},
-        {{"--switch", "--capture"}, K::capture, 0, false},
-        {{"--switch", "x", "--capture"}, K::capture, 0, false},
-        {{"--Capture"}, K::normal, 0, false},
-        {{"--switch", "3"}, K::switchDesktop, 3, false},
-        {{"classic", "--switch", "-4"}, K::switchDesktop, -4, true},
-        {{"--switch", "2", "--switch", "5"}, K::switchDesktop, 2, false},
-        {{"--switch", "x", "3"}, K::normal, 0, false},
-        {{"--switch"}, K::normal, 0, false},
-        {{"--Switch", "3"}, K::normal, 0, false},
-        {{}, K::normal, 0, false},
-    };
-    for (const Case& c : cases) {
-        const EntryMode mode = chooseEntryMode(c.arguments);
-        EXPECT_EQ(mode.kind, c.kind) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(mode.desktop, c.desktop) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(mode.classic, c.classic) << c.arguments.join(' ').toStdString();
-    }
-}
 
 class SwitchModeTest : public SimWorldTest {
 protected:

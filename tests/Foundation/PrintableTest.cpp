@@ -1,4 +1,7 @@
+#include "Foundation/PlainText.h"
 #include "Foundation/Printable.h"
+
+#include <QChar>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,19 @@ TEST(Printable, ControlAndFormatCharactersAreEscapedAndEverythingElseKept)
     };
     for (const auto& row : rows)
         EXPECT_EQ(printable(row.given), row.shown) << row.shown.toStdString();
+}
+
+// The executable's front escapes by the same list without Qt: it names what Qt's tables name.
+TEST(Printable, ThePlainListOfCharactersToEscapeIsQtsOwn)
+{
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        const QChar::Category category = QChar::category(c);
+        const bool qt = category == QChar::Other_Control || category == QChar::Other_Format
+                        || category == QChar::Other_Surrogate || category == QChar::Separator_Line
+                        || category == QChar::Separator_Paragraph;
+        ASSERT_EQ(mustEscape(c), qt) << std::hex << unsigned(c);
+    }
+    EXPECT_EQ(printableText("Caf\xc3\xa9 \xe2\x80\xae\x1b[2J \xff"), "Caf\xc3\xa9 \\u202e\\x1b[2J \\xff");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a virtual display: `--settings spaces` opens one window
 # titled "Lumivast Settings" shortly after launch; the settings URL and a
-# second plain launch bring the same window forward; `--settings Time` is refused.
+# second plain launch bring the same window forward; `--settings Time` starts
+# the program and opens no window.
 #
 #   tests/e2e/settings-window.sh path/to/lumivast path/to/world.json
 set -uo pipefail
@@ -37,12 +38,13 @@ inVirtualDisplay '
   kill "$app"
   wait "$app" 2>/dev/null
 
-  # A tab that does not exist (tab names are lower case) is refused with the usage: nothing starts.
-  "$exe" --settings Time >"$HOME/refused.log" 2>&1
-  status=$?
-  [ "$status" -eq 2 ] || fail "--settings Time ended with $status, not 2"
-  grep -q "no settings tab .Time." "$HOME/refused.log" || fail "--settings Time did not say what was wrong: $(cat "$HOME/refused.log")"
-  [ "$(windows)" -eq 0 ] || fail "--settings Time opened a window"
+  # A word that names no tab (tab names are lower case) is ignored: the program starts and opens no window.
+  "$exe" --settings Time >"$HOME/ignored.log" 2>&1 &
+  app=$!
+  waitFor "grep -q \" launched\" \"\$HOME/ignored.log\"" || fail "--settings Time did not start the program: $(cat "$HOME/ignored.log")"
+  waitFor "[ \$(windows) -ge 1 ]" 15 && fail "--settings Time opened a window"
+  kill "$app"
+  wait "$app" 2>/dev/null
   kill "$wm"
-  echo "settings-window: opened ${elapsed} ms after launch; the URL and a second launch brought it back; Time was refused"
+  echo "settings-window: opened ${elapsed} ms after launch; the URL and a second launch brought it back; Time was ignored"
 ' "$exe"

@@ -74,8 +74,14 @@ public:
 
 } // namespace lumivast
 
-extern "C" __attribute__((visibility("default"))) lumivast::AudioBackend* lumivast_audio_backend()
+namespace {
+
+lumivast::AudioBackend* audioBackend()
 {
     static lumivast::QtAudioBackend backend;
     return &backend;
 }
+
+} // namespace
+
+LUMIVAST_MODULE(lumivast::AudioModule::kInterface, audioBackend);

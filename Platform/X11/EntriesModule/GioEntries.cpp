@@ -167,9 +167,15 @@ std::expected<std::int32_t, QString> GioEntries::launch(const QString& path, con
 
 } // namespace lumivast::x11
 
-extern "C" __attribute__((visibility("default"))) lumivast::x11::EntryReader* lumivast_entry_reader()
+namespace {
+
+lumivast::x11::EntryReader* entryReader()
 {
     // One for the process: GIO's monitor and caches are the process's too.
     static lumivast::x11::GioEntries reader;
     return &reader;
 }
+
+} // namespace
+
+LUMIVAST_MODULE(lumivast::x11::EntriesModule::kInterface, entryReader);
