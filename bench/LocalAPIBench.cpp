@@ -2,7 +2,7 @@
 // connection with the same prepared bytes, and under a flood of idle and
 // stalled connections. Bounded: a few thousand requests, a few seconds each.
 
-#include "App/LocalAPI.h"
+#include "App/Doors/LocalAPI.h"
 #include "BenchWorld.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"

@@ -1,4 +1,4 @@
-#include "App/LocalAPI.h"
+#include "App/Doors/LocalAPI.h"
 #include "tests/support/RecordingFront.h"
 #include "BenchWorld.h"
 #include "Core/Previews/ThumbnailService.h"

@@ -1,4 +1,4 @@
-#include "App/AppDelegate.h"
+#include "App/Program/AppDelegate.h"
 #include "BenchWorld.h"
 #include "Core/Commands/SpaceCommand.h"
 #include "Core/Settings/Settings.h"

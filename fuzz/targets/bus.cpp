@@ -1,7 +1,7 @@
 // Values that arrive from the session bus: scripting commands' loosely typed
 // Space argument, and the command-line subcommands that call the bus.
-#include "App/ScriptingBridge.h"
-#include "App/LaunchRoad.h"
+#include "App/Doors/ScriptingBridge.h"
+#include "App/Front/LaunchRoad.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

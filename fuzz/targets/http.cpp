@@ -1,5 +1,5 @@
 // The local API's requests: the first piece of data a connection sends.
-#include "App/LocalAPI.h"
+#include "App/Doors/LocalAPI.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/RecordingFront.h"
 

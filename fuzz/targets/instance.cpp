@@ -1,5 +1,5 @@
 // The line another launch sends to the running instance over its socket.
-#include "App/SingleInstance.h"
+#include "App/Doors/SingleInstance.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace lumivast;

@@ -1,5 +1,5 @@
 // lumivast:// URLs, as the desktop's opener, a second launch or the local API hand them over.
-#include "App/UrlIntake.h"
+#include "App/Doors/UrlIntake.h"
 #include "Foundation/Printable.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/RecordingFront.h"

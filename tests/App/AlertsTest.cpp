@@ -1,4 +1,4 @@
-#include "App/Alerts.h"
+#include "App/Program/AppDelegateAlerts.h"
 #include "Core/Settings/Settings.h"
 #include "tests/support/FakeAlertService.h"
 #include "tests/support/OtherSystemParts.h"

@@ -1,4 +1,4 @@
-#include "App/AppDelegate.h"
+#include "App/Program/AppDelegate.h"
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Settings/SettingsTab.h"

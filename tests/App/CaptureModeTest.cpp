@@ -1,4 +1,4 @@
-#include "App/CaptureMode.h"
+#include "App/Modules/Diagnostics/CaptureMode.h"
 
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/AppDelegate.h"
+#include "App/Program/AppDelegate.h"
 #include "Platform/HotKeys.h"
 #include "tests/Core/WindowWorld.h"
 #include "tests/support/FakeAlertService.h"

@@ -1,4 +1,4 @@
-#include "App/AppDelegate.h"
+#include "App/Program/AppDelegate.h"
 #include "Core/Settings/Settings.h"
 #include "tests/support/FakeAlertService.h"
 #include "tests/support/FakeStatusItem.h"

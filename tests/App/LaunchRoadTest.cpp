@@ -1,4 +1,4 @@
-#include "App/LaunchRoad.h"
+#include "App/Front/LaunchRoad.h"
 #include "Core/Settings/SettingsTab.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "App/LocalAPI.h"
+#include "App/Doors/LocalAPI.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Foundation/DataFile.h"

@@ -1,4 +1,4 @@
-#include "App/Probe.h"
+#include "App/Modules/Diagnostics/Probe.h"
 
 #include "tests/support/SimWorldTest.h"
 

@@ -1,4 +1,4 @@
-#include "App/SingleInstance.h"
+#include "App/Doors/SingleInstance.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Foundation/DataFile.h"
 #include "Platform/Sim/SimServices.h"

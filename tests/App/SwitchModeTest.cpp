@@ -1,4 +1,4 @@
-#include "App/SwitchMode.h"
+#include "App/Modules/Diagnostics/SwitchMode.h"
 
 #include "Core/Settings/Settings.h"
 #include "Platform/Sim/SimDock.h"

@@ -1,4 +1,4 @@
-#include "App/UrlIntake.h"
+#include "App/Doors/UrlIntake.h"
 #include "Core/Settings/SettingsTab.h"
 #include "tests/support/RecordingFront.h"
 

@@ -1,4 +1,4 @@
-#include "App/Loopback.h"
+#include "App/Doors/Loopback.h"
 #include "Platform/PlatformFallback.h"
 #include "Platform/X11/EntryReader.h"
 #include "Platform/Sim/SimPlatform.h"

@@ -1,5 +1,5 @@
 // Which desktop the program manages when started without being told, and what it says when it cannot.
-#include "App/PlatformChoice.h"
+#include "App/Modules/Diagnostics/PlatformChoice.h"
 #include "tests/Platform/X11/XServerFixture.h"
 #include "tests/support/EndsWithTests.h"
 #include "tests/support/TestEnv.h"

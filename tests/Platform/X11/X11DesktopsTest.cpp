@@ -1,5 +1,5 @@
 // The X11 backend's desktops as Spaces, on a real X server and window manager.
-#include "App/Probe.h"
+#include "App/Modules/Diagnostics/Probe.h"
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Spaces/SpaceWatcher.h"
