@@ -1,20 +1,26 @@
 #include "Platform/X11/EventThread.h"
 
+#include "Platform/X11/X11Log.h"
+
 #include <algorithm>
 #include <xcb/randr.h>
 #include <xcb/xinput.h>
 
 #include <cerrno>
+#include <optional>
 #include <tuple>
 #include <utility>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace lumivast::x11 {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Whether both have the same screens with `part` of each row alike.
 template <class Part>
@@ -41,7 +47,432 @@ bool sameChecks(const std::vector<Row>& a, const std::vector<Row>& b)
     return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.check); });
 }
 
+// The check window's end is how a window manager that is killed shows it leaves. One that ended between the
+// read and this selection sends nothing: false when a managed row's window is gone by now, and the rows must
+// be read again.
+bool watchCheckWindows(XConnection& x, const std::vector<Row>& rows)
+{
+    std::vector<std::pair<const Row*, xcb_void_cookie_t>> selections;
+    for (const Row& row : rows) {
+        if (row.check != 0) {
+            const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            selections.emplace_back(&row, xcb_change_window_attributes_checked(x.get(), row.check, XCB_CW_EVENT_MASK, &mask));
+        }
+    }
+    bool watched = true;
+    for (const auto& [row, cookie] : selections) {
+        Reply<xcb_generic_error_t> error(xcb_request_check(x.get(), cookie));
+        if (error && row->managed) {
+            qCDebug(lcX11) << "screen" << row->screen << "check window" << Qt::hex << row->check << "ended before it was watched";
+            watched = false;
+        }
+    }
+    return watched;
+}
+
+QString rowsText(const std::vector<Row>& rows)
+{
+    QStringList screens;
+    for (const Row& r : rows) {
+        if (!r.managed) {
+            screens << QStringLiteral("screen %1 unmanaged").arg(r.screen);
+            continue;
+        }
+        QString line = QStringLiteral("screen %1 check 0x%2, %3 desktops, current %4")
+                           .arg(r.screen)
+                           .arg(r.check, 0, 16)
+                           .arg(r.count)
+                           .arg(r.current);
+        if (!r.ownNames.isEmpty())
+            line += QStringLiteral(", named by the window manager: ") + r.ownNames.join(QLatin1Char(','));
+        screens << line;
+    }
+    return screens.join(QStringLiteral("; "));
+}
+
 } // namespace
+
+// The thread's state between events. Taking an event only marks what must be read, or hands the event on at
+// once; each turn then acts on one mark, so the events that came meanwhile are taken before the next.
+class EventThread::Loop {
+public:
+    Loop(EventThread& owner, std::vector<Row> rows, int pointer);
+    // Until the thread is asked to stop or the server goes.
+    void run();
+
+private:
+    enum class Woken { event, stop, failed };
+
+    // ---- taking events ----
+    void drain();
+    void take(const xcb_generic_event_t* event);
+    void propertyChanged(const xcb_property_notify_event_t& e);
+    void windowEnded(const xcb_destroy_notify_event_t& e);
+    void clientMessage(const xcb_client_message_event_t& e);
+    bool isRoot(xcb_window_t window) const;
+    bool isRandrChange(std::uint8_t type) const;
+
+    // ---- acting on them: false when nothing was marked ----
+    bool act();
+    void applyRows(const std::vector<Row>& next);
+    void readActiveWindows();
+    void readPointer();
+    void screensChanged(bool layout);
+
+    // ---- a change of the desktop shown, held for the window asked to be active ----
+    void hold(const xcb_window_t window);
+    void release(const char* why);
+
+    Woken sleep();
+    // The server went away: so did every window manager on it.
+    void serverGone();
+
+    EventThread& m_owner;
+    XConnection& m_x;
+    const Callbacks& m_callbacks;
+    const Atoms& m_atoms;
+    const xcb_atom_t m_ownNamesMark;
+    const xcb_atom_t m_restack;
+    std::uint8_t m_randrEvents = 0;  // none without RandR
+    std::uint8_t m_xinputOpcode = 0; // none without XInput
+
+    std::vector<Row> m_rows; // as last read
+    int m_pointer;           // the screen that holds it, as last read
+
+    bool m_rowsDirty = false;
+    bool m_pointerDirty = false;
+    bool m_clientsDirty = false;
+    bool m_checkEnded = false; // a check window ended: one of the same id may stand in its place, not yet watched
+    std::vector<xcb_window_t> m_activeRoots; // whose active window must be read
+    std::vector<xcb_window_t> m_raisedRoots; // of those, the ones announced before a raise was asked for
+
+    struct Request {
+        xcb_window_t window;
+        Clock::time_point at;
+    };
+    std::optional<Request> m_requested; // the last window a client asked to be active
+    // A change of the desktop shown made for a window asked to be active: the window manager makes it
+    // active next, and the activation, which caused the change, is reported first.
+    struct Held {
+        std::vector<Row> rows;
+        xcb_window_t window;
+        Clock::time_point until;
+    };
+    std::optional<Held> m_held;
+};
+
+EventThread::Loop::Loop(EventThread& owner, std::vector<Row> rows, int pointer)
+    : m_owner(owner),
+      m_x(*owner.m_x),
+      m_callbacks(owner.m_callbacks),
+      m_atoms(m_x.atoms()),
+      m_ownNamesMark(m_x.atom(kOwnNamesMark)),
+      m_restack(m_x.atom("_NET_RESTACK_WINDOW")),
+      m_rows(std::move(rows)),
+      m_pointer(pointer)
+{
+    if (const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_x.get(), &xcb_randr_id); randr && randr->present)
+        m_randrEvents = randr->first_event;
+    if (const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_x.get(), &xcb_input_id); xinput && xinput->present)
+        m_xinputOpcode = xinput->major_opcode;
+}
+
+void EventThread::Loop::run()
+{
+    for (;;) {
+        drain();
+        if (m_x.broken())
+            break;
+        if (act())
+            continue;
+        const Woken woken = sleep();
+        if (woken == Woken::stop)
+            return;
+        if (woken == Woken::failed)
+            break;
+    }
+    serverGone();
+}
+
+void EventThread::Loop::drain()
+{
+    // Replies read while acting queue the events that arrive meanwhile: all are taken before sleeping.
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(m_x.get())) {
+        const Reply<xcb_generic_event_t> event(raw);
+        take(raw);
+    }
+}
+
+void EventThread::Loop::take(const xcb_generic_event_t* event)
+{
+    const std::uint8_t type = event->response_type & 0x7f;
+    switch (type) {
+    case XCB_KEY_PRESS:
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY:
+    case XCB_MAPPING_NOTIFY:
+    case XCB_GE_GENERIC:
+    case XCB_CLIENT_MESSAGE:
+        break; // input, or a request: no window changed yet
+    default:
+        if (m_callbacks.listingChanged)
+            m_callbacks.listingChanged();
+        break;
+    }
+    switch (type) {
+    case XCB_PROPERTY_NOTIFY:
+        propertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
+        break;
+    case XCB_CONFIGURE_NOTIFY:
+        if (isRoot(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window))
+            screensChanged(true);
+        break;
+    case XCB_DESTROY_NOTIFY:
+        windowEnded(*reinterpret_cast<const xcb_destroy_notify_event_t*>(event));
+        break;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY:
+        m_pointerDirty = true;
+        break;
+    case XCB_KEY_PRESS:
+        if (m_callbacks.keyPressed) {
+            const auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            m_callbacks.keyPressed(e->detail, e->state);
+        }
+        break;
+    case XCB_CLIENT_MESSAGE:
+        clientMessage(*reinterpret_cast<const xcb_client_message_event_t*>(event));
+        break;
+    case XCB_MAPPING_NOTIFY:
+        if (m_callbacks.keyboardMappingChanged)
+            m_callbacks.keyboardMappingChanged();
+        break;
+    case XCB_GE_GENERIC: {
+        const auto* e = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+        if (m_xinputOpcode && e->extension == m_xinputOpcode && m_callbacks.rawPointer)
+            m_callbacks.rawPointer(e->event_type, e->detail);
+        break;
+    }
+    default:
+        if (isRandrChange(type))
+            screensChanged(true);
+        break;
+    }
+}
+
+void EventThread::Loop::propertyChanged(const xcb_property_notify_event_t& e)
+{
+    const Atoms& a = m_atoms;
+    if (!isRoot(e.window)) {
+        if ((e.atom == a.wmPid || e.atom == XCB_ATOM_WM_CLASS || e.atom == a.wmWindowType || e.atom == a.wmDesktop || e.atom == a.wmIcon)
+            && m_callbacks.windowFactsChanged)
+            m_callbacks.windowFactsChanged(e.window, false);
+        return;
+    }
+    // Names too: where the window manager names its desktops itself, they are known by those names.
+    if (e.atom == a.supportingWmCheck || e.atom == a.numberOfDesktops || e.atom == a.currentDesktop || e.atom == a.desktopNames
+        || e.atom == m_ownNamesMark)
+        m_rowsDirty = true;
+    if (e.atom == a.currentDesktop && m_callbacks.currentDesktopNotified)
+        m_callbacks.currentDesktopNotified();
+    if (e.atom == a.numberOfDesktops && m_callbacks.desktopCountWritten)
+        m_callbacks.desktopCountWritten();
+    if (e.atom == a.clientList)
+        m_clientsDirty = true;
+    if (e.atom == a.desktopNames && m_callbacks.desktopNamesChanged)
+        m_callbacks.desktopNamesChanged();
+    if (e.atom == a.activeWindow && std::ranges::find(m_activeRoots, e.window) == m_activeRoots.end())
+        m_activeRoots.push_back(e.window);
+    if (e.atom == a.workarea || e.atom == a.currentDesktop)
+        screensChanged(false);
+}
+
+void EventThread::Loop::windowEnded(const xcb_destroy_notify_event_t& e)
+{
+    if (e.event != e.window)
+        return; // the root's copy of a top-level window's end; watched windows report their own
+    m_rowsDirty = true;
+    if (std::ranges::any_of(m_rows, [&e](const Row& r) { return r.check == e.window; })) {
+        qCDebug(lcX11) << "check window" << Qt::hex << e.window << "ended";
+        m_checkEnded = true;
+    }
+    if (m_callbacks.windowFactsChanged)
+        m_callbacks.windowFactsChanged(e.window, true);
+}
+
+void EventThread::Loop::clientMessage(const xcb_client_message_event_t& e)
+{
+    if (isRoot(e.window))
+        return;
+    if (e.type == m_atoms.activeWindow && e.format == 32) {
+        qCDebug(lcX11) << "window" << Qt::hex << e.window << "asked to be active";
+        m_requested = Request{e.window, Clock::now()};
+    }
+    if (e.type == m_restack) {
+        qCDebug(lcX11) << "window" << Qt::hex << e.window << "asked to be raised";
+        m_raisedRoots = m_activeRoots;
+    }
+}
+
+bool EventThread::Loop::isRoot(xcb_window_t window) const
+{
+    for (std::size_t s = 0; s < m_x.screens().size(); ++s) {
+        if (m_x.root(int(s)) == window)
+            return true;
+    }
+    return false;
+}
+
+bool EventThread::Loop::isRandrChange(std::uint8_t type) const
+{
+    return m_randrEvents && (type == m_randrEvents + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == m_randrEvents + XCB_RANDR_NOTIFY);
+}
+
+bool EventThread::Loop::act()
+{
+    if (std::exchange(m_rowsDirty, false)) {
+        applyRows(m_owner.readRows(m_x));
+        return true;
+    }
+    // Launches before activations: a new application's first window is often focused at once.
+    if (std::exchange(m_clientsDirty, false)) {
+        qCDebug(lcX11) << "client list changed";
+        if (m_callbacks.clientsChanged)
+            m_callbacks.clientsChanged(m_x);
+        return true;
+    }
+    if (!m_activeRoots.empty()) {
+        readActiveWindows();
+        return true;
+    }
+    if (m_held && Clock::now() >= m_held->until) {
+        release("the window asked for never became active");
+        return true;
+    }
+    if (std::exchange(m_pointerDirty, false)) {
+        readPointer();
+        return true;
+    }
+    return false;
+}
+
+void EventThread::Loop::applyRows(const std::vector<Row>& next)
+{
+    const bool newManager = std::ranges::any_of(next, [this](const Row& row) {
+        return row.managed && std::size_t(row.screen) < m_rows.size() && m_rows[std::size_t(row.screen)].check != row.check;
+    });
+    if (newManager) {
+        qCDebug(lcX11) << "another window manager took over";
+        if (m_callbacks.windowManagerChanged)
+            m_callbacks.windowManagerChanged();
+    }
+    // Watched again only when a check window changed or ended: a switch waits for no round trip.
+    const bool checksChanged = std::exchange(m_checkEnded, false) || !sameChecks(m_rows, next);
+    const bool spacesChanged = !sameSpaces(m_rows, next);
+    const bool currentChanged = !sameCurrent(m_rows, next);
+    m_rows = next;
+    if (checksChanged && !watchCheckWindows(m_x, m_rows))
+        m_rowsDirty = true;
+    if (!spacesChanged)
+        return;
+    release("another change came"); // one held before goes first
+    if (currentChanged && m_requested && Clock::now() - m_requested->at < kRequestLasts && m_callbacks.showsRequested
+        && m_callbacks.showsRequested(m_x, m_requested->window, m_rows)) {
+        hold(m_requested->window);
+    } else if (m_callbacks.rowsChanged) {
+        qCDebug(lcX11) << "desktops changed" << (currentChanged ? "(the one shown too)" : "");
+        m_callbacks.rowsChanged(m_rows, currentChanged);
+    }
+    m_requested.reset();
+}
+
+void EventThread::Loop::readActiveWindows()
+{
+    const std::vector<xcb_window_t> roots = std::exchange(m_activeRoots, {});
+    const std::vector<xcb_window_t> raised = std::exchange(m_raisedRoots, {});
+    std::vector<Callbacks::Active> reads;
+    for (xcb_window_t root : roots) {
+        if (!m_callbacks.activeWindowChanged)
+            continue;
+        const bool raisedSince = std::ranges::find(raised, root) != raised.end();
+        reads.push_back(m_callbacks.activeWindowChanged(m_x, root, raisedSince));
+        qCDebug(lcX11) << "root" << Qt::hex << root << "active window read:" << reads.back().window
+                       << (raisedSince ? "(a raise was asked for since)" : "");
+    }
+    // The active window was read as it is now, maybe ahead of events still queued: a desktop
+    // change the window manager made before it is reported first, as the change it followed.
+    applyRows(m_owner.readRows(m_x));
+    for (const auto& read : reads) {
+        if (read.report) {
+            qCDebug(lcX11) << "active window" << Qt::hex << read.window << "reported";
+            read.report();
+        }
+        if (m_held && read.window == m_held->window)
+            release("the window asked for became active");
+    }
+}
+
+void EventThread::Loop::readPointer()
+{
+    const int now = pointerScreen(m_x);
+    if (now == m_pointer)
+        return;
+    qCDebug(lcX11) << "pointer moved to screen" << now;
+    m_pointer = now;
+    if (m_callbacks.pointerScreenChanged)
+        m_callbacks.pointerScreenChanged(now);
+}
+
+void EventThread::Loop::screensChanged(bool layout)
+{
+    if (layout)
+        qCDebug(lcX11) << "screens changed";
+    if (m_callbacks.screensChanged)
+        m_callbacks.screensChanged(layout);
+}
+
+void EventThread::Loop::hold(const xcb_window_t window)
+{
+    qCDebug(lcX11) << "desktop change held until window" << Qt::hex << window << "becomes active";
+    m_held = Held{m_rows, window, Clock::now() + kHoldLasts};
+}
+
+void EventThread::Loop::release(const char* why)
+{
+    if (!m_held)
+        return;
+    const std::vector<Row> changed = std::move(m_held->rows);
+    m_held.reset();
+    qCDebug(lcX11) << "held desktop change released:" << why;
+    if (m_callbacks.rowsChanged)
+        m_callbacks.rowsChanged(changed, true);
+}
+
+EventThread::Loop::Woken EventThread::Loop::sleep()
+{
+    pollfd fds[2] = {{xcb_get_file_descriptor(m_x.get()), POLLIN, 0}, {m_owner.m_wake, POLLIN, 0}};
+    int timeout = -1;
+    if (m_held) {
+        using namespace std::chrono;
+        timeout = int(std::max<std::int64_t>(0, duration_cast<milliseconds>(m_held->until - Clock::now()).count() + 1));
+    }
+    if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
+        return Woken::failed;
+    return fds[1].revents & POLLIN ? Woken::stop : Woken::event;
+}
+
+void EventThread::Loop::serverGone()
+{
+    qCDebug(lcX11) << "the X server went away";
+    m_owner.m_running = false;
+    for (Row& row : m_rows) {
+        const int screen = row.screen;
+        row = Row{};
+        row.screen = screen;
+    }
+    if (m_callbacks.rowsChanged)
+        m_callbacks.rowsChanged(m_rows, true);
+}
 
 EventThread::EventThread(QByteArray display, Callbacks callbacks)
     : m_display(std::move(display)), m_callbacks(std::move(callbacks))
@@ -94,266 +525,20 @@ bool EventThread::start()
         m_callbacks.started(*x, rows);
     m_running = true;
     m_x = std::move(x);
-    m_thread = std::thread([this, rows = std::move(rows), pointer]() mutable { run(m_x.get(), std::move(rows), pointer); });
+    m_thread = std::thread([this, rows = std::move(rows), pointer]() mutable {
+        pthread_setname_np(pthread_self(), "lumivast.x11");
+        Loop(*this, std::move(rows), pointer).run();
+    });
     return true;
 }
 
-bool EventThread::watchCheckWindows(XConnection& x, const std::vector<Row>& rows)
+std::vector<Row> EventThread::readRows(XConnection& x) const
 {
-    // The check window's end is how a window manager that is killed shows it leaves. One that ended
-    // between the read and this selection sends nothing, so a managed row whose window is gone by now
-    // says the rows must be read again.
-    std::vector<std::pair<bool, xcb_void_cookie_t>> selections;
-    for (const Row& row : rows) {
-        if (row.check != 0) {
-            const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            selections.emplace_back(row.managed, xcb_change_window_attributes_checked(x.get(), row.check, XCB_CW_EVENT_MASK, &mask));
-        }
-    }
-    bool watched = true;
-    for (const auto& [managed, cookie] : selections) {
-        Reply<xcb_generic_error_t> error(xcb_request_check(x.get(), cookie));
-        if (error && managed)
-            watched = false;
-    }
-    return watched;
-}
-
-void EventThread::run(XConnection* x, std::vector<Row> rows, int pointer)
-{
-    const Atoms& a = x->atoms();
-    const xcb_atom_t ownNamesMark = x->atom(kOwnNamesMark);
-
-    auto isRoot = [&x](xcb_window_t window) {
-        for (std::size_t s = 0; s < x->screens().size(); ++s) {
-            if (x->root(int(s)) == window)
-                return true;
-        }
-        return false;
-    };
-
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(x->get(), &xcb_randr_id);
-    const std::uint8_t randrEvents = randr && randr->present ? randr->first_event : 0;
-    auto screensChanged = [this](bool layout) {
-        if (m_callbacks.screensChanged)
-            m_callbacks.screensChanged(layout);
-    };
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(x->get(), &xcb_input_id);
-    const std::uint8_t xinputOpcode = xinput && xinput->present ? xinput->major_opcode : 0;
-
-    bool rowsDirty = false;
-    bool pointerDirty = false;
-    bool clientsDirty = false;
-    bool checkEnded = false; // a check window ended: one of the same id may stand in its place, not yet watched
-    std::vector<xcb_window_t> activeRoots;
-    std::vector<xcb_window_t> raisedRoots; // of those, the ones announced before a raise was asked for
-    const xcb_atom_t restack = x->atom("_NET_RESTACK_WINDOW");
-    struct Request {
-        xcb_window_t window;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::optional<Request> requested; // the last window a client asked to be active
-    // A change of the desktop shown made for a window asked to be active: the window manager makes it
-    // active next, and the activation, which caused the change, is reported first.
-    struct Held {
-        std::vector<Row> rows;
-        xcb_window_t window;
-        std::chrono::steady_clock::time_point until;
-    };
-    std::optional<Held> held;
-    const auto release = [&] {
-        if (!held)
-            return;
-        const std::vector<Row> changed = std::move(held->rows);
-        held.reset();
-        if (m_callbacks.rowsChanged)
-            m_callbacks.rowsChanged(changed, true);
-    };
-    for (;;) {
-        // Replies read below queue the events that arrive meanwhile: drain before sleeping.
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(x->get())) {
-            Reply<xcb_generic_event_t> event(raw);
-            switch (event->response_type & 0x7f) {
-            case XCB_KEY_PRESS:
-            case XCB_ENTER_NOTIFY:
-            case XCB_LEAVE_NOTIFY:
-            case XCB_MAPPING_NOTIFY:
-            case XCB_GE_GENERIC:
-            case XCB_CLIENT_MESSAGE:
-                break; // input, or a request: no window changed yet
-            default:
-                if (m_callbacks.listingChanged)
-                    m_callbacks.listingChanged();
-                break;
-            }
-            switch (event->response_type & 0x7f) {
-            case XCB_PROPERTY_NOTIFY: {
-                const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(raw);
-                // Names too: where the window manager names its desktops itself, they are known by those names.
-                if (isRoot(e->window)
-                    && (e->atom == a.supportingWmCheck || e->atom == a.numberOfDesktops || e->atom == a.currentDesktop
-                        || e->atom == a.desktopNames || e->atom == ownNamesMark))
-                    rowsDirty = true;
-                if (isRoot(e->window) && e->atom == a.currentDesktop && m_callbacks.currentDesktopNotified)
-                    m_callbacks.currentDesktopNotified();
-                if (isRoot(e->window) && e->atom == a.numberOfDesktops && m_callbacks.desktopCountWritten)
-                    m_callbacks.desktopCountWritten();
-                if (isRoot(e->window) && e->atom == a.clientList)
-                    clientsDirty = true;
-                if (isRoot(e->window) && e->atom == a.desktopNames && m_callbacks.desktopNamesChanged)
-                    m_callbacks.desktopNamesChanged();
-                if (isRoot(e->window) && e->atom == a.activeWindow
-                    && std::find(activeRoots.begin(), activeRoots.end(), e->window) == activeRoots.end())
-                    activeRoots.push_back(e->window);
-                if (isRoot(e->window) && (e->atom == a.workarea || e->atom == a.currentDesktop))
-                    screensChanged(false);
-                if (!isRoot(e->window)
-                    && (e->atom == a.wmPid || e->atom == XCB_ATOM_WM_CLASS || e->atom == a.wmWindowType || e->atom == a.wmDesktop
-                        || e->atom == a.wmIcon)
-                    && m_callbacks.windowFactsChanged)
-                    m_callbacks.windowFactsChanged(e->window, false);
-                break;
-            }
-            case XCB_CONFIGURE_NOTIFY:
-                if (isRoot(reinterpret_cast<xcb_configure_notify_event_t*>(raw)->window))
-                    screensChanged(true);
-                break;
-            case XCB_DESTROY_NOTIFY: {
-                const auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(raw);
-                if (e->event != e->window)
-                    break; // the root's copy of a top-level window's end; watched windows report their own
-                rowsDirty = true;
-                checkEnded = checkEnded || std::any_of(rows.begin(), rows.end(), [e](const Row& r) { return r.check == e->window; });
-                if (m_callbacks.windowFactsChanged)
-                    m_callbacks.windowFactsChanged(e->window, true);
-                break;
-            }
-            case XCB_ENTER_NOTIFY:
-            case XCB_LEAVE_NOTIFY:
-                pointerDirty = true;
-                break;
-            case XCB_KEY_PRESS:
-                if (m_callbacks.keyPressed) {
-                    const auto* e = reinterpret_cast<xcb_key_press_event_t*>(raw);
-                    m_callbacks.keyPressed(e->detail, e->state);
-                }
-                break;
-            case XCB_CLIENT_MESSAGE: {
-                const auto* e = reinterpret_cast<xcb_client_message_event_t*>(raw);
-                if (e->type == a.activeWindow && e->format == 32 && !isRoot(e->window))
-                    requested = Request{e->window, std::chrono::steady_clock::now()};
-                if (e->type == restack && !isRoot(e->window))
-                    raisedRoots = activeRoots;
-                break;
-            }
-            case XCB_MAPPING_NOTIFY:
-                if (m_callbacks.keyboardMappingChanged)
-                    m_callbacks.keyboardMappingChanged();
-                break;
-            case XCB_GE_GENERIC: {
-                const auto* e = reinterpret_cast<xcb_input_raw_button_press_event_t*>(raw);
-                if (xinputOpcode && e->extension == xinputOpcode && m_callbacks.rawPointer)
-                    m_callbacks.rawPointer(e->event_type, e->detail);
-                break;
-            }
-            default:
-                if (randrEvents && ((event->response_type & 0x7f) == randrEvents + XCB_RANDR_SCREEN_CHANGE_NOTIFY
-                                    || (event->response_type & 0x7f) == randrEvents + XCB_RANDR_NOTIFY))
-                    screensChanged(true);
-                break;
-            }
-        }
-        if (x->broken())
-            break;
-        const auto applyRows = [&](const std::vector<Row>& next) {
-            const bool newManager = std::any_of(next.begin(), next.end(), [&rows](const Row& row) {
-                return row.managed && std::size_t(row.screen) < rows.size() && rows[std::size_t(row.screen)].check != row.check;
-            });
-            if (newManager && m_callbacks.windowManagerChanged)
-                m_callbacks.windowManagerChanged();
-            // Watched again only when a check window changed or ended: a switch waits for no round trip.
-            const bool checksChanged = std::exchange(checkEnded, false) || !sameChecks(rows, next);
-            const bool spacesChanged = !sameSpaces(rows, next);
-            const bool currentChanged = !sameCurrent(rows, next);
-            rows = next;
-            if (checksChanged && !watchCheckWindows(*x, rows))
-                rowsDirty = true;
-            if (!spacesChanged)
-                return;
-            release(); // one held before goes first
-            const auto now = std::chrono::steady_clock::now();
-            if (currentChanged && requested && now - requested->at < kRequestLasts && m_callbacks.showsRequested
-                && m_callbacks.showsRequested(*x, requested->window, rows))
-                held = Held{rows, requested->window, now + kHoldLasts};
-            else if (m_callbacks.rowsChanged)
-                m_callbacks.rowsChanged(rows, currentChanged);
-            requested.reset();
-        };
-        if (rowsDirty) {
-            rowsDirty = false;
-            applyRows(readRows(*x));
-            continue;
-        }
-        // Launches before activations: a new application's first window is often focused at once.
-        if (clientsDirty) {
-            clientsDirty = false;
-            if (m_callbacks.clientsChanged)
-                m_callbacks.clientsChanged(*x);
-            continue;
-        }
-        if (!activeRoots.empty()) {
-            const std::vector<xcb_window_t> roots = std::exchange(activeRoots, {});
-            const std::vector<xcb_window_t> raised = std::exchange(raisedRoots, {});
-            std::vector<EventThread::Callbacks::Active> reads;
-            for (xcb_window_t root : roots) {
-                if (m_callbacks.activeWindowChanged)
-                    reads.push_back(m_callbacks.activeWindowChanged(*x, root, std::ranges::find(raised, root) != raised.end()));
-            }
-            // The active window was read as it is now, maybe ahead of events still queued: a desktop
-            // change the window manager made before it is reported first, as the change it followed.
-            applyRows(readRows(*x));
-            for (const auto& read : reads) {
-                if (read.report)
-                    read.report();
-                if (held && read.window == held->window)
-                    release();
-            }
-            continue;
-        }
-        if (held && std::chrono::steady_clock::now() >= held->until) {
-            release(); // the window never became active
-            continue;
-        }
-        if (pointerDirty) {
-            pointerDirty = false;
-            const int now = pointerScreen(*x);
-            if (now != pointer) {
-                pointer = now;
-                if (m_callbacks.pointerScreenChanged)
-                    m_callbacks.pointerScreenChanged(now);
-            }
-            continue;
-        }
-        pollfd fds[2] = {{xcb_get_file_descriptor(x->get()), POLLIN, 0}, {m_wake, POLLIN, 0}};
-        int timeout = -1;
-        if (held) {
-            using namespace std::chrono;
-            timeout = int(std::max<std::int64_t>(0, duration_cast<milliseconds>(held->until - steady_clock::now()).count() + 1));
-        }
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents & POLLIN)
-            return;
-    }
-    // The server went away: so did every window manager on it.
-    m_running = false;
-    for (Row& row : rows) {
-        const int screen = row.screen;
-        row = Row{};
-        row.screen = screen;
-    }
-    if (m_callbacks.rowsChanged)
-        m_callbacks.rowsChanged(rows, true);
+    std::vector<Row> rows = x11::readRows(x);
+    qCDebug(lcX11).noquote() << "rows read:" << rowsText(rows);
+    if (m_callbacks.rowsRead)
+        m_callbacks.rowsRead(rows);
+    return rows;
 }
 
 } // namespace lumivast::x11

@@ -54,6 +54,9 @@ public:
         std::function<void()> currentDesktopNotified;
         // A root's number of desktops was written, to the same number too: only a window manager writes it.
         std::function<void()> desktopCountWritten;
+        // Each read of the rows, before the check windows they name are watched: a window manager may end
+        // just then, as a test makes one do.
+        std::function<void(const std::vector<Row>& rows)> rowsRead;
     };
 
     // How long a request for an active window can still be the cause of a change of the desktop shown,
@@ -72,11 +75,11 @@ public:
     bool running() const { return m_running; }
     // The connection this thread reads; key grabs made on it report here. Valid while the thread object lives.
     XConnection* connection() const { return m_x.get(); }
+    std::thread::id id() const { return m_thread.get_id(); }
 
 private:
-    void run(XConnection* x, std::vector<Row> rows, int pointer);
-    // False when a managed row's check window is already gone.
-    bool watchCheckWindows(XConnection& x, const std::vector<Row>& rows);
+    class Loop; // what the thread keeps between events, and the rules it acts by
+    std::vector<Row> readRows(XConnection& x) const;
 
     QByteArray m_display;
     Callbacks m_callbacks;

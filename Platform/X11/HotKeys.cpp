@@ -61,11 +61,13 @@ std::expected<HotKeyRef, HotKeyError> X11HotKeys::registerHotKey(quint32 keyCode
 
 bool X11HotKeys::unregisterHotKey(HotKeyRef ref)
 {
+    // Asked before the lock is taken, as registering does: reaching the display may start the event thread.
+    XConnection* events = m_session->eventConnection();
     std::lock_guard lock(m_mutex);
     const auto it = m_registrations.find(ref);
     if (it == m_registrations.end())
         return false;
-    if (XConnection* events = m_session->eventConnection())
+    if (events)
         ungrab(*events, it->second);
     m_registrations.erase(it);
     return true;

@@ -44,9 +44,28 @@ Session::~Session()
 
 std::shared_ptr<XConnection> Session::connection()
 {
-    std::lock_guard lock(m_connectionMutex);
-    if (m_requests && !m_requests->broken())
-        return m_requests;
+    std::unique_ptr<EventThread> ended;
+    {
+        std::lock_guard lock(m_connectionMutex);
+        if (!m_requests || m_requests->broken()) {
+            if (!reopen())
+                return nullptr;
+        }
+        // An event thread whose server went may be the caller, from its last callback: it is left to return.
+        if (m_startingEvents || (m_events && (m_events->running() || m_events->id() == std::this_thread::get_id())))
+            return m_requests;
+        // The old thread is joined and the new one started outside the lock: the old one may still be in a
+        // callback that takes it, and the new one's first read runs callbacks too.
+        ended = std::move(m_events);
+        m_endingEvents = ended ? ended->id() : std::thread::id();
+        m_startingEvents = true;
+    }
+    ended.reset(); // its server went: it has returned, or is on its way out
+    return startEvents();
+}
+
+bool Session::reopen()
+{
     const QString display = QString::fromLocal8Bit(m_display.isEmpty() ? qgetenv("DISPLAY") : m_display);
     if (m_requests) {
         qCWarning(lcX11).noquote() << "lost the connection to X display" << display;
@@ -59,144 +78,166 @@ std::shared_ptr<XConnection> Session::connection()
             qCWarning(lcX11).noquote() << QStringLiteral("cannot reach X display %1; trying again at each request").arg(display);
         m_unreachableSaid = true;
         m_lost = true;
-        return nullptr;
+        return false;
     }
     if (std::exchange(m_lost, false))
         qCInfo(lcX11).noquote() << "X display" << display << "is reachable again";
     m_unreachableSaid = false;
-    if (!m_events || !m_events->running()) {
-        // The thread never holds the session: the session's end joins it first.
-        EventThread::Callbacks callbacks;
-        callbacks.rowsChanged = [this](const std::vector<Row>& rows, bool currentChanged) { rowsChanged(rows, currentChanged); };
-        callbacks.pointerScreenChanged = [this](int) { announce(kPointerScreenChanged); };
-        callbacks.keyPressed = [this](xcb_keycode_t key, std::uint16_t state) {
-            std::function<void(xcb_keycode_t, std::uint16_t)> handler;
-            {
-                std::lock_guard lock(m_keyMutex);
-                handler = m_keyPressed;
-            }
-            if (handler)
-                handler(key, state);
-        };
-        callbacks.keyboardMappingChanged = [this] {
-            ++m_keyboardGeneration;
-            std::function<void()> handler;
-            {
-                std::lock_guard lock(m_keyMutex);
-                handler = m_mappingChanged;
-            }
-            if (handler)
-                handler();
-        };
-        callbacks.started = [this](XConnection& x, const std::vector<Row>& rows) {
-            {
-                std::lock_guard lock(m_rowsMutex);
-                m_rows = rows;
-            }
-            watchClients(x);
-            ++m_listingGeneration;
-            m_applications.reset(x);
-            writePreferences(rows);
-        };
-        callbacks.clientsChanged = [this](XConnection& x) {
-            watchClients(x);
-            // New windows are watched from here on: a listing read before may have missed their changes.
-            ++m_listingGeneration;
-            clientsChanged(x);
-        };
-        callbacks.listingChanged = [this] { ++m_listingGeneration; };
-        callbacks.windowFactsChanged = [this](xcb_window_t window, bool ended) {
-            forgetFacts(ended ? std::optional<xcb_window_t>(window) : std::nullopt);
-        };
-        const auto rootChanged = [this](RootChange change) {
-            std::weak_ptr<Session> weak = weak_from_this();
-            scheduler().post([weak, change] {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                std::vector<std::function<void(RootChange)>> handlers;
-                {
-                    std::lock_guard lock(self->m_rootMutex);
-                    handlers = self->m_rootHandlers;
-                }
-                for (const auto& handler : handlers)
-                    handler(change);
-            });
-        };
-        callbacks.windowManagerChanged = [rootChanged] { rootChanged(RootChange::windowManager); };
-        callbacks.desktopNamesChanged = [rootChanged] { rootChanged(RootChange::desktopNames); };
-        callbacks.currentDesktopNotified = [this] { ++m_currentDesktopChanges; };
-        callbacks.desktopCountWritten = [this] { ++m_desktopCountWrites; };
-        callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root, bool raisedSince) -> EventThread::Callbacks::Active {
-            // Counted before the read: a focus given while it is reported later is the later word.
-            const std::uint64_t notes = focusNotes();
-            auto activation = m_applications.activeWindowChanged(x, root);
-            if (!activation)
-                return {};
-            const bool noteFocus = activation->windowChanged && !raisedSince;
-            return {activation->window,
-                    [this, activation = *activation, noteFocus, notes] { reportActivation(activation, noteFocus, notes); }};
-        };
-        callbacks.showsRequested = [](XConnection& x, xcb_window_t window, const std::vector<Row>& rows) {
-            return ApplicationWatch::shows(x, window, rows);
-        };
-        callbacks.rawPointer = [this](std::uint16_t type, std::uint32_t detail) {
-            std::function<void(std::uint16_t, std::uint32_t)> handler;
-            {
-                std::lock_guard lock(m_pointerMutex);
-                handler = m_pointerHandler;
-            }
-            if (handler)
-                handler(type, detail);
-        };
-        callbacks.screensChanged = [this](bool layout) {
-            ++m_screensGeneration;
-            if (layout)
-                postWorkspaceEvent(WorkspaceEvent::ScreenParametersDidChange);
-        };
-        m_watchingScreens = false;
-        ++m_screensGeneration;
-        ++m_keyboardGeneration;
+    return true;
+}
+
+std::shared_ptr<XConnection> Session::startEvents()
+{
+    m_watchingScreens = false;
+    ++m_screensGeneration;
+    ++m_keyboardGeneration;
+    {
+        // A new thread watches no window yet.
+        std::lock_guard facts(m_factsMutex);
+        m_watchingClients = false;
+        m_watchedClients.clear();
+        m_facts.clear();
+        m_places.clear();
+        ++m_factsGeneration;
+    }
+    {
+        std::lock_guard lock(m_rowsMutex);
+        m_rows.reset();
+    }
+    auto thread = std::make_unique<EventThread>(m_display, eventCallbacks());
+    const bool started = thread->start();
+    qCDebug(lcX11) << (started ? "event thread started" : "event thread could not reach the display");
+    if (started) {
+        m_watchingScreens = true;
         {
-            // A new thread watches no window yet.
             std::lock_guard facts(m_factsMutex);
-            m_watchingClients = false;
-            m_watchedClients.clear();
-            m_facts.clear();
-            m_places.clear();
-            ++m_factsGeneration;
+            m_watchingClients = true;
         }
-        m_events.reset(); // a thread whose server went away has returned already
+        // A new server knows nothing of what the last one was asked to send.
+        bool pointerWanted = false;
+        {
+            std::lock_guard lock(m_pointerMutex);
+            pointerWanted = bool(m_pointerHandler);
+        }
+        if (pointerWanted)
+            selectRawPointer(*thread->connection(), true);
+    }
+    std::shared_ptr<XConnection> requests;
+    {
+        std::lock_guard lock(m_connectionMutex);
+        if (started)
+            m_events = std::move(thread);
+        m_startingEvents = false;
+        m_endingEvents = {};
+        requests = m_requests;
+    }
+    m_eventsStarted.notify_all();
+    return requests;
+}
+
+EventThread::Callbacks Session::eventCallbacks()
+{
+    // The thread never holds the session: the session's end joins it first.
+    EventThread::Callbacks callbacks;
+    callbacks.rowsChanged = [this](const std::vector<Row>& rows, bool currentChanged) { rowsChanged(rows, currentChanged); };
+    callbacks.pointerScreenChanged = [this](int) { announce(kPointerScreenChanged); };
+    callbacks.keyPressed = [this](xcb_keycode_t key, std::uint16_t state) {
+        std::function<void(xcb_keycode_t, std::uint16_t)> handler;
+        {
+            std::lock_guard lock(m_keyMutex);
+            handler = m_keyPressed;
+        }
+        if (handler)
+            handler(key, state);
+    };
+    callbacks.keyboardMappingChanged = [this] {
+        ++m_keyboardGeneration;
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(m_keyMutex);
+            handler = m_mappingChanged;
+        }
+        if (handler)
+            handler();
+    };
+    callbacks.started = [this](XConnection& x, const std::vector<Row>& rows) {
         {
             std::lock_guard lock(m_rowsMutex);
-            m_rows.reset();
+            m_rows = rows;
         }
-        auto thread = std::make_unique<EventThread>(m_display, std::move(callbacks));
-        if (thread->start()) {
-            m_events = std::move(thread);
-            m_watchingScreens = true;
+        watchClients(x);
+        ++m_listingGeneration;
+        m_applications.reset(x);
+        writePreferences(rows);
+    };
+    callbacks.clientsChanged = [this](XConnection& x) {
+        watchClients(x);
+        // New windows are watched from here on: a listing read before may have missed their changes.
+        ++m_listingGeneration;
+        clientsChanged(x);
+    };
+    callbacks.listingChanged = [this] { ++m_listingGeneration; };
+    callbacks.windowFactsChanged = [this](xcb_window_t window, bool ended) {
+        forgetFacts(ended ? std::optional<xcb_window_t>(window) : std::nullopt);
+    };
+    const auto rootChanged = [this](RootChange change) {
+        std::weak_ptr<Session> weak = weak_from_this();
+        scheduler().post([weak, change] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            std::vector<std::function<void(RootChange)>> handlers;
             {
-                std::lock_guard facts(m_factsMutex);
-                m_watchingClients = true;
+                std::lock_guard lock(self->m_rootMutex);
+                handlers = self->m_rootHandlers;
             }
-            // A new server knows nothing of what the last one was asked to send.
-            bool pointerWanted = false;
-            {
-                std::lock_guard lock(m_pointerMutex);
-                pointerWanted = bool(m_pointerHandler);
-            }
-            if (pointerWanted)
-                selectRawPointer(*m_events->connection(), true);
+            for (const auto& handler : handlers)
+                handler(change);
+        });
+    };
+    callbacks.windowManagerChanged = [rootChanged] { rootChanged(RootChange::windowManager); };
+    callbacks.desktopNamesChanged = [rootChanged] { rootChanged(RootChange::desktopNames); };
+    callbacks.currentDesktopNotified = [this] { ++m_currentDesktopChanges; };
+    callbacks.desktopCountWritten = [this] { ++m_desktopCountWrites; };
+    callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root, bool raisedSince) -> EventThread::Callbacks::Active {
+        // Counted before the read: a focus given while it is reported later is the later word.
+        const std::uint64_t notes = focusNotes();
+        auto activation = m_applications.activeWindowChanged(x, root);
+        if (!activation)
+            return {};
+        const bool noteFocus = activation->windowChanged && !raisedSince;
+        return {activation->window,
+                [this, activation = *activation, noteFocus, notes] { reportActivation(activation, noteFocus, notes); }};
+    };
+    callbacks.showsRequested = [](XConnection& x, xcb_window_t window, const std::vector<Row>& rows) {
+        return ApplicationWatch::shows(x, window, rows);
+    };
+    callbacks.rawPointer = [this](std::uint16_t type, std::uint32_t detail) {
+        std::function<void(std::uint16_t, std::uint32_t)> handler;
+        {
+            std::lock_guard lock(m_pointerMutex);
+            handler = m_pointerHandler;
         }
-    }
-    return m_requests;
+        if (handler)
+            handler(type, detail);
+    };
+    callbacks.screensChanged = [this](bool layout) {
+        ++m_screensGeneration;
+        if (layout)
+            postWorkspaceEvent(WorkspaceEvent::ScreenParametersDidChange);
+    };
+    return callbacks;
 }
 
 XConnection* Session::eventConnection()
 {
     if (!connection())
         return nullptr;
-    std::lock_guard lock(m_connectionMutex);
+    std::unique_lock lock(m_connectionMutex);
+    // Another caller may be starting the thread: its connection is the one to grab keys on.
+    // Another caller may be starting the thread, whose connection is the one to grab on; the thread it
+    // replaces, in its last callback, must not wait for that.
+    m_eventsStarted.wait(lock, [this] { return !m_startingEvents || m_endingEvents == std::this_thread::get_id(); });
     return m_events ? m_events->connection() : nullptr;
 }
 
@@ -369,8 +410,10 @@ void Session::reportActivation(const ApplicationWatch::Activation& activation, b
     // Only a change, and none a raise came after: a late read would undo a focus given to another window since.
     if (noteFocus)
         noteFocusedWindowUnlessNotedSince(activation.application.pid, activation.window, notes);
-    if (m_applications.reported(activation))
+    if (m_applications.reported(activation)) {
+        qCDebug(lcX11) << "application" << activation.application.pid << "announced as active";
         postApplicationEvent(WorkspaceEvent::DidActivateApplication, activation.application);
+    }
 }
 
 void Session::watchClients(XConnection& x)

@@ -13,11 +13,13 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace lumivast::x11 {
@@ -124,6 +126,10 @@ public:
 
 private:
     Session(QByteArray display, Scheduler& fallbackScheduler);
+    bool reopen(); // under m_connectionMutex
+    // The connection's event thread, started afresh; the request connection. Never under a lock.
+    std::shared_ptr<XConnection> startEvents();
+    EventThread::Callbacks eventCallbacks();
     bool eventsRunning();
     void rowsChanged(const std::vector<Row>& rows, bool currentChanged);
     void writePreferences(const std::vector<Row>& rows);
@@ -144,12 +150,22 @@ private:
         std::function<void(const RunningApplication&)> application;
     };
 
+    // Lock order. Each mutex below is taken alone: none is taken under another, no callback or handler runs
+    // under one (it is copied out first), and no thread is joined or started under one. Outside the session,
+    // X11HotKeys' lock is held while it sets the key handlers (m_keyMutex) and asks for connections; a
+    // Lifetime's lock is held around a guarded hot-key call, which takes that lock. XConnection's atom lock is
+    // the innermost of all. The order, outermost first: Lifetime, X11HotKeys, the session's, XConnection's.
     QByteArray m_display;
     std::mutex m_connectionMutex;
     std::shared_ptr<XConnection> m_requests;
     bool m_lost = false;            // the display went, or was not reached: reaching it is news
     bool m_unreachableSaid = false; // that it cannot be reached was logged this time
     std::unique_ptr<EventThread> m_events;
+    // One caller starts a thread at a time, without the lock; eventConnection() waits for it,
+    // except on the thread it replaces, which must return first.
+    bool m_startingEvents = false;
+    std::thread::id m_endingEvents;
+    std::condition_variable m_eventsStarted;
     std::mutex m_schedulerMutex;
     Scheduler* m_scheduler;
     std::mutex m_registrationMutex;

@@ -1,3 +1,3 @@
 #include "Platform/X11/X11Log.h"
 
-Q_LOGGING_CATEGORY(lcX11, "lumivast.x11")
+Q_LOGGING_CATEGORY(lcX11, "lumivast.x11", QtInfoMsg)

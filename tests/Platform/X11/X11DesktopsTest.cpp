@@ -6,11 +6,13 @@
 #include "Platform/SystemParts.h"
 #include "Platform/X11/Desktops.h"
 #include "Platform/X11/EventThread.h"
+#include "Platform/X11/Session.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 
 using namespace lumivast;
@@ -155,6 +157,54 @@ TEST(X11WithoutDisplay, AnswersAsAnUnhealthyWindowServer)
     Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
 }
 
+// The event thread tells of its server's end through the Spaces notification. A procedure that asks for the
+// display then, once a server is back on it, is answered from that thread, and the thread is replaced once it
+// has returned: it is not joined from within itself.
+TEST(X11ServerBack, ANotificationOfTheServersEndThatAsksForTheDisplayIsAnswered)
+{
+    QString problem;
+    auto server = XServer::start({QStringLiteral("640x480x24")}, &problem);
+    if (!server)
+        LUMIVAST_X11_UNAVAILABLE(problem);
+    const QByteArray display = server->display();
+    VirtualScheduler scheduler;
+    const auto session = x11::Session::create(display, scheduler);
+    const auto first = session->connection();
+    ASSERT_TRUE(first);
+    struct Context {
+        x11::Session* session;
+        std::atomic<bool> armed{true};
+        std::promise<void> entered, go, answered;
+        std::shared_ptr<x11::XConnection> answer;
+    } context{session.get()};
+    const auto proc = [](std::uint32_t, void*, std::size_t, void* data) {
+        auto* c = static_cast<Context*>(data);
+        if (!c->armed.exchange(false))
+            return;
+        c->entered.set_value();
+        c->go.get_future().wait();
+        c->answer = c->session->connection();
+        c->answered.set_value();
+    };
+    ASSERT_TRUE(session->addNotifyProc(proc, x11::Session::kSpacesChanged, &context));
+
+    server.reset();
+    ASSERT_EQ(context.entered.get_future().wait_for(10s), std::future_status::ready) << "the server's end was not told";
+    // The request connection has seen the end too, and a server is back on the display.
+    x11::Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(first->get(), xcb_get_input_focus(first->get()), nullptr));
+    ASSERT_TRUE(first->broken());
+    server = XServer::start({QStringLiteral("640x480x24")}, &problem, display);
+    ASSERT_TRUE(server) << problem.toStdString();
+    context.go.set_value();
+    ASSERT_EQ(context.answered.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(context.answer);
+    EXPECT_FALSE(context.answer->broken());
+
+    // Asked from here, the thread whose server went is replaced by one that watches the new server.
+    ASSERT_TRUE(session->connection());
+    EXPECT_TRUE(session->knownRows().has_value());
+}
+
 // A server of its own, first with no window manager at all.
 class X11WithoutWindowManagerTest : public SpacesTest<X11PlatformTest> {
 protected:
@@ -217,8 +267,6 @@ TEST_F(X11WithoutWindowManagerTest, ReportsUnhealthyThenPicksUpAWindowManagerTha
     EXPECT_EQ(parts.whyNoDesktops(), QStringLiteral("No window manager is running."));
 }
 
-// A window manager that ends just after the event thread read it as running, before its check window is
-// watched: the end comes as no event on that window, and still the thread sees it gone.
 // Under sway or weston the X11 programs' desktop has no window manager with desktops: the compositor keeps
 // its workspaces to itself, and the message says so, in its name where the session gives one.
 TEST_F(X11WithoutWindowManagerTest, UnderAWaylandCompositorTheMessageSaysItKeepsItsWorkspacesToItself)
@@ -246,46 +294,57 @@ TEST_F(X11WithoutWindowManagerTest, UnderAWaylandCompositorTheMessageSaysItKeeps
         qunsetenv("XDG_CURRENT_DESKTOP");
 }
 
+// A window manager that ends just after the event thread read it as running, before its check window is
+// watched: the end comes as no event on that window, and still the thread sees it gone. Once at the thread's
+// first read, as it starts, and once at a read of a later change.
 TEST_F(X11WithoutWindowManagerTest, AWindowManagerThatEndsBeforeItsCheckWindowIsWatchedIsSeenGone)
 {
     if (!server)
         return;
-    Client ender(server->display());
-    std::mutex mutex;
-    std::vector<std::vector<x11::Row>> reported;
-    xcb_window_t check = 0;
-    x11::EventThread::Callbacks callbacks;
-    // Called once the new manager's rows are read and before their check windows are watched.
-    callbacks.windowManagerChanged = [&] {
-        xcb_destroy_window(ender.get(), check);
-        ender.sync();
-    };
-    callbacks.rowsChanged = [&](const std::vector<x11::Row>& rows, bool) {
-        std::lock_guard lock(mutex);
-        reported.push_back(rows);
-    };
-    const auto managedReported = [&](bool managed) {
-        std::lock_guard lock(mutex);
-        return std::any_of(reported.begin(), reported.end(), [&](const std::vector<x11::Row>& rows) {
-            return !rows.empty() && rows[0].managed == managed;
-        });
-    };
-    x11::EventThread thread(server->display(), std::move(callbacks));
-    ASSERT_TRUE(thread.start());
-
-    check = xcb_generate_id(client->get());
-    xcb_create_window(client->get(), XCB_COPY_FROM_PARENT, check, client->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, check, client->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW,
-                        32, 1, &check);
-    client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 2);
-    client->setRootCardinal("_NET_CURRENT_DESKTOP", 0);
-    client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check);
-    ASSERT_TRUE(client->waitUntil([&] { return managedReported(true); })) << "the window manager was never seen";
-    EXPECT_TRUE(client->waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return !reported.back().empty() && !reported.back()[0].managed;
-    })) << "a window manager that ended was still taken as running";
+    for (const bool runningAtStart : {true, false}) {
+        SCOPED_TRACE(runningAtStart ? "running as the thread starts" : "started later");
+        Client ender(server->display());
+        std::mutex mutex;
+        std::vector<std::vector<x11::Row>> seen; // the rows the thread started with, then each change it reported
+        const xcb_window_t check = xcb_generate_id(client->get());
+        std::atomic<bool> ended{false};
+        const auto record = [&](const std::vector<x11::Row>& rows) {
+            std::lock_guard lock(mutex);
+            seen.push_back(rows);
+        };
+        x11::EventThread::Callbacks callbacks;
+        callbacks.rowsRead = [&](const std::vector<x11::Row>& rows) {
+            if (!rows.empty() && rows[0].managed && !ended.exchange(true)) {
+                xcb_destroy_window(ender.get(), check);
+                ender.sync();
+            }
+        };
+        callbacks.started = [&](x11::XConnection&, const std::vector<x11::Row>& rows) { record(rows); };
+        callbacks.rowsChanged = [&](const std::vector<x11::Row>& rows, bool) { record(rows); };
+        xcb_create_window(client->get(), XCB_COPY_FROM_PARENT, check, client->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, check, client->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW,
+                            32, 1, &check);
+        client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 2);
+        client->setRootCardinal("_NET_CURRENT_DESKTOP", 0);
+        // The root's pointer to the check window comes last, alone: no later event makes the thread read again.
+        const auto runManager = [&] { client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check); };
+        if (runningAtStart)
+            runManager();
+        x11::EventThread thread(server->display(), std::move(callbacks));
+        ASSERT_TRUE(thread.start());
+        if (!runningAtStart)
+            runManager();
+        // Started later, it is reported as running first, from the read before it ended.
+        ASSERT_TRUE(client->waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return ended && (runningAtStart || std::ranges::any_of(seen, [](const auto& rows) { return rows.at(0).managed; }));
+        })) << "the window manager was never read as running";
+        EXPECT_TRUE(client->waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return !seen.empty() && !seen.back().empty() && !seen.back()[0].managed;
+        })) << "a window manager that ended was still taken as running";
+    }
 }
 
 // A window manager whose check window ends and comes back under the same id before the event thread reads the

@@ -125,7 +125,7 @@ void Child::stop()
 
 // ---- XServer ----
 
-std::unique_ptr<XServer> XServer::start(const QStringList& screens, QString* problem)
+std::unique_ptr<XServer> XServer::start(const QStringList& screens, QString* problem, const QByteArray& on)
 {
     // Servers are stopped while connections to them may still write (the shared one at exit, others mid-test);
     // xcb would then raise SIGPIPE and end the whole test executable instead of reporting a broken connection.
@@ -141,6 +141,8 @@ std::unique_ptr<XServer> XServer::start(const QStringList& screens, QString* pro
     }
     QStringList command{QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp"), QStringLiteral("-noreset")};
+    if (!on.isEmpty())
+        command.insert(1, QString::fromLatin1(on)); // still told through the descriptor once it is ready
     for (int i = 0; i < screens.size(); ++i)
         command << QStringLiteral("-screen") << QString::number(i) << screens[i];
     // The write end must survive exec in the child: a copy without close-on-exec.

@@ -50,8 +50,8 @@ private:
 // One Xvfb.
 class XServer {
 public:
-    // Null when Xvfb is missing or does not start; `problem` says why.
-    static std::unique_ptr<XServer> start(const QStringList& screens, QString* problem);
+    // Null when Xvfb is missing or does not start; `problem` says why. On a free display of its choosing, or on `on`.
+    static std::unique_ptr<XServer> start(const QStringList& screens, QString* problem, const QByteArray& on = {});
     QByteArray display() const { return m_display; }
 
 private:
