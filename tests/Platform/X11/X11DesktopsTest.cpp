@@ -15,6 +15,8 @@
 #include <future>
 #include <mutex>
 
+#include <unistd.h>
+
 using namespace lumivast;
 using namespace lumivast::test::x11;
 
@@ -162,8 +164,12 @@ TEST(X11WithoutDisplay, AnswersAsAnUnhealthyWindowServer)
 // has returned: it is not joined from within itself.
 TEST(X11ServerBack, ANotificationOfTheServersEndThatAsksForTheDisplayIsAnswered)
 {
+    // On a display far above those the other tests' servers take as they start, the lowest free one: none of
+    // them takes this one while it is down.
     QString problem;
-    auto server = XServer::start({QStringLiteral("640x480x24")}, &problem);
+    std::unique_ptr<XServer> server;
+    for (int tried = 0; tried < 5 && !server; ++tried)
+        server = XServer::start({QStringLiteral("640x480x24")}, &problem, ':' + QByteArray::number(500 + (::getpid() + tried) % 5000));
     if (!server)
         LUMIVAST_X11_UNAVAILABLE(problem);
     const QByteArray display = server->display();
