@@ -16,7 +16,6 @@
 #include <QtMath>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -298,16 +297,28 @@ QImage StatusBarController::badge(const QString& kind, const QString& subject, c
 QString StatusBarController::initials(const QString& name)
 {
     // Each word gives its first letter, a number all its digits; one word gives its first letters.
+    // Words end at white space, punctuation and symbols, a character outside the first plane
+    // taken whole; of each, the letters and digits are kept. No regular expression: this runs
+    // at launch, and one would bring its library's code and compiler into memory for it.
     QStringList words;
-    for (const QString& word : name.split(QRegularExpression(QStringLiteral("[\\s\\p{P}\\p{S}]+")), Qt::SkipEmptyParts)) {
-        QString kept;
-        for (const QChar c : word) {
-            if (c.isLetterOrNumber())
-                kept += c;
-        }
+    QString kept;
+    const auto endWord = [&] {
         if (!kept.isEmpty())
-            words << kept;
+            words << std::exchange(kept, QString());
+    };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+        if (space || QChar::isPunct(c) || QChar::isSymbol(c))
+            endWord();
+        else if (c < 0x10000 && QChar::isLetterOrNumber(c))
+            kept += QChar(c);
     }
+    endWord();
     QString wanted;
     if (words.size() == 1) {
         wanted = words.first().left(2);

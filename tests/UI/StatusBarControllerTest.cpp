@@ -269,7 +269,7 @@ TEST_F(StatusBarTest, InASquareSlotEachStyleShowsWhatItPicks)
     } names[] = {
         {"Mail", "Ma"}, {"Web Dev", "WD"}, {"Desktop 3", "D3"}, {"Desktop 12", ""}, {"Mail & Calendar", "MC"},
         {"Lumivast \u00B7 Xcode", "LX"}, {"  code  ", "co"}, {"\U0001F600 \u2014 !", ""}, {"\u00E9t\u00E9", "\u00E9t"},
-        {"Client: Northbrook Studio", "CN"},
+        {"Client: Northbrook Studio", "CN"}, {"Foo\U0001F600Bar", "FB"}, {"Web\tDev", "WD"}, {"Foo\u00A0Bar", "Fo"},
     };
     for (const auto& row : names)
         EXPECT_EQ(StatusBarController::initials(QString::fromUtf8(row.name)), QString::fromUtf8(row.shown)) << row.name;
