@@ -1,7 +1,12 @@
 #include "Platform/X11/DesktopEntries.h"
 
+#include "Platform/X11/EntryFiles.h"
 #include "Platform/X11/EntryReader.h"
 #include "Platform/X11/X11Log.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace lumivast::x11 {
 
@@ -9,7 +14,7 @@ namespace EntriesModule {
 
 OwnModule& module()
 {
-    static OwnModule instance(kInterface, lcX11, "installed applications are not read");
+    static OwnModule instance(kInterface, lcX11, "applications cannot be started");
     return instance;
 }
 
@@ -23,19 +28,66 @@ EntryReader* reader()
 
 DesktopEntries& DesktopEntries::shared()
 {
-    static DesktopEntries entries;
+    static DesktopEntries entries(entryFolders(), [] {
+        return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+    });
     return entries;
 }
 
-DesktopEntries::DesktopEntries() = default;
-
-DesktopEntries::~DesktopEntries() = default;
-
-void DesktopEntries::forget()
+DesktopEntries::DesktopEntries(QStringList folders, std::function<Duration()> now)
+    : m_folders(std::move(folders))
+    , m_now(std::move(now))
 {
-    std::lock_guard lock(m_mutex);
-    m_read = false;
+}
+
+std::vector<DesktopEntries::Stamp> DesktopEntries::stampsOf(const std::vector<QString>& paths)
+{
+    std::vector<Stamp> stamps;
+    stamps.reserve(paths.size());
+    for (const QString& path : paths) {
+        struct stat info {};
+        Stamp stamp{path};
+        // A folder's time changes as an entry comes, goes or is put in place of another; an
+        // entry's, as it is written where it stands.
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            stamp.modified = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        stamps.push_back(std::move(stamp));
+    }
+    return stamps;
+}
+
+void DesktopEntries::refresh()
+{
+    const Duration now = m_now();
+    if (m_read && now - m_lookedAt < kLookAgain)
+        return;
+    m_lookedAt = now;
+    if (m_read && stampsOf(m_watched) == m_stamps)
+        return;
+    // The roots first, so one that does not exist yet is watched for too.
+    std::vector<QString> watched(m_folders.begin(), m_folders.end());
+    const EntryIndex index = indexEntries(m_folders);
+    watched.insert(watched.end(), index.folders.begin(), index.folders.end());
     m_byClass.clear();
+    m_files.clear();
+    // A class an entry names in StartupWMClass goes to it before an entry that only has the class's id.
+    std::map<QString, Application> byId;
+    for (const auto& [id, file] : index.entries) {
+        watched.push_back(file);
+        const std::optional<EntryFile> entry = EntryFile::read(file);
+        if (!entry || !entry->application || entry->hidden)
+            continue;
+        m_files.emplace(id, file);
+        const Application app{id, entry->name};
+        if (!entry->wmClass.isEmpty())
+            m_byClass.try_emplace(entry->wmClass.toLower(), app);
+        byId.try_emplace(id.toLower(), app);
+    }
+    for (auto& [key, app] : byId)
+        m_byClass.try_emplace(key, std::move(app));
+    m_stamps = stampsOf(watched);
+    m_watched = std::move(watched);
+    m_read = true;
 }
 
 std::optional<DesktopEntries::Application> DesktopEntries::forClass(const QString& windowClass)
@@ -43,23 +95,7 @@ std::optional<DesktopEntries::Application> DesktopEntries::forClass(const QStrin
     if (windowClass.isEmpty())
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    if (!m_read) {
-        EntryReader* reader = EntriesModule::reader();
-        if (reader && !std::exchange(m_watched, true))
-            reader->watch([this] { forget(); });
-        // One reading of every entry answers every class until the folders change. A class an
-        // entry names in StartupWMClass goes to it before an entry that only has the class's id.
-        std::map<QString, Application> byId;
-        for (EntryReader::Entry& entry : reader ? reader->all() : std::vector<EntryReader::Entry>()) {
-            const Application app{std::move(entry.id), std::move(entry.name)};
-            if (!entry.wmClass.isEmpty())
-                m_byClass.try_emplace(entry.wmClass.toLower(), app);
-            byId.try_emplace(app.id.toLower(), app);
-        }
-        for (auto& [key, app] : byId)
-            m_byClass.try_emplace(key, std::move(app));
-        m_read = true;
-    }
+    refresh();
     const auto it = m_byClass.find(windowClass.toLower());
     if (it == m_byClass.end())
         return std::nullopt;
@@ -68,34 +104,42 @@ std::optional<DesktopEntries::Application> DesktopEntries::forClass(const QStrin
 
 std::optional<QString> DesktopEntries::fileOf(const QString& id)
 {
-    EntryReader* reader = EntriesModule::reader();
-    return reader ? reader->fileOf(id) : std::nullopt;
+    std::lock_guard lock(m_mutex);
+    refresh();
+    const auto it = m_files.find(id);
+    if (it == m_files.end())
+        return std::nullopt;
+    return it->second;
 }
 
 QString DesktopEntries::iconOf(const QString& id)
 {
-    EntryReader* reader = EntriesModule::reader();
-    return reader ? reader->iconOf(id) : QString();
+    const std::optional<QString> file = fileOf(id);
+    return file ? iconOfFile(*file) : QString();
 }
 
 QString DesktopEntries::iconOfFile(const QString& path)
 {
-    EntryReader* reader = EntriesModule::reader();
-    return reader ? reader->iconOfFile(path) : QString();
+    const std::optional<EntryFile> entry = EntryFile::read(path);
+    return entry && entry->application ? entry->icon : QString();
 }
 
 std::optional<QString> DesktopEntries::nameOfFile(const QString& path)
 {
-    EntryReader* reader = EntriesModule::reader();
-    return reader ? reader->nameOfFile(path) : std::nullopt;
+    const std::optional<EntryFile> entry = EntryFile::read(path);
+    if (!entry || !entry->application)
+        return std::nullopt;
+    return entry->name;
 }
 
 std::optional<QString> DesktopEntries::titleOfFile(const QString& path)
 {
     if (!path.endsWith(QLatin1String(".desktop")))
         return std::nullopt;
-    EntryReader* reader = EntriesModule::reader();
-    return reader ? reader->titleOfFile(path) : std::nullopt;
+    const std::optional<EntryFile> entry = EntryFile::read(path);
+    if (!entry || !entry->application || entry->hidden || !entry->listed)
+        return std::nullopt;
+    return entry->name;
 }
 
 std::expected<std::int32_t, QString> DesktopEntries::launch(const QString& path, const QStringList& arguments)

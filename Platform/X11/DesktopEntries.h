@@ -1,19 +1,23 @@
 #pragma once
 
-// The desktop's installed applications, read and started through GIO as the
-// desktops themselves do it: desktop ids of entries in sub-folders, escapes,
-// localised names, Terminal=, Path= and startup notification included. GIO
-// comes with its module on the first question (EntryReader.h); without the
-// module there are no applications and none can be started.
+// The desktop's installed applications. They are read in the program's own
+// code (EntryFiles.h) and started through GIO as the desktops themselves start
+// them: Terminal=, Path=, field codes and startup notification included. GIO
+// comes with its module on the first start (EntryReader.h); without the module
+// no application can be started.
+
+#include "Foundation/Scheduler.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace lumivast::x11 {
 
@@ -25,23 +29,24 @@ public:
         bool operator==(const Application&) const = default;
     };
 
-    // The one the backend shares. Its folder watch reports on the main context
-    // that the Qt event loop runs.
+    // Files are looked at again this long after the last look at the soonest.
+    static constexpr Duration kLookAgain = 2s;
+
+    // The one the backend shares: the desktop's folders, the system's clock.
     static DesktopEntries& shared();
-    DesktopEntries();
-    ~DesktopEntries();
+    // `now` is a monotonic clock.
+    DesktopEntries(QStringList folders, std::function<Duration()> now);
     DesktopEntries(const DesktopEntries&) = delete;
     DesktopEntries& operator=(const DesktopEntries&) = delete;
 
     // The entry that names this window class (its StartupWMClass, else its id), none when
-    // none does. Answers, misses included, come from one reading of every entry, kept until
-    // the applications folders change. Any thread.
+    // none does. Answers, misses included, come from one reading of every entry, read again
+    // once a file or folder of them has changed. Any thread.
     std::optional<Application> forClass(const QString& windowClass);
-
-    // The entry file of a desktop-file id (without ".desktop"); none when there is none.
-    static std::optional<QString> fileOf(const QString& id);
+    // The entry file of a desktop-file id (without ".desktop"); none when it is no application.
+    std::optional<QString> fileOf(const QString& id);
     // The Icon= of an entry, by id or by file: a theme name or a path; empty when it has none.
-    static QString iconOf(const QString& id);
+    QString iconOf(const QString& id);
     static QString iconOfFile(const QString& path);
     // The name of the application entry in `path`, in the user's language; none when the
     // file is no application entry.
@@ -54,12 +59,24 @@ public:
     static std::expected<std::int32_t, QString> launch(const QString& path, const QStringList& arguments);
 
 private:
-    void forget();
+    struct Stamp {
+        QString path;
+        std::int64_t modified = -1; // ns; -1 when it is not there
+        bool operator==(const Stamp&) const = default;
+    };
+    static std::vector<Stamp> stampsOf(const std::vector<QString>& paths);
+    // Reads every entry unless nothing has changed since the last reading. Under the lock.
+    void refresh();
 
+    const QStringList m_folders;
+    const std::function<Duration()> m_now;
     std::mutex m_mutex;
     bool m_read = false;
+    Duration m_lookedAt{};
+    std::vector<QString> m_watched; // the folders and files of the last reading
+    std::vector<Stamp> m_stamps;
     std::map<QString, Application> m_byClass; // folded to lower case
-    bool m_watched = false;
+    std::map<QString, QString> m_files;       // id to file, applications only
 };
 
 } // namespace lumivast::x11

@@ -201,7 +201,7 @@ bool X11Workspace::openURL(const QUrl& url)
 std::optional<QUrl> X11Workspace::urlForApplication(const QString& bundleID)
 {
     // The bundle identifier of an application here is its desktop-file id.
-    const auto path = DesktopEntries::fileOf(bundleID);
+    const auto path = DesktopEntries::shared().fileOf(bundleID);
     if (!path)
         return std::nullopt;
     return QUrl::fromLocalFile(*path);

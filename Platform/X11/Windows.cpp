@@ -1,6 +1,7 @@
 #include "Platform/X11/Windows.h"
 
 #include "Platform/X11/DesktopEntries.h"
+#include "Platform/X11/EntryFiles.h"
 #include "Platform/X11/Desktops.h"
 #include "Platform/X11/Monitors.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
@@ -409,7 +409,7 @@ QImage X11Windows::readIcon(XConnection& x, std::int32_t pid)
         if (!best.isNull())
             return best;
         if (const auto entry = DesktopEntries::shared().forClass(w.appClass))
-            return iconNamed(DesktopEntries::iconOf(entry->id));
+            return iconNamed(DesktopEntries::shared().iconOf(entry->id));
         return {};
     }
     return {};
@@ -417,13 +417,12 @@ QImage X11Windows::readIcon(XConnection& x, std::int32_t pid)
 
 QImage X11Windows::iconForBundle(const QString& bundleID)
 {
-    return iconNamed(DesktopEntries::iconOf(bundleID));
+    return iconNamed(DesktopEntries::shared().iconOf(bundleID));
 }
 
 QStringList X11Windows::applicationFolders()
 {
-    // The user's own entries first, then the system's, as the desktop's menus read them.
-    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    return entryFolders();
 }
 
 std::optional<QString> X11Windows::applicationTitle(const QString& path)

@@ -30,99 +30,12 @@ QString fromUtf8(const char* text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-QString withoutSuffix(QString id)
-{
-    if (id.endsWith(QLatin1String(".desktop")))
-        id.chop(8);
-    return id;
-}
-
-GObjectPtr<GDesktopAppInfo> entryOfId(const QString& id)
-{
-    if (id.isEmpty() || id.contains(QLatin1Char('/')))
-        return nullptr;
-    return GObjectPtr<GDesktopAppInfo>(g_desktop_app_info_new((id + QStringLiteral(".desktop")).toUtf8().constData()));
-}
-
-QString iconOfEntry(GDesktopAppInfo* entry)
-{
-    if (!entry)
-        return {};
-    gchar* icon = g_desktop_app_info_get_string(entry, "Icon");
-    const QString name = fromUtf8(icon);
-    g_free(icon);
-    return name.trimmed();
-}
-
 } // namespace
 
-// GIO's answers, for DesktopEntries (Platform/X11/DesktopEntries.h) in the program.
+// GIO's start of an entry, for DesktopEntries (Platform/X11/DesktopEntries.h) in the program.
 class GioEntries final : public EntryReader {
 public:
-    std::vector<Entry> all() override
-    {
-        std::vector<Entry> entries;
-        GList* all = g_app_info_get_all();
-        for (GList* item = all; item; item = item->next) {
-            auto* info = G_APP_INFO(item->data);
-            if (!G_IS_DESKTOP_APP_INFO(info))
-                continue;
-            Entry entry{withoutSuffix(fromUtf8(g_app_info_get_id(info))), fromUtf8(g_app_info_get_name(info)),
-                        fromUtf8(g_desktop_app_info_get_startup_wm_class(G_DESKTOP_APP_INFO(info)))};
-            if (!entry.id.isEmpty())
-                entries.push_back(std::move(entry));
-        }
-        g_list_free_full(all, g_object_unref);
-        return entries;
-    }
-
-    std::optional<QString> fileOf(const QString& id) override
-    {
-        const GObjectPtr<GDesktopAppInfo> entry = entryOfId(id);
-        const char* file = entry ? g_desktop_app_info_get_filename(entry.get()) : nullptr;
-        if (!file)
-            return std::nullopt;
-        return QString::fromLocal8Bit(file);
-    }
-
-    QString iconOf(const QString& id) override { return iconOfEntry(entryOfId(id).get()); }
-
-    QString iconOfFile(const QString& path) override
-    {
-        const GObjectPtr<GDesktopAppInfo> entry(g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
-        return iconOfEntry(entry.get());
-    }
-
-    std::optional<QString> nameOfFile(const QString& path) override
-    {
-        // GIO reads only application entries (Type=Application, TryExec found).
-        const GObjectPtr<GDesktopAppInfo> entry(g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
-        if (!entry)
-            return std::nullopt;
-        return fromUtf8(g_app_info_get_name(G_APP_INFO(entry.get())));
-    }
-
-    std::optional<QString> titleOfFile(const QString& path) override
-    {
-        const GObjectPtr<GDesktopAppInfo> entry(g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
-        if (!entry || g_desktop_app_info_get_is_hidden(entry.get()) || !g_app_info_should_show(G_APP_INFO(entry.get())))
-            return std::nullopt;
-        return fromUtf8(g_app_info_get_name(G_APP_INFO(entry.get())));
-    }
-
     std::expected<std::int32_t, QString> launch(const QString& path, const QStringList& arguments) override;
-
-    void watch(std::function<void()> changed) override
-    {
-        m_changed = std::move(changed);
-        GAppInfoMonitor* monitor = g_app_info_monitor_get();
-        g_signal_connect(monitor, "changed", G_CALLBACK(&GioEntries::changed), this);
-    }
-
-private:
-    static void changed(void*, void* self) { static_cast<GioEntries*>(self)->m_changed(); }
-
-    std::function<void()> m_changed;
 };
 
 std::expected<std::int32_t, QString> GioEntries::launch(const QString& path, const QStringList& arguments)
