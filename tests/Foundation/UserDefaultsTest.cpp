@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -366,4 +367,72 @@ TEST_F(UserDefaultsTest, NoEditIsLostWhileTheStoreWritesTheFile)
         EXPECT_EQ(lost, 0);
     }
     EXPECT_EQ(folder.entryList({"defaults.json.*", ".defaults.json.*"}, QDir::Files | QDir::Hidden), QStringList{});
+}
+
+namespace {
+
+// Whether the file system of `folder` grants read leases, by which a writer that holds a file open is told.
+bool leasesOffered(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(folder + "/lease-probe");
+    const int fd = ::open(probe.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    const bool offered = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(probe.constData());
+    return offered;
+}
+
+} // namespace
+
+// An editor's save is under way when the program changes a value: the change waits rather than put a new
+// file where the editor writes, the editor's save lands whole, and once the file is quiet both are in it.
+TEST_F(UserDefaultsTest, AChangeMadeWhileAnEditorSavesWaitsAndIsWrittenOnceTheFileIsQuiet)
+{
+    auto& d = home.defaults();
+    const QByteArray name = QFile::encodeName(d.filePath());
+    if (!leasesOffered(home.path()))
+        GTEST_SKIP() << "the file system of the temporary folder grants no leases";
+    const QByteArray saved = R"({"count": 1, "hand": 5})";
+    const qsizetype half = saved.size() / 2;
+    const struct {
+        const char* how;
+        std::function<int()> begin;        // the editor's save so far; its file, still open, or -1
+        std::function<void(int)> finish;   // the rest of its save
+    } saves[] = {
+        {"emptied and half written, then closed for a moment",
+         [&] {
+             const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+             EXPECT_EQ(::write(fd, saved.constData(), std::size_t(half)), half);
+             ::close(fd);
+             return -1;
+         },
+         [&](int) {
+             const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             EXPECT_EQ(::write(fd, saved.constData() + half, std::size_t(saved.size() - half)), saved.size() - half);
+             ::close(fd);
+         }},
+        {"opened for writing, nothing written yet",
+         [&] { return ::open(name.constData(), O_WRONLY | O_CLOEXEC); },
+         [&](int fd) {
+             EXPECT_EQ(::ftruncate(fd, 0), 0);
+             EXPECT_EQ(::pwrite(fd, saved.constData(), std::size_t(saved.size()), 0), saved.size());
+             ::close(fd);
+         }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.how);
+        d.remove("hand");
+        d.remove("mine");
+        d.set("count", 1);
+        ASSERT_EQ(onDisk(d.filePath()), (QJsonObject{{"count", 1}}));
+        const int editing = save.begin();
+        d.set("mine", 2);
+        EXPECT_EQ(d.integerValue("mine"), 2);
+        save.finish(editing);
+        EXPECT_EQ(onDisk(d.filePath()), (QJsonObject{{"count", 1}, {"hand", 5}})) << "the editor's save went astray";
+        d.reload(); // the file went quiet
+        EXPECT_EQ(onDisk(d.filePath()), (QJsonObject{{"count", 1}, {"hand", 5}, {"mine", 2}}));
+        EXPECT_EQ(d.integerValue("hand"), 5);
+    }
 }
