@@ -332,11 +332,17 @@ TEST_F(AppDelegateTest, NewUnnamedSpacesArePromptedOneAfterAnother)
     launch();
     alerts.shown.clear();
     alerts.answers = {AlertAnswer{0, QStringLiteral("  Chat "), false}, AlertAnswer{1, QString(), false}};
+    // The question comes 0.8 s after the new Spaces show.
+    constexpr Duration kNamingDelay = 800ms;
     addDesktop(*world, 70, "NEW-A");
     addDesktop(*world, 71, "NEW-B");
-    settle(100ms);
+    for (int ms = 0; ms < 2000 && delegate->namePromptQueue().isEmpty(); ++ms)
+        scheduler.advance(1ms);
     EXPECT_EQ(delegate->namePromptQueue(), (QStringList{"NEW-A", "NEW-B"}));
-    EXPECT_TRUE(alerts.shown.empty()); // the prompt waits 0.8 s
+    scheduler.advance(kNamingDelay - 1ms);
+    EXPECT_TRUE(alerts.shown.empty());
+    scheduler.advance(1ms);
+    EXPECT_FALSE(alerts.shown.empty());
     settle(1s);
     ASSERT_EQ(alerts.shown.size(), 2u);
     EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Name this new Space?"));
