@@ -150,7 +150,8 @@ TEST_F(X11DesktopPicturesTest, APictureChosenForADesktopShowsWheneverItIsShownAn
 }
 
 // Red for desktop 1 and green for desktop 3: desktops 2 and 4 show the user's own background, which is kept
-// (never freed), the pictures stay with their Spaces when desktop 2 is removed, and quitting puts the user's back.
+// (never freed), the pictures stay with their Spaces when desktop 2 is removed, and quitting puts the user's back
+// whichever desktop is shown.
 TEST_F(X11DesktopPicturesTest, DesktopsWithoutAPictureShowTheUsersOwnAndPicturesFollowTheirSpaces)
 {
     setUsersBackground(0x336699);
@@ -185,10 +186,17 @@ TEST_F(X11DesktopPicturesTest, DesktopsWithoutAPictureShowTheUsersOwnAndPictures
         EXPECT_TRUE(rootShows(a.rgb)) << "desktop " << a.desktop + 1 << " shows " << std::hex << rootPixel().value_or(0xDEAD);
     }
 
-    Platform::current().workspace().showDesktopPictures(false);
-    EXPECT_EQ(rootPixmap(), userPixmap);
-    EXPECT_TRUE(rootShows(0x336699));
-    EXPECT_TRUE(pixmapExists(userPixmap));
+    // Quitting on a desktop without a picture and on one with a picture.
+    for (const std::uint32_t desktop : {2u, 0u}) {
+        showDesktop(desktop);
+        Platform::current().workspace().showDesktopPictures(true);
+        EXPECT_TRUE(rootShows(desktop == 0 ? 0xFF0000 : 0x336699)) << "desktop " << desktop + 1;
+        Platform::current().workspace().showDesktopPictures(false);
+        EXPECT_EQ(rootPixmap(), userPixmap) << "desktop " << desktop + 1;
+        EXPECT_TRUE(rootShows(0x336699)) << "desktop " << desktop + 1;
+        EXPECT_EQ(rootWindowPixel(), 0x336699u) << "desktop " << desktop + 1;
+        EXPECT_TRUE(pixmapExists(userPixmap));
+    }
 }
 
 // The user's background as `xsetroot -solid` leaves it: a plain colour, no pixmap named. A copy is made before
