@@ -319,3 +319,39 @@ TEST_F(ProfileStoreTest, ASettingsFilePutBackOrDeletedWhileOffNeverFilesOneProfi
         UserDefaults::setStandard(&home.defaults());
     }
 }
+
+
+// The program ends, or another reads the files, in the moment between a switch's write of the new names and its
+// change of the setting: the setting read then names no other profile than the names on disk, and the next start
+// files those names under their own profile.
+TEST_F(ProfileStoreTest, InTheMomentBetweenTheNamesAndTheSettingNoNamesAreFiledUnderAnother)
+{
+    seed({{"Alpha", named("Alpha-1"), at(8)}, {"Beta", named("Beta-1"), at(8)}, {"Gamma", named("Gamma-1"), at(8)}});
+    ASSERT_TRUE(profiles.activate("Alpha"));
+    store.setName(QStringLiteral("Alpha-edited"), "A"); // not yet saved
+    const QString spacesPath = AppPaths::file(QStringLiteral("spaces.json"));
+    const QString settingsPath = Settings::defaults().filePath();
+    // The settings file as it is when the new names are taken up, right before they are written.
+    QByteArray settingsThen;
+    QObject::connect(&store, &SpaceStore::changed, [&] { settingsThen = DataFile::read(settingsPath).bytes; });
+    ASSERT_TRUE(profiles.activate("Beta"));
+    ASSERT_FALSE(settingsThen.isEmpty());
+    ASSERT_TRUE(DataFile::write(settingsPath, settingsThen)); // the setting's change never came
+
+    std::unique_ptr<UserDefaults> settings = home.reopenDefaults();
+    UserDefaults::setStandard(settings.get());
+    Settings::registerDefaults();
+    // An older version knows only the setting.
+    const QString setting = active();
+    EXPECT_TRUE(setting.isEmpty() || setting == "Beta") << setting.toStdString();
+    SpaceStore names(scheduler, spacesPath);
+    ProfileStore::takeUpRecord(names);
+    ProfileStore after(names, scheduler, path());
+    EXPECT_EQ(after.active(), "Beta");
+    ASSERT_TRUE(after.activate("Gamma"));
+    std::map<QString, QString> filed;
+    for (const SpaceProfile& p : after.all())
+        filed[p.name] = p.metas.at("A").name.value_or(QString());
+    EXPECT_EQ(filed, (std::map<QString, QString>{{"Alpha", "Alpha-edited"}, {"Beta", "Beta-1"}, {"Gamma", "Gamma-1"}}));
+    UserDefaults::setStandard(&home.defaults());
+}
