@@ -8,6 +8,8 @@ set -uo pipefail
 program=$1
 if [ "$(id -u)" -ne 0 ]; then
   echo "private-folders: SKIPPED, needs root to give a folder to another user"
+  # Where every case is required (./test), one that cannot run fails.
+  [ -n "${LUMIVAST_TEST_NO_SKIPS-}" ] && exit 1
   exit 77
 fi
 home=$(mktemp -d)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Cases that cannot run where they are run: the full-disk cases need root to mount a small disk. Where
 # every case is required (as ./test requires them) such a run fails and says what is missing; elsewhere
-# the cases are skipped and the run prints the line CTest shows as "Skipped".
+# the cases are skipped and the run ends with the status CTest shows as "Skipped".
 #
-#   tests/e2e/skips-fail.sh path/to/tests_core SKIPPED-LINE-REGEX
+#   tests/e2e/skips-fail.sh path/to/tests_core SKIPPED-STATUS
 set -uo pipefail
 suite=$1 skipped=$2
 fail() { echo "skips-fail: $*"; echo "$out" | tail -n 40 | sed 's/^/  out: /'; exit 1; }
@@ -24,10 +24,9 @@ out=$(run LUMIVAST_TEST_NO_SKIPS=1)
 status=$?
 [ "$status" -ne 0 ] || fail "a run that could not mount the small disk passed though every case was required"
 grep -q "mounting needs root" <<<"$out" || fail "the failure does not say what is missing"
-grep -Eq "$skipped" <<<"$out" && fail "a failed run printed the skipped line"
+[ "$status" -ne "$skipped" ] || fail "a failed run ended with the skipped status"
 
 out=$(run LUMIVAST_TEST_NO_SKIPS=)
 status=$?
-[ "$status" -eq 0 ] || fail "without the requirement the run did not end with 0"
-grep -Eq "$skipped" <<<"$out" || fail "the skipped cases were not announced"
-echo "skips-fail: without mount rights the full-disk cases fail when required, and are skipped and announced otherwise"
+[ "$status" -eq "$skipped" ] || fail "without the requirement the run ended with $status, not with the skipped status $skipped"
+echo "skips-fail: without mount rights the full-disk cases fail when required, and are skipped otherwise"

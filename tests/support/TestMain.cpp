@@ -56,8 +56,8 @@ int main(int argc, char** argv)
     lumivast::x11::EntriesModule::module().setPath(QStringLiteral(LUMIVAST_ENTRIES_MODULE));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    // gtest counts a skipped case as passed; this line lets CTest show the run as skipped instead.
-    // A run with a failure never prints it, so a skip cannot hide the failure. A case a platform
+    // gtest counts a skipped case as passed; this exit status lets CTest show the run as skipped instead.
+    // A run with a failure never ends with it, so a skip cannot hide the failure. A case a platform
     // does not offer at all is no missing test: it does not count.
     const std::vector<std::string> skipped = skippedForWantOfSomething();
     if (result != 0 || skipped.empty())
@@ -72,5 +72,5 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("tests: %zu skipped, none failed\n", skipped.size());
-    return result;
+    return LUMIVAST_SKIPPED_STATUS;
 }
