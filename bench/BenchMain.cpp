@@ -3,6 +3,8 @@
 #include "Platform/Sim/SimPlatform.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -20,6 +22,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
         qputenv("QT_SCALE_FACTOR", "2");
+    // A runtime folder of the run's own: else Qt and the sound server's client make theirs in the temporary
+    // folder, and they outlive the run.
+    QTemporaryDir runtime;
+    if (runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QApplication app(argc, argv);
     // A benchmark that installs nothing measures the built-in simulated world.
     lumivast::setFallbackPlatform([] { return lumivast::SimPlatform::create(lumivast::SimWorld::defaultWorld()); });

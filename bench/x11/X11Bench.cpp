@@ -483,6 +483,8 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    // Else the running instance's folder and Qt's would be made in the temporary folder, and outlive the run.
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     writeDesktopEntries(home.path() + QStringLiteral("/data"));
     QApplication app(argc, argv);
     x11::EntriesModule::module().setPath(QStringLiteral(LUMIVAST_ENTRIES_MODULE));

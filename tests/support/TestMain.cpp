@@ -4,6 +4,8 @@
 #include "Platform/Sim/SimPlatform.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,12 @@ std::vector<std::string> skippedForWantOfSomething()
 
 int main(int argc, char** argv)
 {
+    // A runtime folder of the run's own, gone with it: without one, Qt, the sound server's client and the
+    // program's own folder for the running instance each make one in the temporary folder that outlives
+    // the run, and a desktop session's own would collect the run's files.
+    QTemporaryDir runtime;
+    if (runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
