@@ -51,9 +51,14 @@ def fail(message):
     sys.exit(1)
 
 
+# The instance started last: a failure, whatever it is, must not leave it running.
+running = None
+
+
 def start():
+    global running
     log = open(os.path.join(home, "lumivast.log"), "w")
-    program = subprocess.Popen([exe], env=env, stdout=log, stderr=subprocess.STDOUT)
+    program = running = subprocess.Popen([exe], env=env, stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
     while time.monotonic() < deadline:
         if program.poll() is not None:
@@ -164,5 +169,8 @@ try:
     if not previews_seen:
         fail("no preview was ever written, so none was checked")
 finally:
+    if running is not None and running.poll() is None:
+        running.kill()
+        running.wait()
     shutil.rmtree(home, ignore_errors=True)
 print(f"kill-durability: {iterations} kills, every file whole ({len(previews_seen)} previews decoded)", flush=True)
