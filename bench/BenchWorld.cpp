@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace lumivast::bench {
 
@@ -28,18 +29,33 @@ int sized(int full, int quick)
     return quickRun() ? quick : full;
 }
 
-void ratio(benchmark::State& state, const std::string& name, double figure, double anchor, double goal, Better better)
+double Ratio::shortfall() const
 {
-    const bool higher = better == Better::higher;
-    const double value = anchor > 0 ? figure / anchor : 0;
-    std::fprintf(stderr, "ratio %s: %.4g / %.4g = %.3f (goal %s %.3g)\n", name.c_str(), figure, anchor, value,
-                 higher ? ">=" : "<=", goal);
-    state.counters[name] = value;
-    const bool failed = higher ? value < goal / 3 : value > goal * 3;
-    if (failed) {
-        const std::string why = name + " is " + std::to_string(value) + ", worse than a third of its goal";
-        state.SkipWithError(why.c_str());
+    if (better == Better::lower)
+        return value() / (goal * 3);
+    return value() > 0 ? goal / 3 / value() : std::numeric_limits<double>::infinity();
+}
+
+double worstShortfall(const std::vector<Ratio>& ratios)
+{
+    double worst = 0;
+    for (const Ratio& r : ratios)
+        worst = std::max(worst, r.shortfall());
+    return worst;
+}
+
+void report(benchmark::State& state, const std::vector<Ratio>& ratios)
+{
+    std::string failures;
+    for (const Ratio& r : ratios) {
+        std::fprintf(stderr, "ratio %s: %.4g / %.4g = %.3f (goal %s %.3g)\n", r.name.c_str(), r.figure, r.anchor, r.value(),
+                     r.better == Better::higher ? ">=" : "<=", r.goal);
+        state.counters[r.name] = r.value();
+        if (r.shortfall() > 1)
+            failures += (failures.empty() ? "" : "; ") + r.name + " is " + std::to_string(r.value()) + ", worse than a third of its goal";
     }
+    if (!failures.empty())
+        state.SkipWithError(failures.c_str());
 }
 
 double median(std::vector<double> values)

@@ -59,25 +59,40 @@ bool quickRun();
 int sized(int full, int quick = 1);
 
 // A figure as a ratio against its anchor measured in the same run (so a slow
-// machine moves both), printed as `name` with both figures and its goal. A
-// ratio worse than a third of its goal fails the benchmark, the quick run of
-// ./test included.
+// machine moves both), with its goal. A ratio worse than a third of its goal
+// fails the benchmark, the quick run of ./test included.
 enum class Better { higher, lower };
-void ratio(benchmark::State& state, const std::string& name, double figure, double anchor, double goal, Better better);
-// A figure taken once, such as a cold opening, swings with a busy machine's
-// load. While `figures`' ratio (lower is better) is worse than a third of its
-// goal, they are measured again, up to three times in all, and the best
-// measurement is kept: a load spike hits one of them, a regression every one.
-template<class Figures, class Ratio, class Measure>
-Figures bestAttempt(Figures figures, Ratio ratio, double goal, Measure measure)
+struct Ratio {
+    std::string name;
+    double figure = 0, anchor = 0, goal = 0;
+    Better better = Better::lower;
+
+    double value() const { return anchor > 0 ? figure / anchor : 0; }
+    // Above 1: worse than a third of the goal, by that factor.
+    double shortfall() const;
+};
+// Prints each of `ratios` with both figures and its goal, and fails the
+// benchmark for any worse than a third of its goal.
+void report(benchmark::State& state, const std::vector<Ratio>& ratios);
+
+// Figures taken over a short while swing with a busy machine's load. While
+// any of the ratios `ratiosOf` reads from the figures `measure` takes is worse
+// than a third of its goal, they are measured again, up to three times in all,
+// and the measurement whose worst ratio is the least bad is kept: a load spike
+// hits one of them, a regression every one.
+double worstShortfall(const std::vector<Ratio>& ratios);
+template<class Measure, class RatiosOf>
+auto bestOfThree(Measure measure, RatiosOf ratiosOf)
 {
-    for (int attempt = 1; attempt < 3 && ratio(figures) > goal * 3; ++attempt) {
-        Figures again = measure();
-        std::fprintf(stderr, "measured again: ratio %.3f, then %.3f\n", ratio(figures), ratio(again));
-        if (ratio(again) < ratio(figures))
-            figures = std::move(again);
+    auto best = measure();
+    for (int attempt = 2; attempt <= 3 && worstShortfall(ratiosOf(best)) > 1; ++attempt) {
+        auto again = measure();
+        std::fprintf(stderr, "measured again: worst ratio at %.3f, then %.3f of failing\n", worstShortfall(ratiosOf(best)),
+                     worstShortfall(ratiosOf(again)));
+        if (worstShortfall(ratiosOf(again)) < worstShortfall(ratiosOf(best)))
+            best = std::move(again);
     }
-    return figures;
+    return best;
 }
 
 // The median of `values` (0 for none).

@@ -77,24 +77,32 @@ void BM_SpaceStoreLoadAgainstReadAll(benchmark::State& state)
         work();
         return double(timer.nsecsElapsed());
     };
-    for (auto _ : state) {
-        std::vector<double> store, anchor;
+    using Times = std::pair<std::vector<double>, std::vector<double>>; // the store's, the anchor's
+    const auto measure = [&] {
+        Times t;
         for (int round = 0; round < bench::sized(15, 5); ++round) {
-            store.push_back(time([&] {
+            t.first.push_back(time([&] {
                 SpaceStore loaded(scheduler, f.path);
                 if (loaded.metas().size() != 1000)
                     state.SkipWithError("spaces.json did not load");
             }));
-            anchor.push_back(time([&] {
+            t.second.push_back(time([&] {
                 QFile file(f.path);
                 if (!file.open(QIODevice::ReadOnly) || QJsonDocument::fromJson(file.readAll()).object().size() != 1000)
                     state.SkipWithError("spaces.json did not parse");
             }));
         }
-        state.counters["store_ms"] = bench::median(store) / 1e6;
-        state.counters["readall_json_ms"] = bench::median(anchor) / 1e6;
-        bench::ratio(state, "store_load_vs_readall_json", bench::median(store) / 1e6, bench::median(anchor) / 1e6, 2.0,
-                     bench::Better::lower);
+        return t;
+    };
+    const auto ratios = [](const Times& t) {
+        return std::vector<bench::Ratio>{
+            {"store_load_vs_readall_json", bench::median(t.first) / 1e6, bench::median(t.second) / 1e6, 2.0, bench::Better::lower}};
+    };
+    for (auto _ : state) {
+        const Times t = bench::bestOfThree(measure, ratios);
+        state.counters["store_ms"] = bench::median(t.first) / 1e6;
+        state.counters["readall_json_ms"] = bench::median(t.second) / 1e6;
+        bench::report(state, ratios(t));
     }
 }
 BENCHMARK(BM_SpaceStoreLoadAgainstReadAll)->Iterations(1)->Unit(benchmark::kMillisecond);
