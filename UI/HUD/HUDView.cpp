@@ -1,9 +1,9 @@
 #include "UI/HUD/HUDView.h"
 
+#include "UI/Fonts/PixelFont.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,16 +31,9 @@ const QColor kOpaqueBackground(28, 28, 30);
 constexpr double kBorderOpacity = 0.12;
 constexpr double kSubtitleOpacity = 0.7;
 
-QFont font(double pixelSize, QFont::Weight weight)
-{
-    QFont f = QGuiApplication::font();
-    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    f.setWeight(weight);
-    return f;
-}
-
-QFont titleFont(double scale) { return font(17 * scale, QFont::DemiBold); }
-QFont subtitleFont(double scale) { return font(12 * scale, QFont::Normal); }
+// Scaled in whole pixels.
+QFont titleFont(double scale) { return pixelFont(std::round(17 * scale), QFont::DemiBold); }
+QFont subtitleFont(double scale) { return pixelFont(std::round(12 * scale), QFont::Normal); }
 
 QSizeF iconSize(const HUDView& view)
 {

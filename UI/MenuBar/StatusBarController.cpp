@@ -7,6 +7,7 @@
 #include "Core/Switching/SpaceNavigator.h"
 #include "Platform/Coordinates.h"
 #include "Platform/Platform.h"
+#include "UI/Fonts/PixelFont.h"
 #include "UI/MenuBar/BadgeMemory.h"
 #include "UI/MenuBar/BrandIcon.h"
 #include "UI/Symbols/SymbolCatalogue.h"
@@ -40,15 +41,6 @@ QImage blankImage(qreal width, qreal height, qreal devicePixelRatio)
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(devicePixelRatio);
     return image;
-}
-
-// A font of `pixels` device-independent pixels; point sizes keep the fraction.
-QFont pixelFont(qreal pixels, QFont::Weight weight)
-{
-    QFont font;
-    font.setPointSizeF(pixels * 72.0 / 96.0);
-    font.setWeight(weight);
-    return font;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "UI/Menus/MenuAdapter.h"
 
+#include "UI/Fonts/PixelFont.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
 #include <QApplication>
@@ -36,12 +37,6 @@ struct Row {
     std::vector<QPixmap> icons;
 };
 
-QFont withPixelSize(QFont font, qreal pixels)
-{
-    font.setPointSizeF(pixels * 72.0 / 96.0);
-    return font;
-}
-
 // Draws Space rows in the menus of one tree. The rows are plain actions, so
 // the menu highlights, checks, hints and chooses them as any other; the style
 // only makes room for the rich runs and paints them where the title would go.
@@ -69,7 +64,7 @@ public:
             width = std::max(width, nameColumn(item->font) + checkColumn(*item) + noteWidth(*row, item->font));
         result.rwidth() += qCeil(width - title.horizontalAdvance(row->title.name));
         if (row->title.note)
-            result.rheight() += qCeil(QFontMetricsF(withPixelSize(item->font, kNotePixels)).height());
+            result.rheight() += qCeil(QFontMetricsF(pixelFont(kNotePixels, item->font.weight(), item->font)).height());
         return result;
     }
 
@@ -88,7 +83,7 @@ public:
         const qsizetype tab = item->text.indexOf(QLatin1Char('\t'));
         plain.text = tab >= 0 ? item->text.mid(tab) : QString();
         plain.checked = false;
-        const QFontMetricsF noteMetrics(withPixelSize(item->font, kNotePixels));
+        const QFontMetricsF noteMetrics(pixelFont(kNotePixels, item->font.weight(), item->font));
         if (row->title.note) {
             // The title line is drawn as a row of its own height, the note below it: styles widen the
             // icon column with the row's height (Fusion), which would move a noted row's icon and name
@@ -107,7 +102,7 @@ public:
         secondary.setAlphaF(selected ? 0.75 : 0.55);
 
         const QFont titleFont = item->font;
-        const QFont noteFont = withPixelSize(item->font, kNotePixels);
+        const QFont noteFont = pixelFont(kNotePixels, item->font.weight(), item->font);
         const QFontMetricsF titleMetrics(titleFont);
         const qreal y = plain.rect.top() + (plain.rect.height() - titleMetrics.height()) / 2;
         qreal x = item->rect.left() + textOffset(plain, widget);
@@ -216,7 +211,7 @@ private:
     // The room a row's note asks for: all of it, up to the cap.
     static qreal noteWidth(const Row& row, const QFont& font)
     {
-        const QFontMetricsF note(withPixelSize(font, kNotePixels));
+        const QFontMetricsF note(pixelFont(kNotePixels, font.weight(), font));
         const qreal cap = kNoteChars * QFontMetricsF(font).averageCharWidth();
         return std::min(note.horizontalAdvance(oneLine(*row.title.note)) + note.averageCharWidth(), cap);
     }

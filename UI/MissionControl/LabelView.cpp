@@ -1,9 +1,9 @@
 #include "UI/MissionControl/LabelView.h"
 
 #include "Platform/Platform.h"
+#include "UI/Fonts/PixelFont.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,10 +44,7 @@ LabelView::~LabelView() = default;
 
 QFont LabelView::font()
 {
-    QFont f = QApplication::font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::Medium);
-    return f;
+    return pixelFont(13, QFont::Medium);
 }
 
 QRectF LabelView::pillRect(const Label& label, double room) const

@@ -1,8 +1,8 @@
 #include "UI/Overview/OverlayLayout.h"
 
 #include "Platform/Platform.h"
+#include "UI/Fonts/PixelFont.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -37,11 +37,6 @@ constexpr double kSymbolScale = OverlayLayout::kSymbolScale;
 constexpr double kStripInset = OverlayLayout::kStripInset;
 constexpr double kStripHeight = OverlayLayout::kStripHeight;
 
-QFont pixelFont(double pixelSize, QFont::Weight weight)
-{
-    return OverlayLayout::font(pixelSize, weight);
-}
-
 double tileHeight(const OverlayTile& tile, QSizeF size)
 {
     double h = size.height() + kTileSpacing + kTitleRowHeight;
@@ -68,14 +63,6 @@ void placeAppStrip(OverlayTileFrame& frame, std::size_t apps)
 }
 
 } // namespace
-
-QFont OverlayLayout::font(double pixelSize, QFont::Weight weight)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    f.setWeight(weight);
-    return f;
-}
 
 namespace {
 
@@ -295,9 +282,10 @@ OverlayLayout::Placeholder OverlayLayout::placeholder(const QRectF& card, const 
 
     // The name: two lines at most, shrinking to 60 % before it is cut short.
     const double full = std::min(0.085 * card.width(), 28.0);
-    layout.nameFont = pixelFont(full, QFont::Bold);
+    // In whole pixels, a step at a time.
+    layout.nameFont = pixelFont(std::round(full), QFont::Bold);
     for (double size = full; size >= full * 0.6 - 0.01; size -= 1) {
-        layout.nameFont = pixelFont(size, QFont::Bold);
+        layout.nameFont = pixelFont(std::round(size), QFont::Bold);
         const QFontMetricsF m(layout.nameFont);
         const QRectF need = m.boundingRect(QRectF(0, 0, content.width(), 1e6), Qt::TextWordWrap, tile.name);
         if (need.height() <= m.lineSpacing() * 2 + 0.5 && need.width() <= content.width() + 0.5)

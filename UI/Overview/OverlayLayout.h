@@ -100,7 +100,6 @@ public:
     // growth and the drop marker left of it.
     static QRect drawnArea(const QRectF& tile);
 
-    static QFont font(double pixelSize, QFont::Weight weight);
     // Measured once per font and text (main thread only): names, badges and
     // hints are the same at every frame, and shaping them anew each time was
     // a good part of one.

@@ -1,6 +1,7 @@
 #include "UI/Overview/OverlayPainter.h"
 
 #include "Core/Spaces/HexColor.h"
+#include "UI/Fonts/PixelFont.h"
 #include "UI/MenuBar/BrandIcon.h"
 #include "UI/Overview/OverlayEffects.h"
 #include "UI/Overview/OverlayPictureCache.h"
@@ -188,7 +189,7 @@ void OverlayPainter::paintContent(QPainter& p, const OverlayFrames& f, const Mom
     for (const auto& [rect, title] : f.sectionTitles) {
         if (!rect.intersects(f.scrollArea))
             continue;
-        QFont titleFont = OverlayLayout::font(12, QFont::DemiBold);
+        QFont titleFont = pixelFont(12, QFont::DemiBold);
         titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         p.setFont(titleFont);
         p.setPen(white(0.6));
@@ -204,7 +205,7 @@ void OverlayPainter::paintContent(QPainter& p, const OverlayFrames& f, const Mom
             paintTile(p, tiles[i], f.tiles[i], m);
     }
     if (f.noMatch) {
-        p.setFont(OverlayLayout::font(15, QFont::Normal));
+        p.setFont(pixelFont(15, QFont::Normal));
         p.setPen(white(0.7));
         p.drawText(*f.noMatch, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, OverlayLayout::noMatchText(m_model.query()));
     }
@@ -229,7 +230,7 @@ QRegion OverlayPainter::hiddenByCards(const OverlayFrames& f, const Moment& m) c
 
 void OverlayPainter::paintHeader(QPainter& p, const OverlayFrames& f, const Moment& m)
 {
-    const QFont titleFont = OverlayLayout::font(26, QFont::DemiBold);
+    const QFont titleFont = pixelFont(26, QFont::DemiBold);
     p.setFont(titleFont);
     p.setPen(Qt::white);
     p.drawText(f.header, Qt::AlignLeft | Qt::AlignVCenter, OverlayLayout::tr("Spaces"));
@@ -259,7 +260,7 @@ void OverlayPainter::paintHeader(QPainter& p, const OverlayFrames& f, const Mome
 
     // The hints, pushed to the right edge; they give way, whole, before anything else.
     const QRectF hints = f.hints.adjusted(pill.right() - f.pill.right(), 0, 0, 0);
-    p.setFont(OverlayLayout::font(13, QFont::Normal));
+    p.setFont(pixelFont(13, QFont::Normal));
     p.setPen(white(0.55));
     p.drawText(hints, Qt::AlignRight | Qt::AlignVCenter, OverlayLayout::headerHints(hints.width()));
 }
@@ -273,7 +274,7 @@ void OverlayPainter::paintBanner(QPainter& p, const OverlayFrames& f)
     const double iconSide = 18 * OverlayLayout::kSymbolScale;
     drawSymbol(p, QStringLiteral("rectangle.dashed.badge.record"), QRectF(banner.left() + 16, banner.top(), iconSide, banner.height()),
                iconSide, QColor(0xFF, 0x9F, 0x0A));
-    const QFont textFont = OverlayLayout::font(13, QFont::Normal);
+    const QFont textFont = pixelFont(13, QFont::Normal);
     p.setFont(textFont);
     p.setPen(white(0.85));
     const double textX = banner.left() + 16 + iconSide + 12;
@@ -281,7 +282,7 @@ void OverlayPainter::paintBanner(QPainter& p, const OverlayFrames& f)
     p.drawText(QRectF(textX, banner.top(), room, banner.height()), Qt::AlignLeft | Qt::AlignVCenter,
                OverlayLayout::elided(OverlayLayout::bannerText(), textFont, room));
     m_pictures.drawShape(p, {Shape::Outline::rounded, *f.bannerButton, 5, QColor(0x0A, 0x84, 0xFF), {}});
-    p.setFont(OverlayLayout::font(12, QFont::Medium));
+    p.setFont(pixelFont(12, QFont::Medium));
     p.setPen(Qt::white);
     p.drawText(*f.bannerButton, Qt::AlignCenter, OverlayLayout::bannerButtonText());
 }
@@ -323,7 +324,7 @@ void OverlayPainter::paintTile(QPainter& p, const OverlayTile& tile, const Overl
         drawSymbol(p, tile.symbol, frame.icon, 14 * OverlayLayout::kSymbolScale, color.value_or(QColor(Qt::white)));
     }
     if (m_model.editingID() != tile.id) {
-        const QFont nameFont = OverlayLayout::font(15, QFont::DemiBold);
+        const QFont nameFont = pixelFont(15, QFont::DemiBold);
         p.setFont(nameFont);
         p.setPen(Qt::white);
         const double room = frame.tile.right() - frame.name.left();
@@ -331,7 +332,7 @@ void OverlayPainter::paintTile(QPainter& p, const OverlayTile& tile, const Overl
                    OverlayLayout::elided(tile.name, nameFont, room));
     }
     if (frame.note && tile.note) {
-        const QFont noteFont = OverlayLayout::font(12, QFont::Normal);
+        const QFont noteFont = pixelFont(12, QFont::Normal);
         p.setFont(noteFont);
         p.setPen(white(0.6));
         p.drawText(*frame.note, Qt::AlignLeft | Qt::AlignVCenter, OverlayLayout::elided(tile.note->simplified(), noteFont, frame.note->width()));
@@ -433,7 +434,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
 
     // Badges.
     if (tile.number) {
-        const QFont f = OverlayLayout::font(12, QFont::Bold);
+        const QFont f = pixelFont(12, QFont::Bold);
         const QString text = QString::number(*tile.number);
         const QRectF badge = OverlayLayout::numberBadge(card, *tile.number);
         m_pictures.drawShape(p, {Shape::Outline::capsule, badge, 0, black(0.55), {}});
@@ -442,7 +443,7 @@ void OverlayPainter::paintCard(QPainter& p, const OverlayTile& tile, const Overl
         p.drawText(badge, Qt::AlignCenter, text);
     }
     if (tile.isActive) {
-        const QFont f = OverlayLayout::font(11, QFont::DemiBold);
+        const QFont f = pixelFont(11, QFont::DemiBold);
         const QString text = OverlayLayout::tr("Current");
         const double w = OverlayLayout::textWidth(f, text) + 16;
         const QRectF badge(card.right() - 10 - w, card.top() + 10, w, QFontMetricsF(f).height() + 8);
@@ -474,7 +475,7 @@ void OverlayPainter::paintAppStrip(QPainter& p, const OverlayTile& tile, const O
             drawSymbol(p, QStringLiteral("app"), box, 22, Qt::white);
     }
     if (frame.moreApps) {
-        p.setFont(OverlayLayout::font(11, QFont::Bold));
+        p.setFont(pixelFont(11, QFont::Bold));
         p.setPen(Qt::white);
         p.drawText(*frame.moreApps, Qt::AlignLeft | Qt::AlignVCenter,
                    OverlayLayout::moreAppsText(tile.apps.size() - frame.appIcons.size()));
@@ -513,7 +514,7 @@ void OverlayPainter::paintPlaceholder(QPainter& p, const OverlayTile& tile, cons
             caption = QStringLiteral("Capturing preview\u2026");
         else
             caption = QStringLiteral("No preview yet");
-        const QFont captionFont = OverlayLayout::font(12, QFont::Medium);
+        const QFont captionFont = pixelFont(12, QFont::Medium);
         p.setFont(captionFont);
         p.setPen(white(0.65));
         p.drawText(*layout.caption, Qt::AlignLeft | Qt::AlignVCenter, OverlayLayout::elided(caption, captionFont, layout.caption->width()));

@@ -4,6 +4,7 @@
 #include "Core/Spaces/Permissions.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "UI/Fonts/PixelFont.h"
 #include "UI/Menus/MenuAdapter.h"
 #include "UI/Overview/OverlayPictureCache.h"
 #include "UI/Overview/TileMenu.h"
@@ -882,7 +883,7 @@ void OverlayView::syncRenameField()
         }
         auto* field = new RenameField(this);
         field->setPlaceholderText(tr("Name"));
-        field->setFont(OverlayLayout::font(15, QFont::DemiBold));
+        field->setFont(pixelFont(15, QFont::DemiBold));
         field->setFrame(false);
         field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255,255,255,31); border: none;"
                                             " border-radius: 6px; padding: 3px 6px; }"));
@@ -909,7 +910,7 @@ void OverlayView::syncRenameField()
     const Frames f = frames();
     for (const TileFrame& frame : f.tiles) {
         if (frame.id == *m_renameFor) {
-            const double h = QFontMetricsF(OverlayLayout::font(15, QFont::DemiBold)).height() + 8;
+            const double h = QFontMetricsF(pixelFont(15, QFont::DemiBold)).height() + 8;
             m_renameField->setGeometry(QRectF(frame.name.left(), frame.name.center().y() - h / 2,
                                               frame.tile.right() - frame.name.left(), h)
                                            .toAlignedRect());

@@ -1,5 +1,6 @@
 #include "UI/Search/SearchPanelView.h"
 
+#include "UI/Fonts/PixelFont.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Search/PanelSources.h"
 #include "UI/Symbols/SymbolCatalogue.h"
@@ -34,14 +35,6 @@ constexpr double kMaterialOpacity = 0.9;
 
 const QColor kText = Qt::white;
 const QColor kSecondary = QColor(255, 255, 255, 150);
-
-QFont pixelFont(int size, QFont::Weight weight = QFont::Normal)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(size);
-    f.setWeight(weight);
-    return f;
-}
 
 QFont bodyFont() { return pixelFont(13); }
 QFont captionFont() { return pixelFont(10); }

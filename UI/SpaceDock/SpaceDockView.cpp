@@ -1,10 +1,10 @@
 #include "UI/SpaceDock/SpaceDockView.h"
 
 #include "Platform/Platform.h"
+#include "UI/Fonts/PixelFont.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,10 +61,7 @@ SpaceDockView::SpaceDockView(SpaceDockModel& model, QWidget* parent) : QWidget(p
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_name = new QLabel(this);
-    QFont font = QApplication::font();
-    font.setPixelSize(10);
-    font.setWeight(QFont::DemiBold);
-    m_name->setFont(font);
+    m_name->setFont(pixelFont(10, QFont::DemiBold));
     m_name->setTextFormat(Qt::PlainText);
     m_name->setAlignment(Qt::AlignCenter);
     QPalette palette = m_name->palette();

@@ -4,6 +4,7 @@
 #include "Core/Spaces/DisplayGeometry.h"
 #include "Core/Spaces/HexColor.h"
 #include "Core/Spaces/SpaceStore.h"
+#include "UI/Fonts/PixelFont.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
 #include <QBitmap>
@@ -23,16 +24,8 @@ constexpr int kSymbolSize = 30;
 constexpr int kSymbolGap = 12;
 constexpr int kLineGap = 2;
 
-QFont font(int pixelSize, QFont::Weight weight)
-{
-    QFont f;
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
-}
-
-QFont nameFont() { return font(40, QFont::Bold); }
-QFont noteFont() { return font(15, QFont::Medium); }
+QFont nameFont() { return pixelFont(40, QFont::Bold); }
+QFont noteFont() { return pixelFont(15, QFont::Medium); }
 
 QStringList noteLines(const std::optional<QString>& note)
 {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Core/Previews/ThumbnailService.h"
+#include "UI/Fonts/PixelFont.h"
 #include "UI/MenuBar/BrandIcon.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Symbols/SymbolCatalogue.h"
@@ -27,16 +28,8 @@ constexpr int kPillPadV = 5;
 constexpr int kPillSymbolSize = 11;
 constexpr int kTileSymbolSize = 16;
 
-QFont font(int pixelSize, QFont::Weight weight)
-{
-    QFont f;
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
-}
-
-QFont nameFontTile() { return font(11, QFont::Medium); }
-QFont nameFontPill() { return font(12, QFont::Medium); }
+QFont nameFontTile() { return pixelFont(11, QFont::Medium); }
+QFont nameFontPill() { return pixelFont(12, QFont::Medium); }
 
 QColor withAlpha(QColor color, double alpha)
 {
