@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <mutex>
@@ -204,12 +203,21 @@ QByteArray newFileTemplate(const QByteArray& target)
 
 int removeLeftovers(const QString& folder, std::chrono::seconds age)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\..+%1[A-Za-z0-9]{6}$")
-                                              .arg(QRegularExpression::escape(QString::fromLatin1(kNewFileMark))));
+    // ".<name>.lumivast-new-XXXXXX", the shape newFileTemplate gives, and mkstemp's six letters or digits.
+    // Matched by hand: this runs at every launch, and a regular expression would bring its library into memory.
+    const auto isLeftover = [](const QString& name) {
+        constexpr qsizetype kLetters = 6;
+        const qsizetype mark = name.size() - kLetters - qsizetype(kNewFileMark.size());
+        if (mark < 2 || !name.startsWith(QLatin1Char('.')) || !QStringView(name).sliced(mark).startsWith(QLatin1String(kNewFileMark)))
+            return false;
+        return std::all_of(name.end() - kLetters, name.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        });
+    };
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
     for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (!shape.match(entry.fileName()).hasMatch())
+        if (!isLeftover(entry.fileName()))
             continue;
         struct stat info {};
         const QByteArray name = QFile::encodeName(entry.absoluteFilePath());

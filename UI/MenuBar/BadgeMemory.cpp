@@ -104,7 +104,9 @@ void BadgeMemory::flush()
 
 void BadgeMemory::removeOldest()
 {
-    QFileInfoList files = QDir(m_folder).entryInfoList({QLatin1Char('*') + kSuffix}, QDir::Files, QDir::Time);
+    // Filtered by hand: a name filter is a regular expression, and its library would come into memory for it.
+    QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files, QDir::Time);
+    files.removeIf([](const QFileInfo& file) { return !file.fileName().endsWith(kSuffix); });
     while (files.size() > kKept)
         QFile::remove(files.takeLast().filePath());
 }
