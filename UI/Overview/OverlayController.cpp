@@ -200,14 +200,9 @@ void OverlayController::prepareWindow()
     // The first opening finds the previews decoded at the main screen's tile
     // size, and the shadows, borders and symbols made, as later ones do.
     m_model.prepare(*screen, displayOn(*screen));
-    {
-        OverlayView view(m_scheduler, m_model, m_pictures, kCornerRadius, m_alerts, *m_fileChooser, window);
-        view.resize(window->size());
-        view.prepareDrawing();
-    }
-    // The window's buffer is kept, since the first paint would wait for its pages;
-    // the drawing's is not, since one in huge pages is quickly made.
-    m_pictures.dropBuffers();
+    OverlayView view(m_scheduler, m_model, m_pictures, kCornerRadius, m_alerts, *m_fileChooser, window);
+    view.resize(window->size());
+    view.prepareDrawing();
 }
 
 void OverlayController::hide(bool restoreFocus)

@@ -79,7 +79,6 @@ public:
     void prepareWindow();
     // The hidden window kept for the next opening, if any.
     OverlayWindow* spareWindow() const { return m_spare; }
-    const OverlayPictureCache& pictures() const { return m_pictures; }
 
     // Where the tile menu asks for picture files (the dialog unless replaced).
     void setFileChooser(FileChooser* chooser) { m_fileChooser = chooser; }

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <sys/mman.h>
-
 namespace lumivast {
 
 namespace {
@@ -277,54 +275,9 @@ QPixmap OverlayPictureCache::symbol(const QString& name, double side, const QCol
 QImage OverlayPictureCache::takeBuffer(Buffer which, QSize pixels, QImage::Format format)
 {
     QImage& spare = which == Buffer::backdrop ? m_spareBackdrop : m_spareLayer;
-    QImage buffer = spare.size() == pixels && spare.format() == format ? std::move(spare) : screenBuffer(pixels, format);
+    QImage buffer = spare.size() == pixels && spare.format() == format ? std::move(spare) : QImage(pixels, format);
     spare = QImage();
     return buffer;
-}
-
-void OverlayPictureCache::dropBuffers()
-{
-    m_spareBackdrop = QImage();
-    m_spareLayer = QImage();
-}
-
-QImage OverlayPictureCache::screenBuffer(QSize pixels, QImage::Format format)
-{
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-    if (pixels.isEmpty() || depth <= 0)
-        return QImage(pixels, format);
-    const qsizetype bytesPerLine = ((qsizetype(pixels.width()) * depth + 31) >> 5) << 2;
-    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(pixels.height());
-    // Smaller than a huge page, it would only be rounded up.
-    if (bytes < kHugePage)
-        return QImage(pixels, format);
-    struct Mapping {
-        void* start;
-        std::size_t length;
-    };
-    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    // One huge page more than needed, so that a whole number of them starts on a boundary.
-    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return QImage(pixels, format);
-    const auto base = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t start = (base + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    if (start > base)
-        munmap(raw, start - base);
-    if (const std::uintptr_t end = base + length + kHugePage; end > start + length)
-        munmap(reinterpret_cast<void*>(start + length), end - (start + length));
-    madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
-    auto* mapping = new Mapping{reinterpret_cast<void*>(start), length};
-    const QImageCleanupFunction unmap = [](void* info) {
-        auto* m = static_cast<Mapping*>(info);
-        munmap(m->start, m->length);
-        delete m;
-    };
-    QImage image(static_cast<uchar*>(mapping->start), pixels.width(), pixels.height(), bytesPerLine, format, unmap, mapping);
-    if (image.isNull())
-        unmap(mapping);
-    return image;
 }
 
 void OverlayPictureCache::keepBuffer(Buffer which, QImage buffer)

@@ -99,18 +99,12 @@ public:
     // A symbol drawn from its vector file, `side` pixels square.
     QPixmap symbol(const QString& name, double side, const QColor& color);
 
-    // The screen-sized drawing buffers of the last opening, kept while the
-    // overview is in use so that a reopening writes no fresh pages at all.
+    // The screen-sized drawing buffers of the last opening: a fresh one costs
+    // its whole size in page faults before the first frame.
     enum class Buffer { backdrop, layer };
-    // The kept buffer if it has that size and format, else a new one (screenBuffer); nothing is kept after.
+    // The kept buffer if it has that size and format, else a new one; nothing is kept after.
     QImage takeBuffer(Buffer which, QSize pixels, QImage::Format format);
     void keepBuffer(Buffer which, QImage buffer);
-    void dropBuffers();
-    bool holdsBuffers() const { return !m_spareBackdrop.isNull() || !m_spareLayer.isNull(); }
-    // A buffer for a screen's worth of pixels, in huge pages where the system
-    // gives them: a fresh one then costs a few faults rather than one per 4 KiB
-    // (about 70 ms for a 2x screen on a virtual machine, 1.5 ms in huge pages).
-    static QImage screenBuffer(QSize pixels, QImage::Format format);
 
 private:
     struct Held {

@@ -417,10 +417,11 @@ const QImage& OverlayView::restingLayer()
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size().expandedTo(QSize(1, 1))) * dpr).toSize();
     if (!m_layer) {
-        // The buffer of the last opening, if it fits.
+        // The buffer of the last opening, if it fits: a fresh one costs its
+        // whole size in page faults.
         m_layer = m_pictures.takeBuffer(OverlayPictureCache::Buffer::layer, pixels, QImage::Format_ARGB32_Premultiplied);
     } else if (m_layer->size() != pixels) {
-        *m_layer = OverlayPictureCache::screenBuffer(pixels, QImage::Format_ARGB32_Premultiplied);
+        *m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
     m_layer->setDevicePixelRatio(dpr);
     m_layer->fill(Qt::transparent);

@@ -18,7 +18,6 @@
 #include "tests/support/RecordingFront.h"
 #include "tests/support/SimWorldTest.h"
 
-#include <QBackingStore>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -915,9 +914,6 @@ TEST_F(OverlayControllerTest, APreparedWindowShowsNothingAndFollowsTheScreenItOp
     EXPECT_FALSE(prepared->isVisible());
     EXPECT_EQ(prepared->modelFrame(), QRectF(0, 0, 1440, 900));
     EXPECT_EQ(prepared->size(), QSize(1440, 900));
-    // Until it first opens, the overview holds the window's buffer, but no drawing's.
-    EXPECT_EQ(prepared->backingStore()->size(), QSize(1440, 900));
-    EXPECT_FALSE(controller->pictures().holdsBuffers());
     controller->prepareWindow();
     EXPECT_EQ(controller->spareWindow(), prepared.data()) << "one is enough";
 
@@ -931,10 +927,6 @@ TEST_F(OverlayControllerTest, APreparedWindowShowsNothingAndFollowsTheScreenItOp
     EXPECT_EQ(controller->view()->size(), QSize(1920, 1080));
     EXPECT_NEAR(controller->view()->frames().header.width(), 1920 - 2 * 72, 0.5);
     EXPECT_TRUE(prepared->isVisible());
-    controller->hide(false);
-    scheduler.advance(1s);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(controller->pictures().holdsBuffers()) << "kept for the next opening once it has been used";
 }
 
 TEST_F(OverlayControllerTest, OnAScaledDesktopTheWindowCoversTheScreenAsTheToolkitCountsIt)

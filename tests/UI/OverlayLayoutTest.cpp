@@ -428,28 +428,3 @@ TEST(OverlayPictureCache, AShapeCopiedFromItsPictureIsTheShapeFilledInPlace)
     p.scale(1.015, 1.015);
     EXPECT_FALSE(OverlayEffects::shapeCopies(p, 1));
 }
-
-TEST(OverlayPictureCache, AScreenBufferStartsOnAHugePageAndDrawsLikeAnyImage)
-{
-    constexpr auto kHugePage = quintptr(2) << 20;
-    const struct {
-        QSize pixels;
-        bool ownMapping;
-    } cases[] = {{QSize(3024, 1964), true}, {QSize(1280, 1024), true}, {QSize(300, 200), false}};
-    for (const auto& c : cases) {
-        QImage buffer = OverlayPictureCache::screenBuffer(c.pixels, QImage::Format_ARGB32_Premultiplied);
-        ASSERT_EQ(buffer.size(), c.pixels);
-        EXPECT_EQ(buffer.bytesPerLine(), c.pixels.width() * 4);
-        EXPECT_EQ(reinterpret_cast<quintptr>(buffer.constBits()) % kHugePage == 0, c.ownMapping) << c.pixels.width();
-        buffer.fill(Qt::transparent);
-        {
-            QPainter p(&buffer);
-            p.fillRect(QRect(QPoint(0, 0), c.pixels), Qt::red);
-        }
-        const QPoint last(c.pixels.width() - 1, c.pixels.height() - 1);
-        EXPECT_EQ(buffer.pixel(last), qRgb(255, 0, 0));
-        QImage copy = buffer;
-        copy.setPixel(last, qRgb(0, 0, 255));
-        EXPECT_EQ(buffer.pixel(last), qRgb(255, 0, 0)) << "a copy written to is a copy of its own";
-    }
-}
