@@ -17,6 +17,7 @@ public:
     };
 
     void preparePanel(QWindow* window, const PanelTraits& traits) override { prepared.push_back({window, traits}); }
+    void bringToUser(QWindow* window) override { broughtToUser.push_back(window); }
 
     // The traits the window was last shown with.
     std::optional<PanelTraits> traitsOf(const QWindow* window) const
@@ -29,6 +30,7 @@ public:
     }
 
     std::vector<Prepared> prepared;
+    std::vector<const QWindow*> broughtToUser;
 };
 
 } // namespace lumivast

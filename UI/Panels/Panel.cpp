@@ -175,19 +175,26 @@ bool Panel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Panel::takeKeysBack()
+void Panel::takeKeysBack(int asksLeft)
 {
     // The window manager gives the keyboard to whatever it likes once the dialog is gone: the window
-    // hidden behind this panel, perhaps. It is asked for it back.
+    // hidden behind this panel, perhaps. It is asked for it back, and again while it has not come.
     m_takingKeysBack = !isActiveWindow();
     raise();
     activateWindow();
     Platform::current().panelWindows().bringToUser(windowHandle());
+    if (!m_takingKeysBack || asksLeft == 0)
+        return;
+    m_askAgain = m_scheduler.after(kAskAgain, [this, asksLeft] {
+        if (m_takingKeysBack && isVisible() && !isActiveWindow() && !dialogHasKeys())
+            takeKeysBack(asksLeft - 1);
+    });
 }
 
 void Panel::releaseDialogs()
 {
     m_takingKeysBack = false;
+    m_askAgain.cancel();
     const std::vector<QPointer<QWidget>> dialogs = std::exchange(m_dialogs, {});
     for (const QPointer<QWidget>& dialog : dialogs) {
         if (!dialog)

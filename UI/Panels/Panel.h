@@ -134,8 +134,14 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    // A window manager may hand the keyboard on after the panel asked for it back: it asks again,
+    // this long apart, at most this many times more.
+    static constexpr Duration kAskAgain = 250ms;
+    static constexpr int kAsksAgain = 3;
+
 private:
-    void takeKeysBack();
+    void takeKeysBack(int asksLeft = kAsksAgain);
     void releaseDialogs();
     bool covers(const Panel& other) const;
     void stepBack(bool back);
@@ -163,6 +169,7 @@ private:
     std::vector<QPointer<QWidget>> m_dialogs; // kept above while up
     // A dialog above went: until the panel has the keyboard again, its loss is no user's doing.
     bool m_takingKeysBack = false;
+    WorkItem m_askAgain;
 };
 
 } // namespace lumivast

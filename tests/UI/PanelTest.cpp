@@ -3,9 +3,12 @@
 #include "UI/Panels/Panel.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
+#include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace lumivast;
 
@@ -87,6 +90,47 @@ TEST(Panel, HandsItsTraitsToThePlatformEachTimeItIsShown)
     label.present();
     EXPECT_EQ(recorded.prepared.size(), 3u);
     EXPECT_EQ(recorded.traitsOf(label.windowHandle())->clickThrough, false);
+    Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
+}
+
+TEST(Panel, AskingForTheKeyboardBackAfterADialogItAsksAgainUntilItComes)
+{
+    auto platform = SimPlatform::create(SimWorld::defaultWorld());
+    Platform::install(platform);
+    const SimPanelWindows& recorded = platform->simPanelWindows();
+    VirtualScheduler scheduler;
+    Panel overview(scheduler, {.takesKeys = true, .level = Panel::Level::overlay});
+    overview.present();
+    const auto asks = [&] {
+        return std::count(recorded.broughtToUser.begin(), recorded.broughtToUser.end(), overview.windowHandle());
+    };
+    QWidget dialog, behind;
+    overview.keepAbove(&dialog);
+    dialog.show();
+    // The dialog goes and the window manager hands the keyboard to the window behind: the panel
+    // asks for it back, and asks again while no answer has come (no events are handled here).
+    behind.show();
+    behind.activateWindow();
+    QApplication::processEvents();
+    ASSERT_FALSE(overview.isActiveWindow());
+    dialog.hide();
+    EXPECT_EQ(asks(), 1);
+    for (int i = 1; i <= Panel::kAsksAgain + 2; ++i) {
+        scheduler.advance(Panel::kAskAgain);
+        EXPECT_EQ(asks(), 1 + std::min(i, Panel::kAsksAgain)) << "after " << i << " waits";
+    }
+
+    // Once the keyboard has come back, it asks no more.
+    overview.keepAbove(&dialog);
+    dialog.show();
+    behind.activateWindow();
+    QApplication::processEvents();
+    dialog.hide();
+    const auto asked = asks();
+    QApplication::processEvents();
+    ASSERT_TRUE(overview.isActiveWindow());
+    scheduler.advance(Panel::kAskAgain * (Panel::kAsksAgain + 1));
+    EXPECT_EQ(asks(), asked);
     Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
 }
 
