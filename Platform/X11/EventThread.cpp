@@ -63,7 +63,7 @@ bool watchCheckWindows(XConnection& x, const std::vector<Row>& rows)
     for (const auto& [row, cookie] : selections) {
         Reply<xcb_generic_error_t> error(xcb_request_check(x.get(), cookie));
         if (error && row->managed) {
-            qCDebug(lcX11) << "screen" << row->screen << "check window" << Qt::hex << row->check << "ended before it was watched";
+            qCDebug(lcX11) << "screen" << row->screen << "check window" << Qt::hex << Qt::showbase << row->check << "ended before it was watched";
             watched = false;
         }
     }
@@ -293,7 +293,7 @@ void EventThread::Loop::windowEnded(const xcb_destroy_notify_event_t& e)
         return; // the root's copy of a top-level window's end; watched windows report their own
     m_rowsDirty = true;
     if (std::ranges::any_of(m_rows, [&e](const Row& r) { return r.check == e.window; })) {
-        qCDebug(lcX11) << "check window" << Qt::hex << e.window << "ended";
+        qCDebug(lcX11) << "check window" << Qt::hex << Qt::showbase << e.window << "ended";
         m_checkEnded = true;
     }
     if (m_callbacks.windowFactsChanged)
@@ -305,11 +305,11 @@ void EventThread::Loop::clientMessage(const xcb_client_message_event_t& e)
     if (isRoot(e.window))
         return;
     if (e.type == m_atoms.activeWindow && e.format == 32) {
-        qCDebug(lcX11) << "window" << Qt::hex << e.window << "asked to be active";
+        qCDebug(lcX11) << "window" << Qt::hex << Qt::showbase << e.window << "asked to be active";
         m_requested = Request{e.window, Clock::now()};
     }
     if (e.type == m_restack) {
-        qCDebug(lcX11) << "window" << Qt::hex << e.window << "asked to be raised";
+        qCDebug(lcX11) << "window" << Qt::hex << Qt::showbase << e.window << "asked to be raised";
         m_raisedRoots = m_activeRoots;
     }
 }
@@ -396,7 +396,7 @@ void EventThread::Loop::readActiveWindows()
             continue;
         const bool raisedSince = std::ranges::find(raised, root) != raised.end();
         reads.push_back(m_callbacks.activeWindowChanged(m_x, root, raisedSince));
-        qCDebug(lcX11) << "root" << Qt::hex << root << "active window read:" << reads.back().window
+        qCDebug(lcX11) << "root" << Qt::hex << Qt::showbase << root << "active window read:" << reads.back().window
                        << (raisedSince ? "(a raise was asked for since)" : "");
     }
     // The active window was read as it is now, maybe ahead of events still queued: a desktop
@@ -404,7 +404,7 @@ void EventThread::Loop::readActiveWindows()
     applyRows(m_owner.readRows(m_x));
     for (const auto& read : reads) {
         if (read.report) {
-            qCDebug(lcX11) << "active window" << Qt::hex << read.window << "reported";
+            qCDebug(lcX11) << "active window" << Qt::hex << Qt::showbase << read.window << "reported";
             read.report();
         }
         if (m_held && read.window == m_held->window)
@@ -433,7 +433,7 @@ void EventThread::Loop::screensChanged(bool layout)
 
 void EventThread::Loop::hold(const xcb_window_t window)
 {
-    qCDebug(lcX11) << "desktop change held until window" << Qt::hex << window << "becomes active";
+    qCDebug(lcX11) << "desktop change held until window" << Qt::hex << Qt::showbase << window << "becomes active";
     m_held = Held{m_rows, window, Clock::now() + kHoldLasts};
 }
 
