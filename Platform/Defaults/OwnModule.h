@@ -13,7 +13,7 @@ namespace lumivast {
 
 // A library of the program's own beside the executable, loaded on the first
 // use of what only it brings (sounds and speech, the local API's sockets, the
-// installed applications), so that a launch that uses none of that maps none
+// start of installed applications), so that a launch that uses none of that maps none
 // of the libraries behind it. Loaded once, whichever thread asks first, and
 // never unloaded: what it made lives as long as its owners.
 class OwnModule final {

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace lumivast::x11 {
 
 namespace EntriesModule {
@@ -40,20 +42,14 @@ DesktopEntries::DesktopEntries(QStringList folders, std::function<Duration()> no
 {
 }
 
-std::vector<DesktopEntries::Stamp> DesktopEntries::stampsOf(const std::vector<QString>& paths)
+std::int64_t DesktopEntries::modifiedAt(const QString& path)
 {
-    std::vector<Stamp> stamps;
-    stamps.reserve(paths.size());
-    for (const QString& path : paths) {
-        struct stat info {};
-        Stamp stamp{path};
-        // A folder's time changes as an entry comes, goes or is put in place of another; an
-        // entry's, as it is written where it stands.
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-            stamp.modified = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-        stamps.push_back(std::move(stamp));
-    }
-    return stamps;
+    // A folder's time changes as an entry comes, goes or is put in place of another; an
+    // entry's, as it is written where it stands.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
 }
 
 void DesktopEntries::refresh()
@@ -62,18 +58,22 @@ void DesktopEntries::refresh()
     if (m_read && now - m_lookedAt < kLookAgain)
         return;
     m_lookedAt = now;
-    if (m_read && stampsOf(m_watched) == m_stamps)
+    if (m_read && std::all_of(m_stamps.begin(), m_stamps.end(),
+                              [](const Stamp& stamp) { return modifiedAt(stamp.path) == stamp.modified; }))
         return;
-    // The roots first, so one that does not exist yet is watched for too.
-    std::vector<QString> watched(m_folders.begin(), m_folders.end());
+    // A stamp is taken before what it stands for is read (a sub-folder's once the reading found it), so a change
+    // made during the reading shows at the next look. A root that does not exist yet is stamped too.
+    m_stamps.clear();
+    const auto stamp = [this](const QString& path) { m_stamps.push_back({path, modifiedAt(path)}); };
+    std::for_each(m_folders.begin(), m_folders.end(), stamp);
     const EntryIndex index = indexEntries(m_folders);
-    watched.insert(watched.end(), index.folders.begin(), index.folders.end());
+    std::for_each(index.folders.begin(), index.folders.end(), stamp);
     m_byClass.clear();
     m_files.clear();
     // A class an entry names in StartupWMClass goes to it before an entry that only has the class's id.
     std::map<QString, Application> byId;
     for (const auto& [id, file] : index.entries) {
-        watched.push_back(file);
+        stamp(file);
         const std::optional<EntryFile> entry = EntryFile::read(file);
         if (!entry || !entry->application || entry->hidden)
             continue;
@@ -85,8 +85,6 @@ void DesktopEntries::refresh()
     }
     for (auto& [key, app] : byId)
         m_byClass.try_emplace(key, std::move(app));
-    m_stamps = stampsOf(watched);
-    m_watched = std::move(watched);
     m_read = true;
 }
 

@@ -62,9 +62,8 @@ private:
     struct Stamp {
         QString path;
         std::int64_t modified = -1; // ns; -1 when it is not there
-        bool operator==(const Stamp&) const = default;
     };
-    static std::vector<Stamp> stampsOf(const std::vector<QString>& paths);
+    static std::int64_t modifiedAt(const QString& path);
     // Reads every entry unless nothing has changed since the last reading. Under the lock.
     void refresh();
 
@@ -73,8 +72,7 @@ private:
     std::mutex m_mutex;
     bool m_read = false;
     Duration m_lookedAt{};
-    std::vector<QString> m_watched; // the folders and files of the last reading
-    std::vector<Stamp> m_stamps;
+    std::vector<Stamp> m_stamps; // the folders and files of the last reading
     std::map<QString, Application> m_byClass; // folded to lower case
     std::map<QString, QString> m_files;       // id to file, applications only
 };

@@ -193,7 +193,6 @@ EntryIndex indexEntries(const QStringList& folders)
         const QDir root(folder);
         if (!root.exists())
             continue;
-        index.folders.push_back(root.absolutePath());
         QDirIterator it(root.absolutePath(), QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         std::vector<std::pair<QString, QString>> found;

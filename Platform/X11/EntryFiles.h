@@ -40,7 +40,7 @@ struct EntryFile {
 QStringList entryFolders();
 struct EntryIndex {
     std::vector<std::pair<QString, QString>> entries; // id, file
-    std::vector<QString> folders;                     // every folder read, sub-folders included
+    std::vector<QString> folders;                     // the sub-folders read beneath them
 };
 EntryIndex indexEntries(const QStringList& folders);
 
