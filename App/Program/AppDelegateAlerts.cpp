@@ -33,6 +33,7 @@ void presentDegradedAlert(AlertService& alerts, const QObject* owner, std::funct
                  "space detection may not work.")
             : why + QLatin1Char(' ') + tr("Lumivast will keep running, but space detection may not work."),
         .buttons = {tr("OK")},
+        .dismissal = Alert::Dismissal{0},
     }, owner, [dismissed = std::move(dismissed)](const AlertAnswer&) {
         if (dismissed)
             dismissed();
@@ -92,6 +93,8 @@ void runOnboardingIfNeeded(AlertService& alerts, bool overviewKeyRegistered, con
         .informativeText = onboardingText(shortcut, parts, inStatusArea),
         // Nothing to ask for later where the system has no prompts.
         .buttons = asks ? QStringList{tr("Continue"), tr("Later")} : QStringList{tr("OK")},
+        // Only "Continue" asks for the permissions.
+        .dismissal = Alert::Dismissal{asks ? 1 : 0},
     };
     alerts.open(welcome, owner, [asks, done = std::move(done)](const AlertAnswer& answer) {
         if (answer.button == 0 && asks) {
@@ -124,6 +127,7 @@ void reportTakenShortcuts(AlertService& alerts, const QStringList& taken)
         .informativeText = tr("Another program already uses these keys: %1. Choose other keys in Settings \u203A Shortcuts.")
                                .arg(taken.join(QStringLiteral(", "))),
         .buttons = {tr("OK")},
+        .dismissal = Alert::Dismissal{0},
     }, nullptr, {});
 }
 

@@ -56,25 +56,23 @@ void AppDelegate::showWindowFinder(bool allSpaces)
 
 void AppDelegate::offerMoreDesktops(const QString& templateName, int missing, int applied, std::function<void(bool add)> add)
 {
-    Alert alert;
+    Alert alert{.buttons = {tr("Add Desktops"), tr("Not Now")}, .dismissal = Alert::Dismissal{1}};
     alert.messageText = templateName + QStringLiteral(" needs ") + QString::number(missing) + QStringLiteral(" more desktop")
         + (missing == 1 ? QString() : QStringLiteral("s"));
     alert.informativeText = QStringLiteral("Lumivast set up ") + QString::number(applied)
         + QStringLiteral(" desktops. Add the rest now?");
     if (Platform::current().parts().has(SystemParts::Part::missionControl))
         alert.informativeText += QStringLiteral(" Mission Control will open briefly.");
-    alert.buttons = {tr("Add Desktops"), tr("Not Now")};
     m_alerts.open(alert, this, [add = std::move(add)](const AlertAnswer& answer) { add(answer.button == 0); });
 }
 
 void AppDelegate::offerLayoutRestore(int windows, std::function<void(bool restore)> restore)
 {
-    Alert alert;
+    Alert alert{.buttons = {tr("Restore"), tr("Not Now")}, .dismissal = Alert::Dismissal{1}};
     alert.messageText = tr("Put your windows back on their Spaces?");
     alert.informativeText = QStringLiteral("Lumivast saved where ") + QString::number(windows)
         + QStringLiteral(" windows were before your ") + Platform::current().parts().words().computer
         + QStringLiteral(" restarted.");
-    alert.buttons = {tr("Restore"), tr("Not Now")};
     m_alerts.open(alert, this, [restore = std::move(restore)](const AlertAnswer& answer) { restore(answer.button == 0); });
 }
 

@@ -15,15 +15,15 @@ namespace {
 // The question before an imported file may bring in what starts programs or lets other programs in.
 Alert importConsent(const QStringList& commands, const QStringList& opened)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
+    // The first button is the default, and a dismissal answers with it too: nothing runs or opens
+    // unless the user says so.
+    Alert alert{.style = Alert::Style::warning, .dismissal = Alert::Dismissal{0}};
     QStringList parts;
     if (!commands.isEmpty())
         parts << QStringLiteral("They would run when you enter or leave a Space:\n\n") + commands.join(QLatin1Char('\n'));
     if (!opened.isEmpty())
         parts << QStringLiteral("It would turn on ") + opened.join(QLatin1Char('\n')) + QLatin1Char('.');
     alert.informativeText = parts.join(QStringLiteral("\n\n"));
-    // The first button is the default: nothing runs or opens unless the user says so.
     if (opened.isEmpty()) {
         alert.messageText = QStringLiteral("This file contains commands and programs to open");
         alert.buttons = {QStringLiteral("Import Without Commands"), QStringLiteral("Import With Commands")};

@@ -38,7 +38,8 @@ std::unique_ptr<QDialog> fieldDialog(const Alert& alert, const QStringList& labe
     QDialog* self = dialog.get();
     dialog->setWindowTitle(QApplication::applicationName());
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
-    dialog->setProperty(kPressedProperty, -1);
+    // Escape and a close reject the dialog, which leaves this as it is.
+    dialog->setProperty(kPressedProperty, alert.dismissal.button);
     auto* layout = new QVBoxLayout(self);
     // Texts carry Space names, which are the user's words and never markup.
     auto* message = new QLabel(alert.messageText);
@@ -117,8 +118,9 @@ std::unique_ptr<QDialog> messageBox(const Alert& alert, const QStringList& label
         buttons.back()->setProperty(kIndexProperty, int(i));
     }
     box->setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
-    if (buttons.size() > 1)
-        box->setEscapeButton(buttons.back());
+    // Escape and a close click this button; without one the box would pick its own, or refuse to close.
+    box->setEscapeButton(buttons[std::size_t(alert.dismissal.button)]);
+    box->setProperty(kPressedProperty, alert.dismissal.button); // for a box closed by `dismiss`
     return box;
 }
 
@@ -127,23 +129,29 @@ std::unique_ptr<QDialog> messageBox(const Alert& alert, const QStringList& label
 std::unique_ptr<QDialog> MessageBoxAlertService::dialogFor(const Alert& alert)
 {
     const QStringList labels = alert.buttons.isEmpty() ? QStringList{QApplication::translate("Alerts", "OK")} : alert.buttons;
+    // A dismissal that names no button is the caller's mistake: no button is guessed for it.
+    if (alert.dismissal.button < 0 || alert.dismissal.button >= labels.size())
+        qFatal("the alert \"%s\" names no button for a dismissal", qPrintable(alert.messageText));
     return alert.field ? fieldDialog(alert, labels) : messageBox(alert, labels);
 }
 
 AlertAnswer MessageBoxAlertService::answerOf(const QDialog& dialog)
 {
     AlertAnswer answer;
-    if (const auto* box = qobject_cast<const QMessageBox*>(&dialog)) {
-        if (const QAbstractButton* clicked = box->clickedButton())
-            answer.button = clicked->property(kIndexProperty).toInt();
-    } else {
-        answer.button = dialog.property(kPressedProperty).toInt();
-        if (const auto* line = dialog.findChild<QLineEdit*>())
-            answer.text = line->text();
-    }
+    answer.button = dialog.property(kPressedProperty).toInt();
+    const auto* box = qobject_cast<const QMessageBox*>(&dialog);
+    if (const QAbstractButton* clicked = box ? box->clickedButton() : nullptr)
+        answer.button = clicked->property(kIndexProperty).toInt();
+    if (const auto* line = box ? nullptr : dialog.findChild<QLineEdit*>())
+        answer.text = line->text();
     if (const auto* checkbox = dialog.findChild<QCheckBox*>())
         answer.checkbox = checkbox->isChecked();
     return answer;
+}
+
+AlertAnswer AlertService::dismissed(const Alert& alert)
+{
+    return {alert.dismissal.button, alert.field ? alert.field->text : QString(), false};
 }
 
 void AlertService::open(const Alert& alert, const QObject* owner, AlertAnswered answered)
@@ -163,7 +171,8 @@ void MessageBoxAlertService::show(const Alert& alert, AlertAnswered answered)
     // Without a screen nobody could answer; the alert would wait forever.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         qCInfo(lcApp) << "no screen for the alert, dismissed:" << alert.messageText;
-        QMetaObject::invokeMethod(qApp, [answered = std::move(answered)] { answered({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [answered = std::move(answered), answer = dismissed(alert)] { answered(answer); },
+                                  Qt::QueuedConnection);
         return;
     }
     std::unique_ptr<QDialog> dialog = dialogFor(alert);

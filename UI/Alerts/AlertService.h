@@ -13,9 +13,18 @@
 namespace lumivast {
 
 // One alert: a short message, an explanation and buttons, the first of
-// which is the default.
+// which is the default, and the button a dismissal stands for.
 struct Alert {
     enum class Style { standard, warning };
+    // The button that Escape, the window's close button, the window manager closing it and
+    // `dismiss` all answer with. It has no default, so that every alert says it: one that grants
+    // anything (runs a command, opens a door) names the button that grants nothing, since a
+    // dismissal is never a yes.
+    struct Dismissal {
+        constexpr explicit Dismissal(int button) : button(button) {}
+        int button;
+        bool operator==(const Dismissal&) const = default;
+    };
     // An editable text field, with a list to pick from when `items` holds any.
     struct TextField {
         QStringList items;
@@ -30,13 +39,14 @@ struct Alert {
     QStringList buttons;
     std::optional<TextField> field = std::nullopt;
     std::optional<QString> checkboxLabel = std::nullopt; // a box the user can tick, off at first
+    Dismissal dismissal;
 
     bool operator==(const Alert&) const = default;
 };
 
 // How an alert was answered.
 struct AlertAnswer {
-    int button = -1; // index of the button pressed; -1 when closed otherwise
+    int button = -1; // index of the button pressed, or of the dismissal's button
     QString text = QString(); // the field's text, when the alert had one
     bool checkbox = false;
 };
@@ -51,12 +61,16 @@ public:
     // `answered` runs on the main thread once the alert has closed, and not at
     // all when `owner` is gone by then.
     void open(const Alert& alert, const QObject* owner, AlertAnswered answered);
-    // Closes the alert last opened of those on show unanswered (button -1), for
-    // a question that no longer stands; nothing when none shows.
+    // What a dismissal answers before the user changed anything: the dismissal's button, the
+    // field's text as it was given, the box off.
+    static AlertAnswer dismissed(const Alert& alert);
+    // Closes the alert last opened of those on show as a dismissal, for a
+    // question that no longer stands; nothing when none shows.
     virtual void dismiss() = 0;
 
 protected:
-    // Shows the alert; `answered` runs once, after it closed.
+    // Shows the alert; `answered` runs once, after it closed. An alert taken
+    // down with the program (at quit) is not answered.
     virtual void show(const Alert& alert, AlertAnswered answered) = 0;
 };
 

@@ -29,10 +29,9 @@ namespace NoteDialog {
 
 void present(const OverlayTile& tile, OverlayViewModel& model, AlertService& alerts)
 {
-    Alert alert;
+    Alert alert{.buttons = {tr("Save"), tr("Cancel")}, .dismissal = Alert::Dismissal{1}};
     alert.messageText = QStringLiteral("Note for ") + tile.name;
     alert.informativeText = tr("Shown under the name in the overview, the menu and the switch popup.");
-    alert.buttons = {tr("Save"), tr("Cancel")};
     alert.field = Alert::TextField{{}, tile.note.value_or(QString()), QStringLiteral("What is this Space for?")};
     alerts.open(alert, &model, [&model, id = tile.id](const AlertAnswer& answer) {
         if (answer.button == 0)
@@ -58,10 +57,9 @@ QStringList choices(const QStringList& knownGroups)
 
 void present(const OverlayTile& tile, OverlayViewModel& model, AlertService& alerts)
 {
-    Alert alert;
+    Alert alert{.buttons = {tr("Save"), tr("Cancel")}, .dismissal = Alert::Dismissal{1}};
     alert.messageText = QStringLiteral("Category for ") + tile.name;
     alert.informativeText = tr("Spaces with the same category are grouped together in the overview.");
-    alert.buttons = {tr("Save"), tr("Cancel")};
     alert.field = Alert::TextField{choices(model.knownGroups()), QString(), QStringLiteral("Work, Personal, Clients\u2026")};
     alerts.open(alert, &model, [&model, id = tile.id](const AlertAnswer& answer) {
         if (answer.button == 0)

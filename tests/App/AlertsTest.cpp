@@ -25,7 +25,8 @@ TEST_F(AlertsTest, DegradedModeAlertIsOneWarningWithOK)
                      .messageText = "This version of macOS is not fully supported",
                      .informativeText = "Lumivast could not read the Spaces list from the system. It will keep "
                                         "running, but space detection may not work.",
-                     .buttons = {"OK"}}));
+                     .buttons = {"OK"},
+                     .dismissal = Alert::Dismissal{0}}));
 }
 
 TEST_F(AlertsTest, OnboardingNamesTheOverviewShortcut)

@@ -674,7 +674,7 @@ TEST_F(BusTest, ARenameThatAsksInADialogAnswersTheCallerWhileTheDialogIsUp)
     test::FakeAlertService alerts;
     alerts.holding = true;
     front.whilePerforming = [&](const SpaceCommand&) {
-        alerts.open(Alert{.messageText = QStringLiteral("Rename Space")}, nullptr, {});
+        alerts.open(Alert{.messageText = QStringLiteral("Rename Space"), .dismissal = Alert::Dismissal{0}}, nullptr, {});
     };
     // No name, and a name that is no text.
     for (const QVariantMap& arguments : {QVariantMap{}, QVariantMap{{QStringLiteral("name"), 5}}}) {

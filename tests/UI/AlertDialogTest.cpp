@@ -1,3 +1,4 @@
+#include "tests/support/FakeAlertService.h"
 #include "UI/Alerts/AlertService.h"
 #include "UI/Alerts/OpenDialog.h"
 
@@ -31,7 +32,7 @@ TEST(AlertDialogs, NamesShowAsTypedNotAsMarkup)
 {
     const QString name = QStringLiteral("<b>Bold</b>");
     for (bool withField : {false, true}) {
-        Alert alert;
+        Alert alert{.dismissal = Alert::Dismissal{1}};
         alert.messageText = QStringLiteral("Note for ") + name;
         alert.informativeText = name + QStringLiteral(" was just created.");
         alert.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel")};
@@ -49,7 +50,7 @@ TEST(AlertDialogs, NamesShowAsTypedNotAsMarkup)
 // A short title must not squeeze the explanation into a column of a few words.
 TEST(AlertDialogs, AnExplanationWrapsAtAReadableWidth)
 {
-    Alert alert;
+    Alert alert{.dismissal = Alert::Dismissal{0}};
     alert.style = Alert::Style::warning;
     alert.messageText = QStringLiteral("Some shortcuts are taken");
     alert.informativeText = QStringLiteral("Another program already uses these keys: Ctrl+Alt+Left, Ctrl+Alt+Right. "
@@ -73,7 +74,7 @@ TEST(AlertDialogs, AnExplanationWrapsAtAReadableWidth)
 
 TEST(AlertDialogs, AFieldWithoutChoicesIsAPlainTextFieldAndReturnAnswersWithTheFirstButton)
 {
-    Alert alert;
+    Alert alert{.dismissal = Alert::Dismissal{1}};
     alert.messageText = QStringLiteral("Note for Mail");
     alert.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel")};
     alert.field = Alert::TextField{{}, QStringLiteral("Inbox"), QStringLiteral("What is this Space for?")};
@@ -104,6 +105,42 @@ TEST(AlertDialogs, AFieldWithoutChoicesIsAPlainTextFieldAndReturnAnswersWithTheF
     EXPECT_EQ(answer.text, "Inbox");
 }
 
+// A dismissal is never a yes: Escape, the close button (or the window manager closing the
+// window) and a question that no longer stands all answer with the button the alert names for
+// them, wherever it stands among the buttons, and whichever is the default.
+TEST(AlertDialogs, EveryWayOfPuttingAnAlertAwayAnswersWithItsDismissalButton)
+{
+    const auto withField = [](Alert alert) {
+        alert.field = Alert::TextField{{QStringLiteral("Mail")}, QStringLiteral("Inbox"), QStringLiteral("Name")};
+        alert.checkboxLabel = QStringLiteral("Don't ask when new Spaces are created");
+        return alert;
+    };
+    struct Shape {
+        const char* what;
+        Alert alert;
+    };
+    const Shape shapes[] = {
+        {"the default", Alert{.buttons = {"Import Without Them", "Import With Them"}, .dismissal = Alert::Dismissal{0}}},
+        {"the last", Alert{.buttons = {"Add Desktops", "Not Now"}, .dismissal = Alert::Dismissal{1}}},
+        {"one between", Alert{.buttons = {"Run", "Skip", "Run Always"}, .dismissal = Alert::Dismissal{1}}},
+        {"the only one", Alert{.dismissal = Alert::Dismissal{0}}},
+        {"beside a field", withField(Alert{.buttons = {"Save", "Not Now"}, .dismissal = Alert::Dismissal{1}})},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        for (const test::PutAway how : {test::PutAway::escape, test::PutAway::close}) {
+            const AlertAnswer answer = test::answerWhenPutAway(shape.alert, how);
+            EXPECT_EQ(answer.button, shape.alert.dismissal.button) << (how == test::PutAway::escape ? "Escape" : "closed");
+            EXPECT_EQ(answer.text, shape.alert.field ? QStringLiteral("Inbox") : QString());
+        }
+        // What `dismiss` does to the alert on show.
+        const std::unique_ptr<QDialog> dialog = MessageBoxAlertService::dialogFor(shape.alert);
+        dialog->show();
+        dialog->done(-1);
+        EXPECT_EQ(MessageBoxAlertService::answerOf(*dialog).button, shape.alert.dismissal.button) << "dismissed";
+    }
+}
+
 } // namespace
 
 // Whoever asked goes on at once; the answer comes from the event loop once
@@ -132,7 +169,8 @@ TEST(AlertDialogs, ADialogAnswersFromTheEventLoopAfterItClosedAndGoesAfterwards)
 }
 
 // Two alerts closed unanswered: the one whose owner went in the meantime
-// answers nobody.
+// answers nobody, the other answers as its dismissal does (here, where no
+// screen shows them, at once).
 TEST(AlertDialogs, AnAlertWhoseOwnerWentWhileItWasUpAnswersNobody)
 {
     MessageBoxAlertService alerts;
@@ -142,8 +180,10 @@ TEST(AlertDialogs, AnAlertWhoseOwnerWentWhileItWasUpAnswersNobody)
     const auto record = [&](const QString& who) {
         return [&answered, who](const AlertAnswer& answer) { answered << who + QString::number(answer.button); };
     };
-    alerts.open(Alert{.messageText = QStringLiteral("Kept")}, kept.get(), record(QStringLiteral("kept ")));
-    alerts.open(Alert{.messageText = QStringLiteral("Gone")}, gone.get(), record(QStringLiteral("gone ")));
+    alerts.open(Alert{.messageText = QStringLiteral("Kept"), .buttons = {"Restore", "Not Now"}, .dismissal = Alert::Dismissal{1}},
+                kept.get(), record(QStringLiteral("kept ")));
+    alerts.open(Alert{.messageText = QStringLiteral("Gone"), .dismissal = Alert::Dismissal{0}}, gone.get(),
+                record(QStringLiteral("gone ")));
     EXPECT_TRUE(answered.isEmpty());
     gone.reset();
     alerts.dismiss();
@@ -152,5 +192,5 @@ TEST(AlertDialogs, AnAlertWhoseOwnerWentWhileItWasUpAnswersNobody)
     bool delivered = false;
     QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(QTest::qWaitFor([&] { return delivered; }, 1000));
-    EXPECT_EQ(answered, QStringList{QStringLiteral("kept -1")});
+    EXPECT_EQ(answered, QStringList{QStringLiteral("kept 1")});
 }

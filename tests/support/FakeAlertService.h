@@ -2,18 +2,44 @@
 
 #include "UI/Alerts/AlertService.h"
 
+#include <QDialog>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace lumivast::test {
 
+// How the user puts an alert away without answering it.
+enum class PutAway { escape, close };
+
+// How the real dialog of `alert` answers when put away so: built and shown, then Escape pressed where
+// the keyboard is, or closed as the window's close button and the window manager close it.
+inline AlertAnswer answerWhenPutAway(const Alert& alert, PutAway how)
+{
+    const std::unique_ptr<QDialog> dialog = MessageBoxAlertService::dialogFor(alert);
+    dialog->show();
+    if (how == PutAway::escape) {
+        QWidget* keyboard = dialog->focusWidget();
+        QTest::keyClick(keyboard ? keyboard : dialog.get(), Qt::Key_Escape);
+    } else {
+        dialog->close();
+    }
+    EXPECT_FALSE(dialog->isVisible()) << "still up: " << alert.messageText.toStdString();
+    return MessageBoxAlertService::answerOf(*dialog);
+}
+
 // Records every alert and answers it at once, inside `open`, with the queued
 // answers (the first button, with the field left as it was, when the queue is
 // empty). `whileShown` runs before each answer, to look at the world while the
-// alert is up; a dismissal meanwhile answers with no button. With `holding`
-// set, alerts stay up until `answerHeld` answers them, oldest first.
+// alert is up; a dismissal meanwhile answers as the alert says a dismissal
+// does. With `holding` set, alerts stay up until `answerHeld` or `putAwayHeld`
+// answers them, oldest first.
 class FakeAlertService final : public AlertService {
 public:
     void dismiss() override
@@ -22,9 +48,9 @@ public:
         if (showing) {
             dismissedWhileShown = true;
         } else if (!held.empty()) {
-            AlertAnswered answered = std::move(held.back().second);
+            auto [alert, answered] = std::move(held.back());
             held.pop_back();
-            answered(AlertAnswer{});
+            answered(dismissed(alert));
         }
     }
 
@@ -34,6 +60,15 @@ public:
         std::deque<std::pair<Alert, AlertAnswered>> waiting = std::exchange(held, {});
         for (auto& [alert, answered] : waiting)
             answered(nextAnswer(alert));
+        return waiting.size();
+    }
+
+    // Answers the alerts held so far as their real dialogs do when put away `how`; returns how many there were.
+    std::size_t putAwayHeld(PutAway how)
+    {
+        std::deque<std::pair<Alert, AlertAnswered>> waiting = std::exchange(held, {});
+        for (auto& [alert, answered] : waiting)
+            answered(answerWhenPutAway(alert, how));
         return waiting.size();
     }
 
@@ -59,7 +94,7 @@ protected:
             whileShown(alert);
         showing = false;
         if (std::exchange(dismissedWhileShown, false))
-            return answered(AlertAnswer{});
+            return answered(dismissed(alert));
         answered(nextAnswer(alert));
     }
 
