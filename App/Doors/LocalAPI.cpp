@@ -15,6 +15,9 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -232,6 +235,18 @@ void LocalAPI::keepTokenReady()
     ::close(fd);
 }
 
+void LocalAPI::withdrawToken()
+{
+    // Scripts that read the file send the token to whoever holds the port, and may have done so since
+    // the last session: that token must not open the API again, nor may one left on disk meanwhile.
+    // The next start that serves makes a new one.
+    const QString path = AppPaths::file(QStringLiteral("api-token.txt"));
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        qCInfo(lcLocalAPI, "withdrew the access token: the API makes a new one when it serves again");
+    else if (errno != ENOENT)
+        qCWarning(lcLocalAPI, "could not withdraw the access token (%s)", std::strerror(errno));
+}
+
 QByteArray LocalAPI::stateBody()
 {
     const DataFile::ReadResult file = DataFile::read(AppPaths::file(QStringLiteral("state.json")));
@@ -291,9 +306,10 @@ void LocalAPI::start()
     const bool taken = refused && refused->failure() == LoopbackListener::Failure::portTaken;
     if (refused) {
         const char* address = refused == v4.get() ? "127.0.0.1" : "::1";
-        if (taken)
+        if (taken) {
             qCWarning(lcLocalAPI, "port %hu on %s is taken by another program: the local API is off", m_port, address);
-        else
+            withdrawToken();
+        } else
             qCWarning(lcLocalAPI, "could not open port %hu on %s (%s): the local API is off", m_port, address,
                       qPrintable(refused->errorString()));
         setPortTaken(taken);

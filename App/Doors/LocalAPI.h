@@ -85,6 +85,8 @@ private:
     void setPortTaken(bool taken);
     // Makes the token file when there is none and takes from others any access to it.
     static void keepTokenReady();
+    // Removes the token file: what it held may have gone to whoever holds the port.
+    static void withdrawToken();
     void accept(LoopbackListener* server);
     void receive(Connection* connection);
     // Ends a connection; `takeNext`: and takes one waiting in its place.

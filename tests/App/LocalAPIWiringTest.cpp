@@ -1,5 +1,7 @@
 #include "App/Program/AppDelegate.h"
 #include "Core/Settings/Settings.h"
+#include "Core/Spaces/AppPaths.h"
+#include "Foundation/DataFile.h"
 #include "tests/support/FakeAlertService.h"
 #include "tests/support/FakeStatusItem.h"
 #include "tests/support/HudReading.h"
@@ -7,11 +9,15 @@
 #include "UI/Settings/GeneralPane.h"
 #include "UI/Settings/SettingsWindow.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace lumivast;
 
@@ -58,11 +64,12 @@ protected:
         return received + client.readAll();
     }
 
-    QByteArray switchTo3() const
+    QByteArray switchTo3() const { return switchTo3With(LocalAPI::token()); }
+    static QByteArray switchTo3With(const QString& token)
     {
         return "POST /command?url=lumivast%3A%2F%2Fswitch%2F3 HTTP/1.1\r\nHost: 127.0.0.1:57301\r\n"
                "Authorization: Bearer "
-            + LocalAPI::token().toUtf8() + "\r\n\r\n";
+            + token.toUtf8() + "\r\n\r\n";
     }
 
     int currentDesktop() { return delegate->watcher().snapshot().currentSpace()->desktopNumber.value_or(0); }
@@ -114,6 +121,8 @@ TEST_F(LocalAPIWiringTest, ListenerFollowsTheSettingAndCommandsReachTheDispatche
 
 // A client whose "localhost" is the address another local user holds would hand that user the token: the
 // API serves only from the port on every loopback address, says so as a warning, and offers no token.
+// Scripts that read the token file may have sent the token there already: it is withdrawn, no token is
+// on disk while the port is held, and the start that serves again refuses what went to that program.
 TEST_F(LocalAPIWiringTest, APortHeldOnEitherLoopbackAddressKeepsTheAPIOffUntilItIsFree)
 {
     QTcpServer probe;
@@ -122,17 +131,26 @@ TEST_F(LocalAPIWiringTest, APortHeldOnEitherLoopbackAddressKeepsTheAPIOffUntilIt
     Settings::registerDefaults();
     Settings::defaults().set(Settings::Key::localAPI, true);
     Settings::defaults().set(Settings::Key::didShowOnboarding, true); // its own settings change would retry at once
+    const QString tokenFile = AppPaths::file(QStringLiteral("api-token.txt"));
     struct Case {
         QHostAddress::SpecialAddress held;
         const char* name;
+        const char* refused; // the address the program finds held
     };
-    for (const Case& c : {Case{QHostAddress::LocalHost, "127.0.0.1"}, Case{QHostAddress::LocalHostIPv6, "::1"}}) {
+    const Case cases[] = {
+        {QHostAddress::LocalHost, "127.0.0.1", "127.0.0.1"},
+        {QHostAddress::LocalHostIPv6, "::1", "::1"},
+        {QHostAddress::Any, "[::], both stacks", "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.held == QHostAddress::LocalHostIPv6 && !hasIPv6) {
+        if (c.held != QHostAddress::LocalHost && !hasIPv6) {
             if (qEnvironmentVariableIsSet("LUMIVAST_TEST_NO_SKIPS"))
                 ADD_FAILURE() << "this machine has no IPv6 loopback address";
             continue;
         }
+        // The last session's token, which scripts send wherever the port leads.
+        const QString old = LocalAPI::token();
         QTcpServer squatter;
         ASSERT_TRUE(squatter.listen(c.held, 0));
         const quint16 port = squatter.serverPort();
@@ -144,13 +162,15 @@ TEST_F(LocalAPIWiringTest, APortHeldOnEitherLoopbackAddressKeepsTheAPIOffUntilIt
         const QString expected = QStringLiteral("%1 lumivast.LocalAPI port %2 on %3 is taken by another program: the local API is off")
                                      .arg(int(QtWarningMsg))
                                      .arg(port)
-                                     .arg(QLatin1String(c.name));
+                                     .arg(QLatin1String(c.refused));
         EXPECT_EQ(LogCapture::lines().count(expected), 1) << LogCapture::lines().join(QLatin1Char('\n')).toStdString();
         log.reset();
-        // Nothing listens on the other address either.
-        QTcpServer other;
-        EXPECT_TRUE(other.listen(c.held == QHostAddress::LocalHost && hasIPv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, port));
-        other.close();
+        // Nothing listens on the other address either (where the squatter does not hold both).
+        if (c.held != QHostAddress::Any) {
+            QTcpServer other;
+            EXPECT_TRUE(other.listen(c.held == QHostAddress::LocalHost && hasIPv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, port));
+            other.close();
+        }
         // The settings pane says so and offers no token.
         delegate->settingsWindow().show(SettingsTab::general);
         auto* pane = qobject_cast<GeneralPane*>(delegate->settingsWindow().window()->pane());
@@ -158,6 +178,12 @@ TEST_F(LocalAPIWiringTest, APortHeldOnEitherLoopbackAddressKeepsTheAPIOffUntilIt
         EXPECT_TRUE(pane->portTakenCaption()->isVisibleTo(pane));
         EXPECT_FALSE(pane->copyTokenButton()->isVisibleTo(pane));
         EXPECT_FALSE(pane->addressRow()->isVisibleTo(pane));
+        // What a script would read now, and send to the program on the port.
+        QStringList caught{old};
+        const DataFile::ReadResult onDisk = DataFile::read(tokenFile);
+        EXPECT_EQ(onDisk.status, DataFile::ReadStatus::Missing) << onDisk.bytes.toStdString();
+        if (onDisk.status == DataFile::ReadStatus::Read)
+            caught << QString::fromUtf8(onDisk.bytes).trimmed();
 
         // Once the port is free, the next start serves, and the pane offers the token again.
         squatter.close();
@@ -168,6 +194,16 @@ TEST_F(LocalAPIWiringTest, APortHeldOnEitherLoopbackAddressKeepsTheAPIOffUntilIt
         EXPECT_TRUE(request("GET /spaces HTTP/1.1\r\n\r\n", port).startsWith("HTTP/1.1 200 OK\r\n"));
         EXPECT_FALSE(pane->portTakenCaption()->isVisibleTo(pane));
         EXPECT_TRUE(pane->copyTokenButton()->isVisibleTo(pane));
+        // With a new token, in the file and its form; what was caught is refused.
+        const QString fresh = QString::fromUtf8(DataFile::read(tokenFile).bytes);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(fresh).hasMatch()) << fresh.toStdString();
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(tokenFile).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_FALSE(caught.contains(fresh));
+        for (const QString& token : caught)
+            EXPECT_TRUE(request(switchTo3With(token), port).startsWith("HTTP/1.1 401 Unauthorized\r\n"));
+        EXPECT_TRUE(request(switchTo3With(fresh), port).endsWith(R"({"ok":true})"));
         delegate.reset();
     }
 }
