@@ -1,5 +1,6 @@
 #include "App/Front/LaunchRoad.h"
 
+#include "App/Front/HandOver.h"
 #include "Foundation/PlainText.h"
 
 #include <algorithm>
@@ -177,6 +178,13 @@ LaunchRoad chooseLaunchRoad(const Arguments& arguments)
         road.kind = Kind::subcommand;
         road.form = form;
         road.argument = form->argument ? std::string(arguments[1]) : std::string();
+        // The running program takes no longer message on its socket, and the bus would be asked in its
+        // place as though none ran: such an argument is the caller's to shorten.
+        if (HandOver::encode({false, {}, {}, form->method, road.argument}).size() - 1 > HandOver::maxMessageBytes) {
+            road.kind = Kind::refusal;
+            road.text = "lumivast: the " + std::string(form->argument) + " is too long: at most "
+                + std::to_string(HandOver::maxMessageBytes / 1024) + " KB";
+        }
         return road;
     }
     if (has(arguments, "--help") || has(arguments, "-h")) {

@@ -20,7 +20,8 @@ struct LaunchRoad {
         subcommand, // one intent of the running program, on its socket or the session bus
         version,    // prints the version
         usage,      // --help: prints the usage
-        refusal,    // a mistyped command or option: says why, with the usage, and starts nothing (exit 2)
+        refusal,    // a mistyped command or option: says why, with the usage, and starts nothing (exit 2);
+                    // a subcommand's argument too long to hand over: says so
         diagnostic, // --probe or --switch N, on a copy of the desktop of its own
         capture,    // --capture: previews of the Spaces shown, on a copy of the desktop of its own
     };

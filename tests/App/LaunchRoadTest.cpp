@@ -1,3 +1,4 @@
+#include "App/Front/HandOver.h"
 #include "App/Front/LaunchRoad.h"
 #include "Core/Settings/SettingsTab.h"
 
@@ -132,6 +133,33 @@ TEST(LaunchRoad, WhatEachRoadIsHanded)
         EXPECT_EQ(chooseLaunchRoad(row.arguments).text, "lumivast: " + row.why + "\n" + programUsage());
     EXPECT_EQ(chooseLaunchRoad({"switch-space", "Mail", "Box"}).text, subcommandUsage());
     EXPECT_EQ(chooseLaunchRoad({"-h"}).text, programUsage());
+}
+
+// The running program takes a message of up to 64 KB on its socket; a longer argument is said to be
+// too long, rather than handed to the bus as though no program ran.
+TEST(LaunchRoad, AnArgumentTooLongToHandOverIsRefused)
+{
+    constexpr std::size_t kLimit = 64 * 1024;
+    // What the message holds besides the argument.
+    const std::size_t around = HandOver::encode({false, {}, {}, "SwitchSpace", "x"}).size() - 1 - 1;
+    const struct {
+        const char* what;
+        std::string argument;
+        Kind kind;
+    } rows[] = {
+        {"at the limit", std::string(kLimit - around, 'a'), Kind::subcommand},
+        {"a byte more", std::string(kLimit - around + 1, 'a'), Kind::refusal},
+        {"far more", std::string(100'000, 'a'), Kind::refusal},
+        {"short, but longer once escaped", std::string(kLimit / 2, '"'), Kind::refusal},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const LaunchRoad road = chooseLaunchRoad({"switch-space", row.argument});
+        EXPECT_EQ(road.kind, row.kind);
+        EXPECT_EQ(road.text, row.kind == Kind::refusal ? "lumivast: the SPACE is too long: at most 64 KB" : "");
+    }
+    EXPECT_EQ(chooseLaunchRoad({"switch-profile", std::string(kLimit, 'a')}).text,
+              "lumivast: the PROFILE is too long: at most 64 KB");
 }
 
 TEST(LaunchRoad, WholeNumbersAndURLs)

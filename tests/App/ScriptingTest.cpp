@@ -568,6 +568,14 @@ TEST(SubcommandRun, DrivesTheRunningProgramThroughTheRealExecutable)
             EXPECT_TRUE(run.out.isEmpty());
         }
     }
+    // An argument too long to hand over is said to be so, on either road, though the program runs.
+    for (const QProcessEnvironment& road : {environment, onlyTheBus}) {
+        QProcessEnvironment untraced = road;
+        untraced.remove(QStringLiteral("LD_DEBUG"));
+        const ProgramRun run = runLumivast({QStringLiteral("switch-space"), QString(70'000, QLatin1Char('a'))}, untraced);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.err.startsWith(QLatin1String("lumivast: the SPACE is too long: at most 64 KB\n"))) << run.err.left(300).toStdString();
+    }
     PropertiesListener listener(QDBusConnection::sessionBus());
     EXPECT_EQ(runLumivast({QStringLiteral("switch-space"), QStringLiteral("3")}, environment).code, 0);
     // The simulated Dock lands the switch a moment later, on the program's own clock.
