@@ -47,6 +47,13 @@ public:
     // onto the desktop they are on, out of minimisation, raised and focused. Where the system has
     // one desktop, or brings shown windows to the front itself, there is nothing more to do.
     virtual void bringToUser(QWindow* window) { (void)window; }
+    // The window that has the keyboard on `near`'s screen, as the system says (its native id); none where it
+    // does not say.
+    virtual std::optional<std::uint64_t> keyboardWindow(QWindow* near) const
+    {
+        (void)near;
+        return std::nullopt;
+    }
     // Keeps a dialog that is up above `owner`, a panel that takes keys, and on the desktop shown, for as
     // long as the owner is up: the window manager stacks it over the owner and may give it the keyboard
     // without taking the owner down. A null owner lets it go. Nothing where the system has no such tie.

@@ -18,6 +18,7 @@ public:
 
     void preparePanel(QWindow* window, const PanelTraits& traits) override { prepared.push_back({window, traits}); }
     void bringToUser(QWindow* window) override { broughtToUser.push_back(window); }
+    std::optional<std::uint64_t> keyboardWindow(QWindow*) const override { return keyboardHolder; }
 
     // The traits the window was last shown with.
     std::optional<PanelTraits> traitsOf(const QWindow* window) const
@@ -31,6 +32,8 @@ public:
 
     std::vector<Prepared> prepared;
     std::vector<const QWindow*> broughtToUser;
+    // What keyboardWindow() answers: set by tests.
+    std::optional<std::uint64_t> keyboardHolder;
 };
 
 } // namespace lumivast

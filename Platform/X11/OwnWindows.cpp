@@ -291,6 +291,21 @@ void X11PanelWindows::bringToUser(xcb_window_t window)
     x->flush();
 }
 
+std::optional<std::uint64_t> X11PanelWindows::keyboardWindow(QWindow* near) const
+{
+    const auto id = nativeWindow(near);
+    auto x = m_session->connection();
+    if (!id || !x)
+        return std::nullopt;
+    const auto where = screenOf(*x, *id);
+    if (!where)
+        return std::nullopt;
+    const auto active = x->readCardinals(x->requestProperty(x->root(*where), x->atoms().activeWindow, XCB_ATOM_WINDOW, 1));
+    if (!active || active->empty() || active->front() == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return active->front();
+}
+
 void X11PanelWindows::keepAbove(QWindow* dialog, QWindow* owner)
 {
     const auto id = nativeWindow(dialog);

@@ -42,6 +42,8 @@ public:
     // with the server's time as the user's), which takes it out of minimisation and raises it.
     void bringToUser(QWindow* window) override;
     void bringToUser(xcb_window_t window);
+    // The root's _NET_ACTIVE_WINDOW on the window's screen; none where the window manager does not set it.
+    std::optional<std::uint64_t> keyboardWindow(QWindow* near) const override;
     // The dialog named transient for the owner (WM_TRANSIENT_FOR), which window managers stack above it
     // and count as the owner's own when it is focused, and brought to the desktop shown.
     void keepAbove(QWindow* dialog, QWindow* owner) override;
@@ -49,7 +51,7 @@ public:
 private:
     void askAgain();
     // The screen of a window; none when it is gone.
-    std::optional<int> screenOf(XConnection& x, xcb_window_t window);
+    static std::optional<int> screenOf(XConnection& x, xcb_window_t window);
     // To the desktop shown on its screen, unless it is on every desktop; false where the screen has no
     // managed desktops.
     bool toDesktopShown(XConnection& x, xcb_window_t window, int screen);

@@ -67,13 +67,10 @@ void OverlayWindow::keyReleaseEvent(QKeyEvent* event)
     Panel::keyReleaseEvent(event);
 }
 
-void OverlayWindow::changeEvent(QEvent* event)
+void OverlayWindow::keysLost()
 {
-    Panel::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && lostKeys()) {
-        if (auto handler = onResignKey)
-            handler();
-    }
+    if (auto handler = onResignKey)
+        handler();
 }
 
 } // namespace lumivast

@@ -28,7 +28,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void keysLost() override;
     // Tab walks the tiles; there is no focus chain to walk.
     bool focusNextPrevChild(bool) override { return false; }
 };

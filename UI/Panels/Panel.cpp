@@ -158,8 +158,12 @@ bool Panel::lostKeys() const
 void Panel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_takingKeysBack = false;
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (m_takingKeysBack && !isActiveWindow())
+        askAgainLater(); // handed on again soon after it came back: the window manager's late doing
+    else if (lostKeys())
+        keysLost();
 }
 
 bool Panel::eventFilter(QObject* watched, QEvent* event)
@@ -175,20 +179,57 @@ bool Panel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Panel::takeKeysBack(int asksLeft)
+void Panel::takeKeysBack()
 {
     // The window manager gives the keyboard to whatever it likes once the dialog is gone: the window
-    // hidden behind this panel, perhaps. It is asked for it back, and again while it has not come.
-    m_takingKeysBack = !isActiveWindow();
-    raise();
-    activateWindow();
-    Platform::current().panelWindows().bringToUser(windowHandle());
-    if (!m_takingKeysBack || asksLeft == 0)
+    // hidden behind this panel, perhaps, and on a busy machine only after a while. It is asked for it
+    // back, and again while it has not come, until the user chooses another window.
+    m_takingKeysBack = true;
+    m_dialogWent = m_scheduler.now();
+    m_handedTo.reset();
+    if (!isActiveWindow()) {
+        raise();
+        activateWindow();
+        Platform::current().panelWindows().bringToUser(windowHandle());
+    }
+    askAgainLater();
+}
+
+void Panel::askAgainLater()
+{
+    if (m_askAgain.isPending())
         return;
-    m_askAgain = m_scheduler.after(kAskAgain, [this, asksLeft] {
-        if (m_takingKeysBack && isVisible() && !isActiveWindow() && !dialogHasKeys())
-            takeKeysBack(asksLeft - 1);
+    m_askAgain = m_scheduler.after(kAskAgain, [this] {
+        if (!m_takingKeysBack || !isVisible())
+            return;
+        if (isActiveWindow() || dialogHasKeys()) {
+            // Kept a while in case the window manager hands it on late; a dialog's own going asks anew.
+            if (dialogHasKeys() || m_scheduler.now() - m_dialogWent >= kLateHandOver)
+                m_takingKeysBack = false;
+            else
+                askAgainLater();
+            return;
+        }
+        const std::optional<std::uint64_t> holder = Platform::current().panelWindows().keyboardWindow(windowHandle());
+        if (holder && !isOwnWindow(*holder)) {
+            if (m_handedTo && *m_handedTo != *holder) {
+                m_takingKeysBack = false; // the user chose another window
+                keysLost();
+                return;
+            }
+            m_handedTo = holder;
+        }
+        raise();
+        activateWindow();
+        Platform::current().panelWindows().bringToUser(windowHandle());
+        askAgainLater();
     });
+}
+
+bool Panel::isOwnWindow(std::uint64_t id)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [id](const QWidget* w) { return w->internalWinId() == WId(id); });
 }
 
 void Panel::releaseDialogs()

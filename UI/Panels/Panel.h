@@ -134,14 +134,23 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The keyboard went from this panel to a window the user chose (after the panel had it, or while
+    // it was asking for it back); not when it went to one of the panel's own dialogs.
+    virtual void keysLost() {}
+
 public:
-    // A window manager may hand the keyboard on after the panel asked for it back: it asks again,
-    // this long apart, at most this many times more.
+    // A window manager may hand the keyboard on after the panel asked for it back, and on a busy
+    // machine a good while after: the panel asks again this long apart while it is up without the
+    // keyboard and the user has not chosen another window, and for this long after the dialog went
+    // takes a loss of the keyboard for the window manager's late hand-over, not the user's choice.
     static constexpr Duration kAskAgain = 250ms;
-    static constexpr int kAsksAgain = 3;
+    static constexpr Duration kLateHandOver = 2000ms;
 
 private:
-    void takeKeysBack(int asksLeft = kAsksAgain);
+    void takeKeysBack();
+    void askAgainLater();
+    // Whether a native window is one of the program's own.
+    static bool isOwnWindow(std::uint64_t id);
     void releaseDialogs();
     bool covers(const Panel& other) const;
     void stepBack(bool back);
@@ -167,8 +176,13 @@ private:
     std::optional<Outline> m_outline;
     std::optional<QRegion> m_shape;
     std::vector<QPointer<QWidget>> m_dialogs; // kept above while up
-    // A dialog above went: until the panel has the keyboard again, its loss is no user's doing.
+    // A dialog above went: until the panel has the keyboard again (and kLateHandOver has passed), its
+    // loss is no user's doing.
     bool m_takingKeysBack = false;
+    Duration m_dialogWent{};
+    // The window not the program's that first held the keyboard meanwhile: the window manager's pick.
+    // Another one after it is the user's.
+    std::optional<std::uint64_t> m_handedTo;
     WorkItem m_askAgain;
 };
 

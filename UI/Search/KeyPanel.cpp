@@ -1,7 +1,5 @@
 #include "UI/Search/KeyPanel.h"
 
-#include <QEvent>
-
 namespace lumivast {
 
 KeyPanel::KeyPanel(Scheduler& scheduler, Level level, QWidget* parent)
@@ -9,10 +7,9 @@ KeyPanel::KeyPanel(Scheduler& scheduler, Level level, QWidget* parent)
 {
 }
 
-void KeyPanel::changeEvent(QEvent* event)
+void KeyPanel::keysLost()
 {
-    Panel::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && lostKeys() && onResign)
+    if (onResign)
         onResign();
 }
 

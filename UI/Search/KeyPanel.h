@@ -16,7 +16,7 @@ public:
     std::function<void()> onResign;
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void keysLost() override;
 };
 
 } // namespace lumivast

@@ -1,6 +1,7 @@
 #include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
 #include "UI/Panels/Panel.h"
+#include "UI/Search/KeyPanel.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
 #include <QApplication>
@@ -93,44 +94,78 @@ TEST(Panel, HandsItsTraitsToThePlatformEachTimeItIsShown)
     Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
 }
 
-TEST(Panel, AskingForTheKeyboardBackAfterADialogItAsksAgainUntilItComes)
+TEST(Panel, AfterADialogItAsksForTheKeyboardBackUntilItComesOrTheUserChoosesAnotherWindow)
 {
     auto platform = SimPlatform::create(SimWorld::defaultWorld());
     Platform::install(platform);
-    const SimPanelWindows& recorded = platform->simPanelWindows();
+    SimPanelWindows& windowManager = platform->simPanelWindows();
     VirtualScheduler scheduler;
-    Panel overview(scheduler, {.takesKeys = true, .level = Panel::Level::overlay});
+    KeyPanel overview(scheduler, Panel::Level::overlay);
+    int resigned = 0;
+    overview.onResign = [&] { ++resigned; };
     overview.present();
     const auto asks = [&] {
-        return std::count(recorded.broughtToUser.begin(), recorded.broughtToUser.end(), overview.windowHandle());
+        return std::count(windowManager.broughtToUser.begin(), windowManager.broughtToUser.end(), overview.windowHandle());
     };
     QWidget dialog, behind;
+    constexpr std::uint64_t handedTo = 0x500001, chosen = 0x600001; // other programs' windows
+
+    // The dialog goes and a slow window manager hands the keyboard to the window behind, and keeps it:
+    // the panel asks for it back a quarter of a second apart, for as long as that goes on (no events are
+    // handled here, so none of its asks lands).
     overview.keepAbove(&dialog);
     dialog.show();
-    // The dialog goes and the window manager hands the keyboard to the window behind: the panel
-    // asks for it back, and asks again while no answer has come (no events are handled here).
     behind.show();
     behind.activateWindow();
     QApplication::processEvents();
     ASSERT_FALSE(overview.isActiveWindow());
     dialog.hide();
     EXPECT_EQ(asks(), 1);
-    for (int i = 1; i <= Panel::kAsksAgain + 2; ++i) {
-        scheduler.advance(Panel::kAskAgain);
-        EXPECT_EQ(asks(), 1 + std::min(i, Panel::kAsksAgain)) << "after " << i << " waits";
-    }
+    windowManager.keyboardHolder = handedTo;
+    for (int i = 1; i <= 20; ++i)
+        scheduler.advance(250ms);
+    EXPECT_EQ(asks(), 21) << "asked four times a second for five seconds";
+    EXPECT_FALSE(overview.lostKeys());
+    EXPECT_EQ(resigned, 0);
 
-    // Once the keyboard has come back, it asks no more.
+    // The user chooses another window: the panel asks no more and has lost the keyboard.
+    windowManager.keyboardHolder = chosen;
+    scheduler.advance(250ms);
+    scheduler.advance(250ms);
+    EXPECT_EQ(asks(), 21);
+    EXPECT_TRUE(overview.lostKeys());
+    EXPECT_EQ(resigned, 1);
+
+    // Another dialog: the keyboard comes back, and a window manager that hands it on once more shortly
+    // after is asked again, not taken for the user; once it has stayed, no more asks.
+    windowManager.keyboardHolder.reset();
     overview.keepAbove(&dialog);
     dialog.show();
     behind.activateWindow();
     QApplication::processEvents();
     dialog.hide();
-    const auto asked = asks();
     QApplication::processEvents();
     ASSERT_TRUE(overview.isActiveWindow());
-    scheduler.advance(Panel::kAskAgain * (Panel::kAsksAgain + 1));
-    EXPECT_EQ(asks(), asked);
+    scheduler.advance(250ms);
+    behind.activateWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(overview.lostKeys()) << "handed on again right after: the window manager's doing";
+    const auto before = asks();
+    scheduler.advance(250ms);
+    EXPECT_EQ(asks(), before + 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(overview.isActiveWindow());
+    scheduler.advance(2000ms);
+    const auto settled = asks();
+    scheduler.advance(2000ms);
+    EXPECT_EQ(asks(), settled);
+    EXPECT_EQ(resigned, 1);
+
+    // Long after, a loss of the keyboard is the user's choice at once.
+    behind.activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(overview.lostKeys());
+    EXPECT_EQ(resigned, 2);
     Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
 }
 

@@ -23,7 +23,8 @@ inVirtualDisplay '
     kill "$app" "$term" "$wm" 2>/dev/null
     exit 1
   }
-  waitFor() { for _ in $(seq "${2:-50}"); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+  # Up to 30 s: a loaded machine may take that long to start a window; a pass returns as soon as it holds.
+  waitFor() { for _ in $(seq "${2:-300}"); do eval "$1" && return 0; sleep 0.1; done; return 1; }
   shown() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
   # The user presses Ctrl+Alt+Left/Right to switch desktops: openbox holds them, which the launch reports.
   openbox >/dev/null 2>&1 &
@@ -42,7 +43,7 @@ inVirtualDisplay '
   # the dialog with Return, presses Escape: the overview must be gone and the terminal untouched.
   overTheDialog() {
     local what=$1 dialog overview
-    waitFor "[ -n \"\$(shown ^Lumivast\$)\" ]" 100 || fail "$what: no dialog"
+    waitFor "[ -n \"\$(shown ^Lumivast\$)\" ]" || fail "$what: no dialog"
     dialog=$(shown ^Lumivast\$)
     "$exe" lumivast://overview || fail "$what: handing over the URL failed"
     waitFor "[ -n \"\$(shown \"^Lumivast Overview\$\")\" ]" || fail "$what: no overview"
