@@ -180,23 +180,11 @@ EventThread::Callbacks Session::eventCallbacks()
     callbacks.windowFactsChanged = [this](xcb_window_t window, bool ended) {
         forgetFacts(ended ? std::optional<xcb_window_t>(window) : std::nullopt);
     };
-    const auto rootChanged = [this](RootChange change) {
-        std::weak_ptr<Session> weak = weak_from_this();
-        scheduler().post([weak, change] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            std::vector<std::function<void(RootChange)>> handlers;
-            {
-                std::lock_guard lock(self->m_rootMutex);
-                handlers = self->m_rootHandlers;
-            }
-            for (const auto& handler : handlers)
-                handler(change);
-        });
+    callbacks.windowManagerChanged = [this] { rootChanged(RootChange::windowManager); };
+    callbacks.desktopNamesChanged = [this] {
+        ++m_desktopNamesWrites;
+        rootChanged(RootChange::desktopNames);
     };
-    callbacks.windowManagerChanged = [rootChanged] { rootChanged(RootChange::windowManager); };
-    callbacks.desktopNamesChanged = [rootChanged] { rootChanged(RootChange::desktopNames); };
     callbacks.currentDesktopNotified = [this] { ++m_currentDesktopChanges; };
     callbacks.desktopCountWritten = [this] { ++m_desktopCountWrites; };
     callbacks.activeWindowChanged = [this](XConnection& x, xcb_window_t root, bool raisedSince) -> EventThread::Callbacks::Active {
@@ -579,6 +567,33 @@ Subscription Session::observeApplications(WorkspaceEvent event, std::function<vo
     return Subscription([weak, token] {
         if (auto self = weak.lock())
             std::erase_if(self->m_observers, [token](const Observer& o) { return o.token == token; });
+    });
+}
+
+void Session::rootChanged(RootChange change)
+{
+    // One look pending at a time, whatever number of changes came meanwhile: a client that writes a root
+    // property without end costs the main thread one look per turn of its loop, never a queue of them.
+    const unsigned bit = 1u << unsigned(change);
+    if (m_pendingRootChanges.fetch_or(bit) != 0)
+        return;
+    std::weak_ptr<Session> weak = weak_from_this();
+    scheduler().post([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const unsigned changes = self->m_pendingRootChanges.exchange(0);
+        std::vector<std::function<void(RootChange)>> handlers;
+        {
+            std::lock_guard lock(self->m_rootMutex);
+            handlers = self->m_rootHandlers;
+        }
+        for (const RootChange kind : {RootChange::windowManager, RootChange::desktopNames}) {
+            if (changes & (1u << unsigned(kind))) {
+                for (const auto& handler : handlers)
+                    handler(kind);
+            }
+        }
     });
 }
 

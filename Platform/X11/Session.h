@@ -69,6 +69,8 @@ public:
     std::uint64_t currentDesktopChanges() const { return m_currentDesktopChanges; }
     // How often a root's number of desktops was written (by the window manager, as it makes or drops desktops).
     std::uint64_t desktopCountWrites() const { return m_desktopCountWrites; }
+    // How often any root's desktop names were written, as the event thread has seen it so far.
+    std::uint64_t desktopNamesWrites() const { return m_desktopNamesWrites; }
 
     // ---- the window manager's own state on the roots ----
     enum class RootChange { windowManager, desktopNames };
@@ -132,6 +134,7 @@ private:
     EventThread::Callbacks eventCallbacks();
     bool eventsRunning();
     void rowsChanged(const std::vector<Row>& rows, bool currentChanged);
+    void rootChanged(RootChange change); // event thread
     void writePreferences(const std::vector<Row>& rows);
     void clientsChanged(XConnection& x);                         // event thread
     void reportActivation(const ApplicationWatch::Activation& activation, bool noteFocus, std::uint64_t notes);  // event thread
@@ -193,6 +196,7 @@ private:
     std::atomic<std::uint64_t> m_screensGeneration{1};
     std::atomic<std::uint64_t> m_currentDesktopChanges{0};
     std::atomic<std::uint64_t> m_desktopCountWrites{0};
+    std::atomic<std::uint64_t> m_desktopNamesWrites{0};
     std::atomic<bool> m_watchingScreens{false};
     std::uint64_t m_layoutGeneration = 0;
     Layout m_layout;
@@ -211,6 +215,7 @@ private:
     std::optional<std::vector<Row>> m_rows;
     std::mutex m_rootMutex;
     std::vector<std::function<void(RootChange)>> m_rootHandlers;
+    std::atomic<unsigned> m_pendingRootChanges{0}; // a bit per RootChange posted and not yet handled
     std::mutex m_pointerMutex;
     std::function<void(std::uint16_t, std::uint32_t)> m_pointerHandler;
 };

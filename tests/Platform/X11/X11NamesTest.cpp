@@ -1,6 +1,7 @@
 // The user's names in the window manager's own desktop names.
 #include "Platform/X11/Desktops.h"
 #include "Platform/X11/Names.h"
+#include "Platform/X11/Session.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,42 @@ TEST_F(X11NamesTest, NamesWithControlCharactersStayOneNameEachAndAreWrittenOnce)
             platform->desktopNames().setStoredNames({{2, c.given}, {3, "Web"}});
         EXPECT_EQ(client->propertyChanges("_NET_DESKTOP_NAMES", 100ms), 0) << client->desktopNames().join('|').toStdString();
     }
+}
+
+// Another client writing the names without end: one look at them is pending at a time, however many writes
+// came, so the main thread never has a queue of them to work through before anything else.
+TEST_F(X11NamesTest, WritesOfTheNamesWithoutEndAreLookedAtOnceAtATime)
+{
+    writeNames({"one", "two", "three", "four"});
+    const auto session = x11::Session::create(display, scheduler);
+    x11::X11DesktopNames names(session);
+    ASSERT_TRUE(session->connection());
+    names.setStoredNames({{2, "Mail"}});
+    const QStringList ours{"one", "Mail", "three", "four"};
+    ASSERT_TRUE(client->waitUntil([&] {
+        scheduler.runPending();
+        return client->desktopNames() == ours;
+    })) << client->desktopNames().join('|').toStdString();
+    scheduler.runPending();
+    const std::size_t pending = scheduler.pendingCount();
+    const std::uint64_t heard = session->desktopNamesWrites();
+
+    constexpr int kWrites = 3000;
+    for (int i = 0; i < kWrites; ++i) {
+        const QByteArray bytes = QByteArray("one", 4) + QByteArray::number(i) + QByteArray("\0three\0four\0", 12);
+        xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, client->root(), client->atom("_NET_DESKTOP_NAMES"),
+                            client->atom("UTF8_STRING"), 8, std::uint32_t(bytes.size()), bytes.constData());
+    }
+    xcb_flush(client->get());
+    ASSERT_TRUE(client->waitUntil([&] { return session->desktopNamesWrites() >= heard + kWrites; }, 30s))
+        << session->desktopNamesWrites() - heard;
+    // One for this session's names and one for the platform's the fixture installed.
+    EXPECT_LE(scheduler.pendingCount(), pending + 2);
+    // That one look puts ours back.
+    EXPECT_TRUE(client->waitUntil([&] {
+        scheduler.runPending();
+        return client->desktopNames() == ours;
+    })) << client->desktopNames().join('|').toStdString();
 }
 
 // Some window managers fill a short list at once, so fewer names than desktops are checked on the merge itself;
