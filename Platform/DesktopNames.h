@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 namespace lumivast {
@@ -22,6 +23,11 @@ public:
     // The name the system shows for each of its desktops now, by managed Space number; empty
     // where it shows none of its own.
     virtual std::map<std::uint64_t, QString> shownNames() { return {}; }
+
+    // Set by the program: told where the system first finds that its desktops are known by names of their
+    // own rather than by their places, the Space id each desktop has from now on, by the managed number it had
+    // (what the program keeps by the old ids goes to the new). Main thread, never from within a call above.
+    std::function<void(const std::map<std::uint64_t, QString>& ids)> onKnownByName;
 };
 
 } // namespace lumivast

@@ -5,6 +5,8 @@
 
 #include "Platform/Platform.h"
 
+#include <QPointer>
+
 namespace lumivast {
 
 void AppDelegate::wireDesktopNames()
@@ -13,6 +15,11 @@ void AppDelegate::wireDesktopNames()
         DesktopNames& names = Platform::current().desktopNames();
         names.setDefaultNames(m_store.defaultDesktopNamesByManagedNumber(m_watcher.snapshot()));
         names.setStoredNames(m_store.desktopNamesByManagedNumber(m_watcher.snapshot()));
+    };
+    // Desktops the system now knows by names of their own keep what the user gave them by place.
+    Platform::current().desktopNames().onKnownByName = [self = QPointer<AppDelegate>(this)](const std::map<std::uint64_t, QString>& ids) {
+        if (self)
+            self->m_store.carry(ids);
     };
     connect(&m_store, &SpaceStore::changed, this, publish);
     connect(&m_watcher, &SpaceWatcher::changed, this, publish);

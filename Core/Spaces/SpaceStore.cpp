@@ -301,6 +301,29 @@ void SpaceStore::setProfile(const std::optional<QString>& name)
     scheduleSave();
 }
 
+void SpaceStore::carry(const std::map<std::uint64_t, QString>& ids)
+{
+    bool carried = false;
+    for (const auto& [managed, to] : ids) {
+        const QString from = managedKeyPrefix + QString::number(managed);
+        const auto it = m_metas.find(from);
+        if (from == to || it == m_metas.end() || m_metas.contains(to))
+            continue;
+        SpaceMeta meta = it->second;
+        const std::optional<QString> icon = std::exchange(meta.iconFile, std::nullopt);
+        if (!meta.isEmpty())
+            m_metas.insert_or_assign(to, meta);
+        carried = true;
+        // A file of its own: one record's file goes when that record's icon changes.
+        if (icon && isSafeIconFileName(*icon))
+            setCustomIcon(iconPath(*icon), to);
+    }
+    if (!carried)
+        return;
+    emit changed();
+    scheduleSave();
+}
+
 void SpaceStore::replaceAll(SpaceMetaMap metas)
 {
     m_metas = std::move(metas);

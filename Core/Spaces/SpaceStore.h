@@ -98,6 +98,11 @@ public:
     // no path (or an image that cannot be read) removes the custom icon.
     void setCustomIcon(const std::optional<QString>& imagePath, const QString& key);
 
+    // The record of each Space known by its managed number (a "managed-" key) goes to the id it maps to as
+    // well, where that one has none: the system now knows those Spaces by other ids. The old records stay,
+    // for a system that goes by places.
+    void carry(const std::map<std::uint64_t, QString>& ids);
+
     // Profile activation and settings import: take a whole mapping as it is.
     void replaceAll(SpaceMetaMap metas);
     // Which profile the records belong to, kept with them in spaces.json and written with them:

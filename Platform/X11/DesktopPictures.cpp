@@ -254,6 +254,22 @@ void X11DesktopPictures::desktopRemoved(int screen, std::uint32_t index)
         showCurrent();
 }
 
+void X11DesktopPictures::carry(int screen, const std::map<std::uint32_t, QString>& names)
+{
+    for (const auto& [desktop, path] : keptPictures(screen)) {
+        const auto name = names.find(desktop);
+        if (name == names.end())
+            continue;
+        // A copy: the picture stays for the place too, for a window manager that goes by places.
+        const QString named = pathForName(screen, name->second);
+        if (!QFileInfo::exists(named) && !QFile::copy(path, named))
+            qCWarning(lcFiles).noquote() << "the picture of a desktop could not go to its name:" << path;
+    }
+    m_shown.erase(screen);
+    if (m_showing)
+        showCurrent();
+}
+
 bool X11DesktopPictures::covered(int screen)
 {
     auto x = m_session->connection();
@@ -277,6 +293,24 @@ QString X11DesktopPictures::pathFor(int screen, std::uint32_t desktop)
     return QStringLiteral("%1/screen-%2-desktop-%3.png").arg(folder()).arg(screen).arg(desktop + 1);
 }
 
+QString X11DesktopPictures::pathForName(int screen, const QString& name)
+{
+    // The name's own id, which no character of the name can turn into another path.
+    const QString id = ownNameIdentifier(screen, name).section(QLatin1Char(':'), 1);
+    return QStringLiteral("%1/screen-%2-named-%3.png").arg(folder()).arg(screen).arg(id);
+}
+
+QString X11DesktopPictures::pathFor(const Row& row, std::uint32_t desktop)
+{
+    // As the desktop's Space id goes: by a name that is one desktop's only, else by place.
+    if (row.namesItself && desktop < std::uint32_t(row.ownNames.size())) {
+        const QString& name = row.ownNames[int(desktop)];
+        if (!name.isEmpty() && row.ownNames.count(name) == 1)
+            return pathForName(row.screen, name);
+    }
+    return pathFor(row.screen, desktop);
+}
+
 std::expected<void, QString> X11DesktopPictures::choose(const QString& file, int screen)
 {
     auto x = m_session->connection();
@@ -296,14 +330,14 @@ std::expected<void, QString> X11DesktopPictures::choose(const QString& file, int
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, "PNG"))
         return std::unexpected(QStringLiteral("the picture could not be encoded"));
-    const std::uint32_t desktop = rows[std::size_t(screen)].current;
+    const Row& row = rows[std::size_t(screen)];
     // Like every file of the program, the user's alone (0700 folders, 0600 file).
-    if (!DataFile::write(pathFor(screen, desktop), png))
+    if (!DataFile::write(pathFor(row, row.current), png))
         return std::unexpected(QStringLiteral("the picture could not be kept in %1").arg(folder()));
     m_shown.erase(screen);
     m_showing = true;
     const std::vector<Row> shown = shownRows(*x);
-    if (screen >= int(shown.size()) || !show(screen, shown[std::size_t(screen)].current))
+    if (screen >= int(shown.size()) || !show(shown[std::size_t(screen)]))
         return std::unexpected(QStringLiteral("the root's background could not be set"));
     return {};
 }
@@ -324,18 +358,19 @@ void X11DesktopPictures::showCurrent()
         return;
     for (const Row& row : shownRows(*x)) {
         if (row.managed)
-            (void)show(row.screen, row.current);
+            (void)show(row);
     }
 }
 
-bool X11DesktopPictures::show(int screen, std::uint32_t desktop)
+bool X11DesktopPictures::show(const Row& row)
 {
-    if (const auto it = m_shown.find(screen); it != m_shown.end() && it->second == desktop)
+    const int screen = row.screen;
+    const QString path = pathFor(row, row.current);
+    if (const auto it = m_shown.find(screen); it != m_shown.end() && it->second == path)
         return true;
-    const QString path = pathFor(screen, desktop);
     if (!QFileInfo::exists(path)) {
         putBackUsersBackground(m_session->display(), screen);
-        m_shown[screen] = desktop;
+        m_shown[screen] = path;
         return true;
     }
     const QImage picture(path);
@@ -361,7 +396,7 @@ bool X11DesktopPictures::show(int screen, std::uint32_t desktop)
     }
     if (!setRootPicture(m_session->display(), screen, canvas))
         return false;
-    m_shown[screen] = desktop;
+    m_shown[screen] = path;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Workspace.h"
+#include "Platform/X11/Desktops.h"
 #include "Platform/X11/Session.h"
 
 #include <QImage>
@@ -38,20 +39,26 @@ public:
     void desktopRemoved(int screen, std::uint32_t index);
     // Whether a desktop window (a file manager's desktop) covers the root of `screen`, and so the pictures.
     bool covered(int screen);
-    // Where the picture of a desktop is kept.
+    // The window manager of `screen` was found to keep its desktops' names to itself: the picture kept for
+    // each desktop by its place (by index here) is kept for the desktop's name (`names`) too.
+    void carry(int screen, const std::map<std::uint32_t, QString>& names);
+    // Where the picture of a desktop is kept: by its place, or by its window manager's name for it where the
+    // window manager names its desktops itself.
     static QString pathFor(int screen, std::uint32_t desktop);
+    static QString pathForName(int screen, const QString& name);
+    static QString pathFor(const Row& row, std::uint32_t desktop);
 
 private:
     // Shows the kept picture of the desktop each screen shows.
     void showCurrent();
     // The desktops the pictures follow.
     std::vector<Row> shownRows(XConnection& x);
-    bool show(int screen, std::uint32_t desktop);
+    bool show(const Row& row);
 
     std::shared_ptr<Session> m_session;
     Subscription m_activeSpace;
     bool m_showing = false;
-    std::map<int, std::uint32_t> m_shown; // by screen: the desktop whose picture (or the user's background) the root has
+    std::map<int, QString> m_shown; // by screen: the desktop's picture file (there or not) whose picture, or the user's background, the root has
 };
 
 } // namespace lumivast::x11

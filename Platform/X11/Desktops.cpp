@@ -1,5 +1,6 @@
 #include "Platform/X11/Desktops.h"
 
+#include "Platform/X11/OwnNames.h"
 #include "Platform/X11/X11Log.h"
 
 #include <QUuid>
@@ -47,13 +48,17 @@ RowReader::RowReader(XConnection& x) : m_x(x)
         m_first.push_back({x.requestProperty(x.root(s), a.supportingWmCheck, XCB_ATOM_WINDOW, 1),
                            x.requestProperty(x.root(s), a.numberOfDesktops, XCB_ATOM_CARDINAL, 1),
                            x.requestProperty(x.root(s), a.currentDesktop, XCB_ATOM_CARDINAL, 1),
-                           x.requestProperty(x.root(s), x.atom(kOwnNamesMark), XCB_ATOM_WINDOW, 1)});
+                           x.requestProperty(x.root(s), x.atom(kOwnNamesMark), XCB_ATOM_WINDOW, 1),
+                           // Whether the window manager names its desktops itself is known only once its name
+                           // is read: the list is asked for at once, so that no third round trip waits for it.
+                           x.requestProperty(x.root(s), a.desktopNames, a.utf8String, 16384)});
     }
 }
 
 void RowReader::sendChecks()
 {
     m_rows.resize(m_first.size());
+    m_marked.resize(m_first.size());
     for (std::size_t s = 0; s < m_first.size(); ++s) {
         Row& row = m_rows[s];
         row.screen = int(s);
@@ -65,14 +70,14 @@ void RowReader::sendChecks()
         row.current = current && !current->empty() ? (*current)[0] : 0;
         // The mark holds for the window manager that was found so, not for one that came after it.
         const auto marked = m_x.readCardinals(m_first[s].ownNames);
-        if (row.check != 0 && marked && !marked->empty() && (*marked)[0] == row.check)
-            m_names.emplace_back(int(s), m_x.requestProperty(m_x.root(int(s)), m_x.atoms().desktopNames, m_x.atoms().utf8String, 16384));
+        m_marked[s] = row.check != 0 && marked && !marked->empty() && (*marked)[0] == row.check;
     }
     // A check property left behind by a window manager that died points at a
     // window that is gone or no longer points at itself.
     for (const Row& row : m_rows) {
         if (row.check != 0)
-            m_checks.emplace_back(row.screen, m_x.requestProperty(row.check, m_x.atoms().supportingWmCheck, XCB_ATOM_WINDOW, 1));
+            m_checks.push_back({row.screen, m_x.requestProperty(row.check, m_x.atoms().supportingWmCheck, XCB_ATOM_WINDOW, 1),
+                                m_x.requestProperty(row.check, m_x.atoms().wmName, m_x.atoms().utf8String, 256)});
     }
 }
 
@@ -84,20 +89,24 @@ bool RowReader::mayBeManaged(int screen) const
 
 std::vector<Row> RowReader::finish()
 {
-    for (const auto& [screen, cookie] : m_checks) {
-        Row& row = m_rows[std::size_t(screen)];
-        const auto self = m_x.readCardinals(cookie);
+    for (const Check& check : m_checks) {
+        Row& row = m_rows[std::size_t(check.screen)];
+        const auto self = m_x.readCardinals(check.self);
         row.managed = self && !self->empty() && (*self)[0] == row.check && row.count > 0;
+        row.manager = QString::fromUtf8(m_x.readBytes(check.name).value_or(QByteArray()));
     }
-    for (const auto& [screen, cookie] : m_names) {
-        Row& row = m_rows[std::size_t(screen)];
-        if (row.managed)
-            row.ownNames = decodeNames(m_x.readBytes(cookie).value_or(QByteArray()));
+    for (std::size_t s = 0; s < m_rows.size(); ++s) {
+        Row& row = m_rows[s];
+        const QByteArray names = m_x.readBytes(m_first[s].names).value_or(QByteArray());
+        row.namesItself = row.managed && (m_marked[s] || namesItsDesktops(row.manager));
+        if (row.namesItself)
+            row.ownNames = decodeNames(names);
     }
     for (Row& row : m_rows) {
         if (!row.managed) {
             row.count = 0;
             row.current = 0;
+            row.manager.clear();
             row.ownNames.clear();
         } else if (row.current >= row.count) {
             row.current = row.count - 1;

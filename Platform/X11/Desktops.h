@@ -20,15 +20,19 @@ struct Row {
     int screen = 0;
     bool managed = false;   // an EWMH window manager's check window is in place
     xcb_window_t check = 0; // that check window
+    QString manager;        // what the check window calls the window manager (its _NET_WM_NAME), if anything
     std::uint32_t count = 0;
     std::uint32_t current = 0;
-    // The window manager's names for its desktops where it keeps them to itself (it makes, drops and names
-    // its desktops on its own): a desktop there is known by its name, not by its place. Empty elsewhere.
+    // Whether the window manager keeps its desktops' names to itself (it makes, drops and names its desktops on
+    // its own, or writes its names over any other), and then its names for them: a desktop there is known by
+    // its name, not by its place. Empty elsewhere.
+    bool namesItself = false;
     QStringList ownNames;
     bool operator==(const Row&) const = default;
 };
 
-// On a screen's root: the check window of the window manager found to name its desktops itself.
+// On a screen's root: the check window of the window manager found to name its desktops itself. A window
+// manager that its name tells (OwnNames.h) is one without the mark.
 inline constexpr const char* kOwnNamesMark = "_LUMIVAST_WM_NAMES_DESKTOPS";
 // The Space id of a desktop known by its window manager's name. Kept while the desktop is gone, as a place's
 // id is: the window manager makes it again under that name.
@@ -68,12 +72,16 @@ public:
 
 private:
     struct Pending {
-        xcb_get_property_cookie_t check, count, current, ownNames;
+        xcb_get_property_cookie_t check, count, current, ownNames, names;
+    };
+    struct Check {
+        int screen;
+        xcb_get_property_cookie_t self, name;
     };
     XConnection& m_x;
     std::vector<Pending> m_first;
-    std::vector<std::pair<int, xcb_get_property_cookie_t>> m_checks;
-    std::vector<std::pair<int, xcb_get_property_cookie_t>> m_names; // of the screens marked as naming their own
+    std::vector<Check> m_checks;
+    std::vector<bool> m_marked; // by screen: the mark names the check window
     std::vector<Row> m_rows;
 };
 // "Main" for the default screen; any other screen a UUID that stays the same from run to run.

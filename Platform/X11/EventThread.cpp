@@ -33,12 +33,13 @@ bool alike(const std::vector<Row>& a, const std::vector<Row>& b, Part part)
 bool sameSpaces(const std::vector<Row>& a, const std::vector<Row>& b)
 {
     // A desktop known by its window manager's name is another Space under another name.
-    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.count, r.current, r.ownNames); });
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.count, r.current, r.namesItself, r.ownNames); });
 }
 
 bool sameCurrent(const std::vector<Row>& a, const std::vector<Row>& b)
 {
-    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.current); });
+    // Where desktops go by their window manager's names, another name at the same place is another desktop.
+    return alike(a, b, [](const Row& r) { return std::tuple(r.managed, r.current, r.ownNames.value(qsizetype(r.current))); });
 }
 
 // The same check windows, each standing for its screen alike.

@@ -2,8 +2,10 @@
 
 #include "Foundation/Blanks.h"
 #include "Platform/X11/Desktops.h"
+#include "Platform/X11/OwnNames.h"
 #include "Platform/X11/X11Log.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -105,26 +107,28 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
         auto& suspect = m_suspects[row.screen];
         const bool confirmed = suspect && suspect->check == row.check && countWrites != suspect->countWrites
             && lookedAt - suspect->since < kCountNoteLag;
-        const bool found = (looksSo && countWritten) || confirmed;
+        const bool found = (looksSo && countWritten) || confirmed || (!row.namesItself && rewritesOurs(row.screen, current));
         if (confirmed && seen != m_seen.end() && current == seen->second.names && current != suspect->theirs) {
             // Ours went back over its names meanwhile: its own come back.
-            const QByteArray bytes = encodeNames(suspect->theirs);
-            xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, root, x->atoms().desktopNames, x->atoms().utf8String, 8,
-                                std::uint32_t(bytes.size()), bytes.constData());
+            xcb_discard_reply(x->get(), write(*x, row.screen, suspect->theirs).sequence);
         }
         if (found)
             suspect.reset();
         else if (looksSo)
             suspect = Suspect{row.check, countWrites, lookedAt, current};
         if (found) {
-            qCInfo(lcX11) << "the window manager of screen" << row.screen
-                          << "makes, drops and names its desktops itself: they are known by its names";
-            const std::uint32_t check = row.check;
-            xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, root, x->atom(kOwnNamesMark), XCB_ATOM_WINDOW, 32, 1, &check);
+            // Its names for the desktops where the program last saw them, as it saw them.
+            const QStringList known = seen != m_seen.end() && seen->second.check == row.check ? seen->second.names : current;
+            foundNamingItself(*x, row, known, current);
             marked = true;
+        } else if (row.namesItself && !m_takenUp.contains(row.check)) {
+            takeUp(*x, row, current, current);
+        } else if (row.namesItself) {
+            putBackTheirs(*x, row.screen, current);
         }
-        if (found || !row.ownNames.isEmpty()) {
+        if (found || row.namesItself) {
             m_seen.erase(row.screen);
+            m_lastWrite.erase(row.screen);
             continue;
         }
         const auto originalBefore = original;
@@ -181,10 +185,26 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
             saveBookkeeping(*x, row.screen);
         if (merged == current)
             continue;
-        const QByteArray bytes = encodeNames(merged);
-        writes.emplace_back(row.screen, xcb_change_property_checked(x->get(), XCB_PROP_MODE_REPLACE, root, x->atoms().desktopNames,
-                                                                    x->atoms().utf8String, 8, std::uint32_t(bytes.size()),
-                                                                    bytes.constData()));
+        // The very list written a moment ago, a name the user gave replaced again: a window manager that puts
+        // its own names back over any written. Writing ours again would go on for ever. (A new desktop's name
+        // may be replaced more than once, as the window manager names it from a list it read before.)
+        const auto last = m_lastWrite.find(row.screen);
+        const bool givenReplaced = std::ranges::any_of(stored, [&](const auto& entry) {
+            return entry.first < std::uint32_t(current.size()) && current[int(entry.first)] != entry.second;
+        });
+        const int replaced = last != m_lastWrite.end() && last->second.names == merged && givenReplaced
+                && now - last->second.at < kRewriteWindow
+            ? last->second.replaced + 1
+            : 0;
+        if (replaced >= kReplacementsSeen) {
+            foundNamingItself(*x, row, merged, current);
+            marked = true;
+            m_seen.erase(row.screen);
+            m_lastWrite.erase(row.screen);
+            continue;
+        }
+        writes.emplace_back(row.screen, write(*x, row.screen, merged));
+        m_lastWrite[row.screen].replaced = replaced;
     }
     x->flush();
     if (marked) {
@@ -198,6 +218,109 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
         if (error)
             qCWarning(lcX11) << "the X server refused the desktop names of screen" << screen << ", error" << error->error_code;
     }
+}
+
+xcb_void_cookie_t X11DesktopNames::write(XConnection& x, int screen, const QStringList& names)
+{
+    // Counted before it goes out: the event thread may hear of it before this returns.
+    LastWrite& last = m_lastWrite[screen];
+    last = LastWrite{names, m_session->scheduler().now(), m_session->desktopNamesWrites(), m_ownWrites, 0};
+    ++m_ownWrites;
+    const QByteArray bytes = encodeNames(names);
+    return xcb_change_property_checked(x.get(), XCB_PROP_MODE_REPLACE, x.root(screen), x.atoms().desktopNames, x.atoms().utf8String,
+                                       8, std::uint32_t(bytes.size()), bytes.constData());
+}
+
+bool X11DesktopNames::rewritesOurs(int screen, const QStringList& current) const
+{
+    // Written again and again just after ours, and left as written: a window manager that writes the list
+    // anew at every change of it, each write of its own a change too. Another write of the program's would
+    // only go on feeding it.
+    const auto last = m_lastWrite.find(screen);
+    if (last == m_lastWrite.end() || current != last->second.names || m_session->scheduler().now() - last->second.at >= kRewriteWindow)
+        return false;
+    const auto heard = std::int64_t(m_session->desktopNamesWrites() - last->second.namesWrites);
+    const auto ours = std::int64_t(m_ownWrites - last->second.ownWrites);
+    return heard - ours >= kRewritesSeen;
+}
+
+void X11DesktopNames::foundNamingItself(XConnection& x, const Row& row, const QStringList& known, const QStringList& current)
+{
+    qCInfo(lcX11).noquote() << QStringLiteral("the window manager of screen %1 (%2) keeps its desktops' names to itself: they are "
+                                              "known by its names, and the program writes none")
+                                   .arg(row.screen)
+                                   .arg(row.manager.isEmpty() ? QStringLiteral("unnamed") : row.manager);
+    const std::uint32_t check = row.check;
+    xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(row.screen), x.atom(kOwnNamesMark), XCB_ATOM_WINDOW, 32, 1, &check);
+    noteNamesItsDesktops(row.manager);
+    takeUp(x, row, known, current);
+}
+
+QStringList X11DesktopNames::theirs(int screen, const QStringList& list)
+{
+    // Where a name of the program's stands, the window manager's name it went over is the desktop's.
+    QStringList names = list;
+    const auto& original = m_original[screen];
+    for (const auto& [index, ours] : m_written[screen]) {
+        if (index < std::uint32_t(names.size()) && names[int(index)] == ours && original.contains(index))
+            names[int(index)] = original.at(index);
+    }
+    return names;
+}
+
+void X11DesktopNames::putBackTheirs(XConnection& x, int screen, const QStringList& current)
+{
+    if (!m_original.contains(screen))
+        loadBookkeeping(x, screen);
+    if (m_written[screen].empty())
+        return;
+    // Its own names come back where the program's still stand. What the program wrote is forgotten once its
+    // names have stood a while: one that writes its list as it read it may write the program's back over them
+    // once more, having read the list just before they came.
+    const Duration now = m_session->scheduler().now();
+    if (const QStringList restored = theirs(screen, current); restored != current) {
+        const QByteArray bytes = encodeNames(restored);
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(screen), x.atoms().desktopNames, x.atoms().utf8String, 8,
+                            std::uint32_t(bytes.size()), bytes.constData());
+        ++m_ownWrites;
+        m_putBack[screen] = now;
+        return;
+    }
+    if (const auto it = m_putBack.find(screen); it != m_putBack.end() && now - it->second < kRewriteWindow)
+        return;
+    m_putBack.erase(screen);
+    m_written[screen].clear();
+    m_original[screen].clear();
+    saveBookkeeping(x, screen);
+}
+
+void X11DesktopNames::takeUp(XConnection& x, const Row& row, const QStringList& known, const QStringList& current)
+{
+    m_takenUp.insert(row.check);
+    if (!m_original.contains(row.screen))
+        loadBookkeeping(x, row.screen);
+    std::map<std::uint32_t, QString> names;
+    const QStringList before = theirs(row.screen, known);
+    for (std::uint32_t index = 0; index < std::uint32_t(before.size()); ++index) {
+        const QString& name = before[int(index)];
+        if (!name.isEmpty() && before.count(name) == 1)
+            names[index] = name;
+    }
+    putBackTheirs(x, row.screen, current);
+    // What the program keeps by place goes to the desktop's name once for a window manager, the first time
+    // the program takes it up (a later run finds the names it carried under their own keys). Later, not from
+    // within this call: the program's handlers hand names over again as they change what they keep.
+    m_session->scheduler().post(m_lifetime.guard([this, screen = row.screen, manager = row.manager, names] {
+        if (!manager.isEmpty() && alreadyNoted(manager))
+            return;
+        std::map<std::uint64_t, QString> ids;
+        for (const auto& [index, name] : names)
+            ids[managedNumber(screen, index)] = ownNameIdentifier(screen, name);
+        if (onPicturesCarried)
+            onPicturesCarried(screen, names);
+        if (onKnownByName)
+            onKnownByName(ids);
+    }));
 }
 
 // What a run before this one wrote and found: kept on the root, so it lasts as long as the names themselves.

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace lumivast::x11 {
 
@@ -18,7 +19,9 @@ namespace lumivast::x11 {
 // desktop, so a removed desktop's name never comes back for a later one. A name the
 // user takes back gives the desktop the window manager's name again, also in a later run. A new
 // window manager, or anyone, writing names over ours gets ours written again; but a window manager
-// seen making or dropping desktops and naming them itself (i3) is marked on the root and left its names.
+// known to keep its names to itself (OwnNames.h), or seen doing so (making or dropping desktops and naming
+// them itself, as i3 does, or writing the list again over ours) is left its names: one seen so is marked on
+// the root and noted by its name for later runs.
 class X11DesktopNames final : public DesktopNames {
 public:
     // How long a new desktop's name is the program's whatever else is written for it.
@@ -26,6 +29,19 @@ public:
     // How long after names changed as a window manager that names its own changes them the note of its
     // number of desktops written may come.
     static constexpr Duration kCountNoteLag = 1s;
+    // How soon after a write of the program's a write of the list over it counts as an answer to it, and how
+    // many such answers tell a window manager that keeps its names: the same list of ours replaced this many
+    // times in a row, or, where the list stays as written, this many writes of it by others (some window
+    // managers write a list they took once more; one that writes it at every change of it, its own writes
+    // included, writes it hundreds of times a second).
+    static constexpr Duration kRewriteWindow = 1s;
+    static constexpr int kReplacementsSeen = 2;
+    static constexpr std::int64_t kRewritesSeen = 20;
+
+    // Told, on the main thread and once for each window manager, where the program first finds that one
+    // keeps its desktops' names to itself: the name it gives each desktop (by index) of `screen` whose
+    // kept picture goes to that name.
+    std::function<void(int screen, const std::map<std::uint32_t, QString>& names)> onPicturesCarried;
 
     explicit X11DesktopNames(std::shared_ptr<Session> session);
     void setStoredNames(const std::map<std::uint64_t, QString>& names) override;
@@ -37,6 +53,19 @@ private:
     static constexpr const char* kBookkeeping = "_LUMIVAST_DESKTOP_NAMES";
     void loadBookkeeping(XConnection& x, int screen);
     void saveBookkeeping(XConnection& x, int screen);
+    // Writes `names` as the list of `screen`, noting the write.
+    xcb_void_cookie_t write(XConnection& x, int screen, const QStringList& names);
+    bool rewritesOurs(int screen, const QStringList& current) const;
+    // The window manager of `row` was seen keeping its desktops' names to itself; `known` is its list as the
+    // program last saw it.
+    void foundNamingItself(XConnection& x, const Row& row, const QStringList& known, const QStringList& current);
+    // From now on its desktops go by its names: its own names come back where the program's stand, and
+    // what the program keeps by place goes to them.
+    void takeUp(XConnection& x, const Row& row, const QStringList& known, const QStringList& current);
+    // `list` with the window manager's names where the program's stand over them.
+    QStringList theirs(int screen, const QStringList& list);
+    // Writes its names back where the program's stand in `current`; forgets what it wrote once none stands.
+    void putBackTheirs(XConnection& x, int screen, const QStringList& current);
 
     std::shared_ptr<Session> m_session;
     std::optional<std::map<std::uint64_t, QString>> m_names; // the last given
@@ -65,6 +94,18 @@ private:
         QStringList theirs;
     };
     std::map<int, std::optional<Suspect>> m_suspects;
+    // By screen: the program's last write of the list and what was heard of writes before it.
+    struct LastWrite {
+        QStringList names;
+        Duration at{};
+        std::uint64_t namesWrites = 0; // the session's count of them
+        std::uint64_t ownWrites = 0;   // ours
+        int replaced = 0;              // times in a row the same list of ours was replaced soon after its write
+    };
+    std::map<int, LastWrite> m_lastWrite;
+    std::uint64_t m_ownWrites = 0;
+    std::set<xcb_window_t> m_takenUp; // check windows of the window managers taken up as naming their own
+    std::map<int, Duration> m_putBack; // by screen: when the window manager's names were last written back
     Lifetime m_lifetime; // the session's handler outlives this
 };
 

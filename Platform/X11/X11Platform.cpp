@@ -57,6 +57,9 @@ struct X11Platform::Services {
         symbols.addAXWindowNumbers([this](sysfn::AXElementRef element) { return accessibility.windowNumber(element); });
         // The kept pictures move with their desktops, as the windows do.
         desktops.onRemoved = [this](int screen, std::uint32_t index) { workspace.desktopRemoved(screen, index); };
+        names.onPicturesCarried = [this](int screen, const std::map<std::uint32_t, QString>& byName) {
+            workspace.carryPictures(screen, byName);
+        };
     }
 
     bool wayland;

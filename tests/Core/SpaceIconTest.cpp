@@ -155,3 +155,37 @@ TEST_F(SpaceIconTest, IconThatASavedProfileShowsSurvivesChangesUnderAnotherProfi
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixelColor(64, 64), QColor(Qt::red));
 }
+
+// Records kept by place go to the ids the system knows the Spaces by now: a name, symbol and note as they are, an
+// icon as a file of its own (replacing either one's icon leaves the other's), never over a record the new id has.
+TEST_F(SpaceIconTest, RecordsByPlaceAreCarriedToTheNewIdsEachWithAnIconOfItsOwn)
+{
+    store.setName("Mail", "managed-2");
+    store.setSymbol("envelope", "managed-2");
+    store.setNote("inbox zero", "managed-2");
+    store.setCustomIcon(imageFile("red.png", {64, 64}, Qt::red, Qt::red), "managed-2");
+    store.setName("Old", "managed-3");
+    store.setName("Given", "named:THREE");
+    int changes = 0;
+    QObject::connect(&store, &SpaceStore::changed, [&] { ++changes; });
+
+    store.carry({{2, "named:TWO"}, {3, "named:THREE"}, {4, "named:FOUR"}});
+    EXPECT_GT(changes, 0);
+    const SpaceMeta carried = store.meta("named:TWO");
+    EXPECT_EQ(carried.name, "Mail");
+    EXPECT_EQ(carried.symbol, "envelope");
+    EXPECT_EQ(carried.note, "inbox zero");
+    ASSERT_TRUE(carried.iconFile.has_value());
+    EXPECT_NE(carried.iconFile, store.meta("managed-2").iconFile);
+    EXPECT_EQ(QImage(iconPath("named:TWO")).pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(store.meta("named:THREE").name, "Given");
+    EXPECT_TRUE(store.meta("named:FOUR").isEmpty());
+    // The records by place stay, for a window manager that goes by places.
+    EXPECT_EQ(store.meta("managed-2").name, "Mail");
+
+    store.setCustomIcon(std::nullopt, "named:TWO");
+    EXPECT_TRUE(QFile::exists(iconPath("managed-2")));
+    changes = 0;
+    store.carry({{2, "named:TWO"}});
+    EXPECT_EQ(changes, 0);
+}

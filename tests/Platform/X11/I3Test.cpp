@@ -2,10 +2,15 @@
 // test's own with it (not under LUMIVAST_TEST_WM: it is always i3 here).
 #include "CGSBridge/CGSBridge.h"
 #include "Core/Spaces/SpaceProvider.h"
+#include "Core/Spaces/SpaceStore.h"
 #include "Core/Spaces/SpaceWatcher.h"
+#include "Platform/X11/DesktopPictures.h"
 #include "Platform/X11/Desktops.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -49,10 +54,11 @@ protected:
     std::vector<Child> helpers;
 };
 
-// Workspace "2" named by the user, left empty (i3 drops it), then "3" opened in its place: i3 keeps its own
-// names over the one written, so the program stops writing them, and knows each workspace by i3's name for
-// it: "3" is not taken for "2", and "2" is itself again when it comes back.
-TEST_F(I3Test, AWorkspaceIsKnownByTheWindowManagersNameForIt)
+// i3 is known by its check window to name its workspaces itself: from the first look each is known by i3's name,
+// so a name given before any workspace changed survives i3 dropping that workspace and making it again, and a
+// second session of i3. What the program kept by place before it knew (an earlier version's) goes to i3's name for
+// the workspace at that place, once. Not one name is written into i3's list.
+TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnotherSession)
 {
     auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(server->display()), QStringLiteral("Kept")});
     ASSERT_TRUE(helper);
@@ -60,26 +66,72 @@ TEST_F(I3Test, AWorkspaceIsKnownByTheWindowManagersNameForIt)
     ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CLIENT_LIST").has_value(); }));
     ASSERT_TRUE(workspace(QStringLiteral("2")));
     ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "2"}); }));
+    const QString one = x11::ownNameIdentifier(0, QStringLiteral("1"));
+    const QString two = x11::ownNameIdentifier(0, QStringLiteral("2"));
+    const QString file = home.path() + QStringLiteral("/spaces.json");
+    // An earlier version's record and picture of the first workspace, by its place.
+    const QString placed = x11::X11DesktopPictures::pathFor(0, 0);
+    const QString named = x11::X11DesktopPictures::pathForName(0, QStringLiteral("1"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(placed).path()));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(placed));
+    int carried = 0;
+    {
+        SpaceStore store(scheduler, file);
+        store.setName(QStringLiteral("Home"), QStringLiteral("managed-1"));
+        Platform::current().desktopNames().onKnownByName = [&](const std::map<std::uint64_t, QString>& ids) {
+            ++carried;
+            store.carry(ids);
+        };
+        watcher = std::make_unique<SpaceWatcher>(scheduler);
+        watcher->start();
+        EXPECT_TRUE(settle([&] { return ids() == QStringList({one, two}); })) << ids().join(' ').toStdString();
+        Platform::current().desktopNames().setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
+        ASSERT_TRUE(settle([&] { return carried == 1; }));
+        EXPECT_EQ(store.meta(one).name, QStringLiteral("Home"));
+        EXPECT_TRUE(QFileInfo::exists(named));
+        store.setName(QStringLiteral("Mail"), two);
 
+        client->propertyChanges("_NET_DESKTOP_NAMES", 50ms);
+        ASSERT_TRUE(workspace(QStringLiteral("3")));
+        EXPECT_TRUE(settle([&] { return ids() == QStringList({one, x11::ownNameIdentifier(0, QStringLiteral("3"))}); }))
+            << ids().join(' ').toStdString();
+        ASSERT_TRUE(workspace(QStringLiteral("2")));
+        EXPECT_TRUE(settle([&] { return ids() == QStringList({one, two}); })) << ids().join(' ').toStdString();
+        EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(1)), QStringLiteral("Mail"));
+        // Each of those was i3's own write: the program adds none.
+        for (int i = 0; i < 3; ++i)
+            Platform::current().desktopNames().setStoredNames(store.desktopNamesByManagedNumber(watcher->snapshot()));
+        scheduler.runPending();
+        EXPECT_EQ(names(), QStringList({"1", "2"}));
+        watcher.reset();
+    }
+    EXPECT_EQ(carried, 1);
+
+    // Another session of i3, as at the next login, and the program started again.
+    windowManager.reset();
+    client->deleteRootProperty("_NET_SUPPORTING_WM_CHECK"); // the check of the one that went
+    QString problem;
+    windowManager = WindowManager::start(server->display(), &problem, QStringLiteral("i3"));
+    ASSERT_TRUE(windowManager) << problem.toStdString();
+    ASSERT_TRUE(workspace(QStringLiteral("2")));
+    ASSERT_TRUE(client->waitUntil([&] { return names() == QStringList({"1", "2"}); }));
+    use(server->display());
+    SpaceStore store(scheduler, file);
+    Platform::current().desktopNames().onKnownByName = [&](const std::map<std::uint64_t, QString>& ids) {
+        ++carried;
+        store.carry(ids);
+    };
     watcher = std::make_unique<SpaceWatcher>(scheduler);
     watcher->start();
-    DesktopNames& desktopNames = Platform::current().desktopNames();
-    desktopNames.setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
-    ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "Mail"}); }));
-
-    ASSERT_TRUE(workspace(QStringLiteral("3")));
-    const QStringList own{x11::ownNameIdentifier(0, QStringLiteral("1")), x11::ownNameIdentifier(0, QStringLiteral("3"))};
-    EXPECT_TRUE(settle([&] { return ids() == own; })) << ids().join(' ').toStdString();
-    // i3's names stay: no quarrel over them, whatever else happens on the root.
-    EXPECT_EQ(names(), QStringList({"1", "3"}));
-    desktopNames.setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
-    client->sync();
-    EXPECT_EQ(names(), QStringList({"1", "3"}));
-
-    ASSERT_TRUE(workspace(QStringLiteral("2")));
-    EXPECT_TRUE(settle([&] {
-        return ids() == QStringList({x11::ownNameIdentifier(0, QStringLiteral("1")), x11::ownNameIdentifier(0, QStringLiteral("2"))});
-    })) << ids().join(' ').toStdString();
+    EXPECT_TRUE(settle([&] { return ids() == QStringList({one, two}); })) << ids().join(' ').toStdString();
+    Platform::current().desktopNames().setStoredNames(store.desktopNamesByManagedNumber(watcher->snapshot()));
+    scheduler.advance(100ms);
+    EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(0)), QStringLiteral("Home"));
+    EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(1)), QStringLiteral("Mail"));
+    EXPECT_EQ(carried, 1) << "carried over again";
+    EXPECT_EQ(names(), QStringList({"1", "2"}));
 }
 
 } // namespace

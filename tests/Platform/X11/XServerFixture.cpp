@@ -190,7 +190,7 @@ QString WindowManager::package(const QString& name)
 {
     if (name == QLatin1String("i3"))
         return QStringLiteral("i3-wm");
-    return name; // openbox, icewm, xfwm4, jwm, marco and herbstluftwm are packages of their own names
+    return name; // openbox, icewm, xfwm4, jwm, marco, herbstluftwm, bspwm and cwm are packages of their own names
 }
 
 std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, QString* problem)
@@ -234,6 +234,14 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
         QFile file(home + QStringLiteral("/.config/herbstluftwm/autostart"));
         file.open(QIODevice::WriteOnly);
         file.write("#!/bin/sh\nherbstclient rename default 1\nfor t in 2 3 4; do herbstclient add $t; done\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else if (name == QLatin1String("bspwm")) {
+        // Four desktops of its own names.
+        QDir(home).mkpath(QStringLiteral(".config/bspwm"));
+        QFile file(home + QStringLiteral("/.config/bspwm/bspwmrc"));
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\nbspc monitor -d I II III IV\n");
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else if (name == QLatin1String("i3")) {

@@ -68,8 +68,8 @@ public:
     static QString package(const QString& name);
     // Null when the program is missing or shows no check window in time.
     static std::unique_ptr<WindowManager> start(const QByteArray& display, QString* problem);
-    // The same with the window manager named (openbox, icewm, jwm, marco, herbstluftwm, i3, or xfwm4, which runs on a
-    // session bus of its own).
+    // The same with the window manager named (openbox, icewm, jwm, marco, herbstluftwm, i3, bspwm, cwm, or xfwm4,
+    // which runs on a session bus of its own).
     static std::unique_ptr<WindowManager> start(const QByteArray& display, QString* problem, const QString& name);
     ~WindowManager();
     void stop();
