@@ -1,5 +1,6 @@
 // The program's panels under a window manager that keeps no window on every desktop (herbstluftwm): a server
 // of the test's own with it (not under LUMIVAST_TEST_WM: it is always herbstluftwm here).
+#include "Platform/X11/Desktops.h"
 #include "Platform/X11/OwnWindows.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
@@ -60,6 +61,27 @@ TEST_F(HerbstluftwmTest, TheDesktopLabelShowsOnEveryDesktopUnderTheWindows)
         EXPECT_TRUE(client->waitUntil([&] { return client->viewable(window) == (desktop == 0); }));
         EXPECT_TRUE(client->viewable(label)) << "hidden with the desktop it was mapped on";
     }
+}
+
+// Its tags are known by their names from the first look, and it is left its names: herbstluftwm writes its own list
+// again at each change of its tags, over any name written.
+TEST_F(HerbstluftwmTest, ItsTagsAreKnownByTheirNamesAndNoNameIsWrittenOverThem)
+{
+    const QStringList tags{"1", "2", "3", "4"};
+    ASSERT_TRUE(client->waitUntil([&] { return client->desktopNames() == tags; }));
+    auto x = x11::XConnection::open(display);
+    ASSERT_TRUE(x);
+    const std::vector<x11::Row> rows = x11::readRows(*x);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].namesItself);
+    EXPECT_EQ(rows[0].ownNames, tags);
+    client->propertyChanges("_NET_DESKTOP_NAMES", 50ms); // those before
+    for (int i = 0; i < 3; ++i) {
+        Platform::current().desktopNames().setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
+        scheduler.runPending();
+    }
+    EXPECT_EQ(client->propertyChanges("_NET_DESKTOP_NAMES", 300ms), 0);
+    EXPECT_EQ(client->desktopNames(), tags);
 }
 
 } // namespace

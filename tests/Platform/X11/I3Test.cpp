@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,47 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
     EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(1)), QStringLiteral("Mail"));
     EXPECT_EQ(carried, 1) << "carried over again";
     EXPECT_EQ(names(), QStringList({"1", "2"}));
+}
+
+// A picture chosen for workspace "2" is "2"'s: once i3 drops "2" and shows "3" in its place, the root shows the
+// user's own background, and "2" made again shows its picture again.
+TEST_F(I3Test, APictureFollowsTheWorkspacesName)
+{
+    auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(server->display()), QStringLiteral("Kept")});
+    ASSERT_TRUE(helper);
+    helpers.push_back(std::move(*helper));
+    ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CLIENT_LIST").has_value(); }));
+    ASSERT_TRUE(workspace(QStringLiteral("2")));
+    ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "2"}); }));
+    // The root picture's pixel in the middle of the screen, as 0xRRGGBB; none without a picture.
+    const auto rootPixel = [&]() -> std::optional<std::uint32_t> {
+        const auto pixmap = client->rootCardinal("_XROOTPMAP_ID");
+        if (!pixmap)
+            return std::nullopt;
+        xcb_connection_t* c = client->get();
+        auto* image = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, *pixmap, 512, 384, 1, 1, ~0u), nullptr);
+        std::optional<std::uint32_t> pixel;
+        if (image && xcb_get_image_data_length(image) >= 4)
+            pixel = *reinterpret_cast<std::uint32_t*>(xcb_get_image_data(image)) & 0xFFFFFF;
+        std::free(image);
+        return pixel;
+    };
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString file = home.path() + QStringLiteral("/red.png");
+    ASSERT_TRUE(red.save(file));
+    const auto screen = Platform::current().screens().mainScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(Platform::current().workspace().setDesktopImageURL(QUrl::fromLocalFile(file), *screen));
+    EXPECT_TRUE(settle([&] { return rootPixel() == 0xFF0000u; }));
+
+    ASSERT_TRUE(workspace(QStringLiteral("3")));
+    ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "3"}); }));
+    EXPECT_TRUE(settle([&] { return rootPixel() != 0xFF0000u; })) << "the picture of \"2\" shows on \"3\"";
+    ASSERT_TRUE(workspace(QStringLiteral("2")));
+    EXPECT_TRUE(settle([&] { return rootPixel() == 0xFF0000u; }));
+    for (const char* property : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_LUMIVAST_ROOT_PICTURE", "_LUMIVAST_USER_BACKGROUND"})
+        client->deleteRootProperty(property);
 }
 
 } // namespace
