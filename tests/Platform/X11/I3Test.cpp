@@ -51,6 +51,17 @@ protected:
         });
     }
 
+    // Workspaces "1", kept by a window on it, and "2", shown.
+    void showTwoWorkspaces()
+    {
+        auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(server->display()), QStringLiteral("Kept")});
+        ASSERT_TRUE(helper);
+        helpers.push_back(std::move(*helper));
+        ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CLIENT_LIST").has_value(); }));
+        ASSERT_TRUE(workspace(QStringLiteral("2")));
+        ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "2"}); }));
+    }
+
     std::unique_ptr<SpaceWatcher> watcher;
     std::vector<Child> helpers;
 };
@@ -61,12 +72,9 @@ protected:
 // the workspace at that place, once. Not one name is written into i3's list.
 TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnotherSession)
 {
-    auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(server->display()), QStringLiteral("Kept")});
-    ASSERT_TRUE(helper);
-    helpers.push_back(std::move(*helper));
-    ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CLIENT_LIST").has_value(); }));
-    ASSERT_TRUE(workspace(QStringLiteral("2")));
-    ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "2"}); }));
+    showTwoWorkspaces();
+    if (HasFatalFailure())
+        return;
     const QString one = x11::ownNameIdentifier(0, QStringLiteral("1"));
     const QString two = x11::ownNameIdentifier(0, QStringLiteral("2"));
     const QString file = home.path() + QStringLiteral("/spaces.json");
@@ -78,9 +86,8 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(placed));
     int carried = 0;
-    {
-        SpaceStore store(scheduler, file);
-        store.setName(QStringLiteral("Home"), QStringLiteral("managed-1"));
+    // The program's watcher, and its store taking what the platform carries over, as the program wires them.
+    const auto startProgram = [&](SpaceStore& store) {
         Platform::current().desktopNames().onKnownByName = [&](const std::map<std::uint64_t, QString>& ids) {
             ++carried;
             store.carry(ids);
@@ -88,6 +95,11 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
         watcher = std::make_unique<SpaceWatcher>(scheduler);
         watcher->start();
         EXPECT_TRUE(settle([&] { return ids() == QStringList({one, two}); })) << ids().join(' ').toStdString();
+    };
+    {
+        SpaceStore store(scheduler, file);
+        store.setName(QStringLiteral("Home"), QStringLiteral("managed-1"));
+        startProgram(store);
         Platform::current().desktopNames().setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
         ASSERT_TRUE(settle([&] { return carried == 1; }));
         EXPECT_EQ(store.meta(one).name, QStringLiteral("Home"));
@@ -120,13 +132,7 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
     ASSERT_TRUE(client->waitUntil([&] { return names() == QStringList({"1", "2"}); }));
     use(server->display());
     SpaceStore store(scheduler, file);
-    Platform::current().desktopNames().onKnownByName = [&](const std::map<std::uint64_t, QString>& ids) {
-        ++carried;
-        store.carry(ids);
-    };
-    watcher = std::make_unique<SpaceWatcher>(scheduler);
-    watcher->start();
-    EXPECT_TRUE(settle([&] { return ids() == QStringList({one, two}); })) << ids().join(' ').toStdString();
+    startProgram(store);
     Platform::current().desktopNames().setStoredNames(store.desktopNamesByManagedNumber(watcher->snapshot()));
     scheduler.advance(100ms);
     EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(0)), QStringLiteral("Home"));
@@ -139,12 +145,9 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
 // user's own background, and "2" made again shows its picture again.
 TEST_F(I3Test, APictureFollowsTheWorkspacesName)
 {
-    auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(server->display()), QStringLiteral("Kept")});
-    ASSERT_TRUE(helper);
-    helpers.push_back(std::move(*helper));
-    ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CLIENT_LIST").has_value(); }));
-    ASSERT_TRUE(workspace(QStringLiteral("2")));
-    ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "2"}); }));
+    showTwoWorkspaces();
+    if (HasFatalFailure())
+        return;
     // The root picture's pixel in the middle of the screen, as 0xRRGGBB; none without a picture.
     const auto rootPixel = [&]() -> std::optional<std::uint32_t> {
         const auto pixmap = client->rootCardinal("_XROOTPMAP_ID");

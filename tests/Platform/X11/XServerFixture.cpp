@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -193,6 +194,21 @@ QString WindowManager::package(const QString& name)
     return name; // openbox, icewm, xfwm4, jwm, marco, herbstluftwm, bspwm and cwm are packages of their own names
 }
 
+namespace {
+
+// A shell script the window manager runs as it starts, at `path` in the configuration folder of `home`.
+void startScript(const QString& home, const QString& path, const QByteArray& lines)
+{
+    QDir(home).mkpath(QFileInfo(home + QStringLiteral("/.config/") + path).path());
+    QFile file(home + QStringLiteral("/.config/") + path);
+    file.open(QIODevice::WriteOnly);
+    file.write("#!/bin/sh\n" + lines);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
 std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, QString* problem)
 {
     return start(display, problem, chosen());
@@ -230,20 +246,11 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
         file.close();
     } else if (name == QLatin1String("herbstluftwm")) {
         // Four tags and nothing else: no panel of its own (its default start asks for tools not installed).
-        QDir(home).mkpath(QStringLiteral(".config/herbstluftwm"));
-        QFile file(home + QStringLiteral("/.config/herbstluftwm/autostart"));
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\nherbstclient rename default 1\nfor t in 2 3 4; do herbstclient add $t; done\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        startScript(home, QStringLiteral("herbstluftwm/autostart"),
+                    "herbstclient rename default 1\nfor t in 2 3 4; do herbstclient add $t; done\n");
     } else if (name == QLatin1String("bspwm")) {
         // Four desktops of its own names.
-        QDir(home).mkpath(QStringLiteral(".config/bspwm"));
-        QFile file(home + QStringLiteral("/.config/bspwm/bspwmrc"));
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\nbspc monitor -d I II III IV\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        startScript(home, QStringLiteral("bspwm/bspwmrc"), "bspc monitor -d I II III IV\n");
     } else if (name == QLatin1String("i3")) {
         // Its defaults, without the first-start wizard that a missing configuration brings up.
         const QString config = home + QStringLiteral("/i3-config");
