@@ -43,6 +43,10 @@ public:
     virtual bool displayIsBuiltin(std::uint32_t displayID) = 0;
     // Global, origin at the bottom left of the primary screen.
     virtual QPointF pointerLocation() = 0;
+    // Whether pointerLocation() follows the pointer over every window; false where the system shows this
+    // program the pointer only over windows of its own kind (an X11 program in a Wayland session), so
+    // that over anything else it is where it last was seen.
+    virtual bool pointerSeenEverywhere() { return true; }
     // The thickness of the system's menu bar, the same on every screen.
     virtual double menuBarThickness() = 0;
     // How many of the units above make one unit of the toolkit's own window

@@ -4,6 +4,7 @@
 #include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 #include "Platform/Defaults/PrivateFolder.h"
+#include "Platform/Platform.h"
 #include "UI/MenuBar/TrayStatusItem.h"
 #include "UI/Menus/MenuAdapter.h"
 
@@ -237,9 +238,12 @@ void NotifierStatusItem::activate(QPoint at, bool context)
 {
     // Hosts that do not know where the item is send the origin, or a point of their own (mate-panel: its
     // left end, wherever the item is): a point away from the pointer, where the click was, is not trusted.
+    // Where the pointer is seen only over X11 windows (Xwayland), it is stale over the host's panel, and
+    // the host's point is the only word on where the item is.
     const QPoint pointer = QCursor::pos();
     const bool nearPointer = std::abs(at.x() - pointer.x()) <= kHostPointReach && std::abs(at.y() - pointer.y()) <= kHostPointReach;
-    m_menuPoint = at.isNull() || !nearPointer ? std::nullopt : std::optional<QPoint>(at);
+    const bool pointerSeen = Platform::current().screens().pointerSeenEverywhere();
+    m_menuPoint = at.isNull() || (pointerSeen && !nearPointer) ? std::nullopt : std::optional<QPoint>(at);
     Click click;
     click.rightButton = context;
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();

@@ -296,6 +296,9 @@ public:
     std::uint32_t displayIDFromUUID(const QUuid& uuid) override;
     bool displayIsBuiltin(std::uint32_t displayID) override;
     QPointF pointerLocation() override;
+    bool pointerSeenEverywhere() override { return m_pointerSeenEverywhere; }
+    // As under Xwayland: the pointer's place is known only over the program's own kind of windows.
+    void setPointerSeenEverywhere(bool seen) { m_pointerSeenEverywhere = seen; }
     double menuBarThickness() override { return kMenuBarThickness; }
     double unitsPerToolkitUnit() override { return toolkitScale; }
     double toolkitScale = 1; // 2: a scaled desktop counting device pixels
@@ -381,6 +384,7 @@ public:
     void playPointerScript();
 
 private:
+    bool m_pointerSeenEverywhere = true;
     struct Symbol {
         std::any function;
         bool exported = true; // false: only in the image's symbol table

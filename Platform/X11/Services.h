@@ -41,13 +41,15 @@ private:
 
 class X11Screens final : public Screens {
 public:
-    explicit X11Screens(std::shared_ptr<Session> session) : m_session(std::move(session)) {}
+    X11Screens(std::shared_ptr<Session> session, bool wayland) : m_session(std::move(session)), m_wayland(wayland) {}
     std::vector<ScreenInfo> screens() override;
     std::optional<ScreenInfo> mainScreen() override;
     std::uint32_t mainDisplayID() override;
     std::uint32_t displayIDFromUUID(const QUuid& uuid) override;
     bool displayIsBuiltin(std::uint32_t displayID) override;
     QPointF pointerLocation() override;
+    // Xwayland tells X11 programs where the pointer is only while it is over an X11 window.
+    bool pointerSeenEverywhere() override { return !m_wayland; }
     // There is no system menu bar: what panels reserve along the primary
     // monitor's top edge stands for it.
     double menuBarThickness() override;
@@ -56,6 +58,7 @@ public:
 
 private:
     std::shared_ptr<Session> m_session;
+    bool m_wayland;
 };
 
 class X11Compositing final : public Compositing {

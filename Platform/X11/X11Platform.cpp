@@ -40,7 +40,7 @@ struct X11Platform::Services {
           session(Session::create(display, qtScheduler)),
           symbols(session),
           workspace(session),
-          screens(session),
+          screens(session, wayland),
           trust(wayland),
           compositing(session),
           mouse(session),

@@ -367,12 +367,17 @@ TEST_F(StatusNotifierTest, ActivateOpensTheStatusMenuWhereTheHostSaysWhenItIsWhe
         QPoint host, pointer;
         QPoint expected; // the menu's top left; at the bottom its left and bottom edge
         bool upwards;
+        bool pointerSeen = true; // false: a Wayland session, where the pointer is stale over its panels
     } cases[] = {
         {"a host that knows its item", {140, 26}, {150, 12}, {140, 26}, false},
         {"a host's own point, top panel", {0, 26}, {420, 10}, {420, 10}, false},
         {"a host's own point, bottom panel", {0, 26}, {420, screen.bottom() - 10}, {420, screen.bottom() - 10}, true},
+        {"a Wayland panel's host, the pointer last seen elsewhere", {200, screen.bottom() - 10}, {40, 60},
+         {200, screen.bottom() - 10}, true, false},
+        {"a Wayland host that does not know its item", {0, 0}, {40, 60}, {40, 60}, false, false},
     };
     for (const auto& k : cases) {
+        world->setPointerSeenEverywhere(k.pointerSeen);
         QCursor::setPos(k.pointer);
         for (const char* method : {"Activate", "ContextMenu"}) {
             callItem(method, {k.host.x(), k.host.y()});
