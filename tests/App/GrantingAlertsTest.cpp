@@ -1,5 +1,4 @@
 #include "App/Program/AppDelegateAlerts.h"
-#include "Core/Windows/LayoutManager.h"
 #include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "tests/App/DelegateWiringTest.h"
@@ -90,16 +89,7 @@ TEST_F(GrantingAlertsTest, PuttingAnAlertAwayGrantsNothing)
     const QString apiOnly = backup(QStringLiteral("api.json"), false, true);
     // The layout saved before the restart; window 14 has moved since.
     world->systemUptime = 600;
-    {
-        SpaceSwitcher switcher(scheduler);
-        WindowMover mover(switcher, scheduler);
-        SpaceContents contents(scheduler);
-        contents.refresh();
-        scheduler.advance(200ms);
-        contents.waitForReading();
-        scheduler.advance(10ms);
-        ASSERT_FALSE(LayoutManager(mover, contents, scheduler).save(LayoutManager::kAuto, snapshot())->entries.empty());
-    }
+    saveAutoLayout();
     world->window(14)->spaces = {1};
     const std::size_t desktops = world->displays.front().spaces.size();
 

@@ -209,17 +209,7 @@ using RestartOfferTest = test::WindowWorldTest;
 TEST_F(RestartOfferTest, OnlySoonAfterBootAndOnlyWithASavedLayout)
 {
     home.defaults().set(Settings::Key::didShowOnboarding, true);
-    {
-        // The automatic layout saved before the restart.
-        SpaceSwitcher switcher(scheduler);
-        WindowMover mover(switcher, scheduler);
-        SpaceContents contents(scheduler);
-        contents.refresh();
-        scheduler.advance(200ms);
-        contents.waitForReading();
-        scheduler.advance(10ms);
-        ASSERT_FALSE(LayoutManager(mover, contents, scheduler).save(LayoutManager::kAuto, snapshot())->entries.empty());
-    }
+    saveAutoLayout();
     for (const double uptime : {600.0, 1200.0}) {
         SCOPED_TRACE(uptime);
         world->systemUptime = uptime;

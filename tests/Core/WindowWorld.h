@@ -4,6 +4,7 @@
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceProvider.h"
 #include "Core/Switching/SpaceSwitcher.h"
+#include "Core/Windows/LayoutManager.h"
 #include "Core/Windows/WindowMover.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimEvents.h"
@@ -86,6 +87,14 @@ protected:
         scheduler.advance(SpaceContents::kPassDelay);
         contents.waitForReading();
         scheduler.runPending();
+    }
+
+    // The layout the automatic save keeps of the windows as they stand, as a session before a restart left it.
+    void saveAutoLayout()
+    {
+        WindowMover mover(switcher, scheduler);
+        readContents();
+        ASSERT_FALSE(LayoutManager(mover, contents, scheduler).save(LayoutManager::kAuto, snapshot())->entries.empty());
     }
 
     // This process as a running application of the world.
