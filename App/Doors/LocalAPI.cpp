@@ -309,9 +309,10 @@ void LocalAPI::start()
         if (taken) {
             qCWarning(lcLocalAPI, "port %hu on %s is taken by another program: the local API is off", m_port, address);
             withdrawToken();
-        } else
+        } else {
             qCWarning(lcLocalAPI, "could not open port %hu on %s (%s): the local API is off", m_port, address,
                       qPrintable(refused->errorString()));
+        }
         setPortTaken(taken);
         return;
     }
