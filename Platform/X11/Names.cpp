@@ -122,7 +122,7 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
             foundNamingItself(*x, row, known, current);
             marked = true;
         } else if (row.namesItself && !m_takenUp.contains(row.check)) {
-            takeUp(*x, row, current, current);
+            takeUp(*x, row, current, current, false);
         } else if (row.namesItself) {
             putBackTheirs(*x, row.screen, current);
         }
@@ -253,7 +253,7 @@ void X11DesktopNames::foundNamingItself(XConnection& x, const Row& row, const QS
     const std::uint32_t check = row.check;
     xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(row.screen), x.atom(kOwnNamesMark), XCB_ATOM_WINDOW, 32, 1, &check);
     noteNamesItsDesktops(row.manager);
-    takeUp(x, row, known, current);
+    takeUp(x, row, known, current, true);
 }
 
 QStringList X11DesktopNames::theirs(int screen, const QStringList& list)
@@ -294,7 +294,7 @@ void X11DesktopNames::putBackTheirs(XConnection& x, int screen, const QStringLis
     saveBookkeeping(x, screen);
 }
 
-void X11DesktopNames::takeUp(XConnection& x, const Row& row, const QStringList& known, const QStringList& current)
+void X11DesktopNames::takeUp(XConnection& x, const Row& row, const QStringList& known, const QStringList& current, bool foundNow)
 {
     m_takenUp.insert(row.check);
     if (!m_original.contains(row.screen))
@@ -308,10 +308,11 @@ void X11DesktopNames::takeUp(XConnection& x, const Row& row, const QStringList& 
     }
     putBackTheirs(x, row.screen, current);
     // What the program keeps by place goes to the desktop's name once for a window manager, the first time
-    // the program takes it up (a later run finds the names it carried under their own keys). Later, not from
-    // within this call: the program's handlers hand names over again as they change what they keep.
-    m_session->scheduler().post(m_lifetime.guard([this, screen = row.screen, manager = row.manager, names] {
-        if (!manager.isEmpty() && alreadyNoted(manager))
+    // the program takes it up (a later run finds the names it carried under their own keys); for one without a
+    // name, as it is found. Later, not from within this call: the program's handlers hand names over again as
+    // they change what they keep.
+    m_session->scheduler().post(m_lifetime.guard([this, screen = row.screen, manager = row.manager, names, foundNow] {
+        if (manager.isEmpty() ? !foundNow : alreadyNoted(manager))
             return;
         std::map<std::uint64_t, QString> ids;
         for (const auto& [index, name] : names)

@@ -60,8 +60,8 @@ private:
     // program last saw it.
     void foundNamingItself(XConnection& x, const Row& row, const QStringList& known, const QStringList& current);
     // From now on its desktops go by its names: its own names come back where the program's stand, and
-    // what the program keeps by place goes to them.
-    void takeUp(XConnection& x, const Row& row, const QStringList& known, const QStringList& current);
+    // what the program keeps by place goes to them. `foundNow`: seen so in this look, not known before.
+    void takeUp(XConnection& x, const Row& row, const QStringList& known, const QStringList& current, bool foundNow);
     // `list` with the window manager's names where the program's stand over them.
     QStringList theirs(int screen, const QStringList& list);
     // Writes its names back where the program's stand in `current`; forgets what it wrote once none stands.
