@@ -38,35 +38,43 @@ namespace {
 bool plantedOnTheWay(const QString& path);
 } // namespace
 
-ReadResult read(const QString& path)
+namespace {
+
+QString errorText(int code);
+
+QString sizeText(qsizetype bytes)
 {
-    if (plantedOnTheWay(path)) {
-        qCWarning(lcFiles) << "not reading" << path << "- another user put it there";
-        return {ReadStatus::Failed, {}};
-    }
+    constexpr qsizetype kMB = 1024 * 1024;
+    return bytes >= kMB ? QStringLiteral("%1 MB").arg(bytes / kMB) : QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+}
+
+// What reading `path` found; `refusal` says why a file that is there was not read.
+ReadResult readFile(const QString& path, qsizetype maxBytes, QString* refusal)
+{
+    const auto refused = [refusal](QString why) {
+        *refusal = std::move(why);
+        return ReadResult{ReadStatus::Failed, {}};
+    };
+    if (plantedOnTheWay(path))
+        return refused(QStringLiteral("another user put it there"));
     const QByteArray name = QFile::encodeName(path);
     // Without blocking: a pipe or a device in the file's place would otherwise hold the open (and the
     // program) until someone writes into it.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult{} : ReadResult{ReadStatus::Failed, {}};
-    const auto tooLarge = [&path] {
-        qCWarning(lcFiles) << "not reading" << path << "- it is larger than" << kMaxReadBytes / (1024 * 1024) << "MB";
-        return ReadResult{ReadStatus::Failed, {}};
-    };
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult{} : refused(errorText(errno));
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const bool known = ::fstat(fd, &status) == 0;
+    const int statError = errno;
+    if (!known || !S_ISREG(status.st_mode) || status.st_size > maxBytes) {
         ::close(fd);
-        return {ReadStatus::Failed, {}};
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
-        qCWarning(lcFiles) << "not reading" << path << "- it is not a regular file";
-        return {ReadStatus::Failed, {}};
-    }
-    if (status.st_size > kMaxReadBytes) {
-        ::close(fd);
-        return tooLarge();
+        if (!known)
+            return refused(errorText(statError));
+        if (S_ISDIR(status.st_mode))
+            return refused(QStringLiteral("it is a folder"));
+        if (!S_ISREG(status.st_mode))
+            return refused(QStringLiteral("it is not a regular file"));
+        return refused(QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)));
     }
     // Room for the size the file claims and one byte more, to see that it
     // ended there; a file that grows meanwhile (or claims no size at all) is
@@ -77,26 +85,55 @@ ReadResult read(const QString& path)
     qsizetype total = 0;
     for (;;) {
         if (total == bytes.size()) {
-            if (total > kMaxReadBytes)
+            if (total > maxBytes)
                 break;
-            bytes.resize(std::min(total + std::max(kChunk, total), kMaxReadBytes + 1));
+            bytes.resize(std::min(total + std::max(kChunk, total), maxBytes + 1));
         }
         const ssize_t got = ::read(fd, bytes.data() + total, std::size_t(bytes.size() - total));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            const int readError = errno;
             ::close(fd);
-            return {ReadStatus::Failed, {}};
+            return refused(errorText(readError));
         }
         if (got == 0)
             break;
         total += got;
     }
     ::close(fd);
-    if (total > kMaxReadBytes)
-        return tooLarge();
+    if (total > maxBytes)
+        return refused(QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)));
     bytes.truncate(total);
     return {ReadStatus::Read, std::move(bytes)};
+}
+
+QString setAsideBecause(const QString& path, const QString& why);
+
+} // namespace
+
+ReadResult read(const QString& path, qsizetype maxBytes)
+{
+    QString refusal;
+    ReadResult result = readFile(path, maxBytes, &refusal);
+    if (result.status == ReadStatus::Failed)
+        qCWarning(lcFiles).noquote() << "not reading" << path << "-" << refusal;
+    return result;
+}
+
+ReadResult readKept(const QString& path, qsizetype maxBytes)
+{
+    QString refusal;
+    ReadResult result = readFile(path, maxBytes, &refusal);
+    if (result.status != ReadStatus::Failed)
+        return result;
+    // A folder under the name holds nothing up, and what it holds is not the program's to move.
+    if (QFileInfo(path).isDir()) {
+        qCWarning(lcFiles).noquote() << "not reading" << path << "-" << refusal;
+        return result;
+    }
+    setAsideBecause(path, refusal);
+    return {};
 }
 
 namespace {
@@ -200,6 +237,39 @@ QByteArray newFileTemplate(const QByteArray& target)
 }
 
 } // namespace
+
+namespace {
+
+struct WrittenFolders {
+    std::mutex mutex;
+    QStringList folders;
+};
+
+WrittenFolders& writtenFolderList()
+{
+    static WrittenFolders list;
+    return list;
+}
+
+} // namespace
+
+void addWrittenFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString clean = QDir::cleanPath(folder);
+    WrittenFolders& list = writtenFolderList();
+    std::lock_guard lock(list.mutex);
+    if (!list.folders.contains(clean))
+        list.folders.append(clean);
+}
+
+QStringList writtenFolders()
+{
+    WrittenFolders& list = writtenFolderList();
+    std::lock_guard lock(list.mutex);
+    return list.folders;
+}
 
 int removeLeftovers(const QString& folder, std::chrono::seconds age)
 {
@@ -406,10 +476,13 @@ std::expected<bool, QString> writeThrough(const QString& path, const QByteArray&
 {
     // A file the user keeps elsewhere through a link (a folder of dotfiles) is
     // written where the link points, so the link stays; where nothing can be
-    // made there (a read-only store), the link is replaced as any file is.
+    // made there (a read-only store), the link is replaced as any file is. So is a link to anything but
+    // a file (a device, a pipe): a write must never put a file in the place of /dev/zero.
     const QString target = linkedFile(path);
     bool created = false;
-    if (target != path) {
+    struct stat linked {};
+    const bool toFile = ::lstat(QFile::encodeName(target).constData(), &linked) == 0 ? S_ISREG(linked.st_mode) : errno == ENOENT;
+    if (target != path && toFile) {
         auto written = replaceWhole(target, bytes, access, &created, unchanged);
         if (written || created)
             return written;
@@ -469,19 +542,26 @@ std::expected<void, QString> createExclusive(const QString& path, const QByteArr
     return {};
 }
 
-QString setAside(const QString& path)
+namespace {
+
+// Moves `path` aside, saying in one line of the log where it went and, when known, why.
+QString setAsideBecause(const QString& path, const QString& why)
 {
-    if (!QFile::exists(path))
+    // A link is moved itself, wherever it leads (a dangling one too).
+    if (!QFile::exists(path) && !QFileInfo(path).isSymLink())
         return {};
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz"));
     QString target = path + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; QFile::exists(target); ++n)
         target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, target)) {
-        qCWarning(lcFiles) << "cannot set aside unreadable" << path;
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+        qCWarning(lcFiles).noquote() << "cannot set aside unreadable" << path << (why.isEmpty() ? QString() : QStringLiteral("(%1)").arg(why));
         return {};
     }
-    qCWarning(lcFiles) << "unreadable file kept as" << target;
+    if (why.isEmpty())
+        qCWarning(lcFiles).noquote() << "unreadable file kept as" << target;
+    else
+        qCWarning(lcFiles).noquote() << "not reading" << path << "-" << why << "- set aside as" << target;
     std::function<void(const SetAsideFile&)> observer;
     {
         SetAsideLog& log = setAsideLog();
@@ -492,6 +572,13 @@ QString setAside(const QString& path)
     if (observer)
         observer({path, target});
     return target;
+}
+
+} // namespace
+
+QString setAside(const QString& path)
+{
+    return setAsideBecause(path, {});
 }
 
 std::vector<SetAsideFile> setAsideFiles()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <expected>
@@ -24,8 +25,19 @@ struct ReadResult {
 // (Failed), so a huge file cannot exhaust memory at start.
 inline constexpr qsizetype kMaxReadBytes = 64 * 1024 * 1024;
 
-// The whole file, up to kMaxReadBytes.
-ReadResult read(const QString& path);
+// No picture the program can show comes near this: Qt's image readers decode none of more than
+// 256 MB of pixels (their allocation limit), and a PNG or JPEG file is smaller than its pixels.
+inline constexpr qsizetype kMaxPictureBytes = 256 * 1024 * 1024;
+
+// The whole file, up to `maxBytes`. Only a regular file is read, opened without blocking: a pipe
+// or a device in its place (or a link to one) fails at once, as does a larger file, unread.
+ReadResult read(const QString& path, qsizetype maxBytes = kMaxReadBytes);
+
+// A file the program keeps in a folder of its own and reads back (a preview, an icon, a desktop
+// picture), read as `read` does. One that cannot be read so is set aside (setAside) with one line in
+// the log, so that no later start meets it either, and counts as missing; a folder in its place
+// stays where it is (Failed).
+ReadResult readKept(const QString& path, qsizetype maxBytes);
 
 // Who may read a file the program writes: its own files are the user's alone
 // (0600, whatever the umask); a file the user exports to a place of their
@@ -71,6 +83,12 @@ bool makeFolder(const QString& path);
 // cannot be used otherwise: another user's folder, or one whose mode cannot be changed.
 // A link of the user's own to a folder elsewhere is followed.
 std::expected<void, QString> makePrivateFolder(const QString& path);
+
+// The folders the program writes its files into, each added by the code that writes there (the same
+// folder may be added more than once; it need not exist): the start removes what writes cut short
+// left in each of them. Safe from any thread.
+void addWrittenFolder(const QString& folder);
+QStringList writtenFolders();
 
 // Removes what a write cut short by a kill left in `folder`: new files of this user's, named
 // as only writes name them beside the file they replace (`.spaces.json.lumivast-new-S3XHB1`), and

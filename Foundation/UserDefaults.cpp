@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -46,6 +47,7 @@ qint64 saturatingInteger(double d)
 UserDefaults::UserDefaults(QString domain, QString filePath, QObject* parent)
     : QObject(parent), m_domain(std::move(domain)), m_filePath(std::move(filePath))
 {
+    DataFile::addWrittenFolder(QFileInfo(m_filePath).absolutePath());
     load();
 }
 

@@ -152,8 +152,9 @@ int runProgram(const lumivast::ProgramLaunch& launch)
                 bus.registerOn(QDBusConnection::sessionBus());
                 qCInfo(lcApp) << "Lumivast" << LUMIVAST_VERSION << "launched";
                 // What killed writes left behind waits for the launch: a write of this run is younger than
-                // what is removed, and the Space shows meanwhile.
-                for (const QString& folder : lumivast::AppPaths::writtenFolders())
+                // what is removed, and the Space shows meanwhile. Each writer, the desktop's among them, has
+                // added its folders by now.
+                for (const QString& folder : lumivast::DataFile::writtenFolders())
                     lumivast::DataFile::removeLeftovers(folder);
             });
         },

@@ -111,9 +111,10 @@ bool NotifierStatusItem::start()
     const PrivateFolder::Folder folder = PrivateFolder::find();
     if (folder.error.isEmpty()) {
         m_iconFolder = folder.path + QStringLiteral("/status-item");
-        if (PrivateFolder::claim(m_iconFolder).isEmpty())
+        if (PrivateFolder::claim(m_iconFolder).isEmpty()) {
+            DataFile::addWrittenFolder(m_iconFolder);
             writeIconFile();
-        else
+        } else
             m_iconFolder.clear();
     }
     // A panel that restarts starts a new watcher, which knows no items.

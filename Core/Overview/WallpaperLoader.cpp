@@ -1,8 +1,10 @@
 #include "Core/Overview/WallpaperLoader.h"
 
 #include "Core/Demo/DemoMode.h"
+#include "Foundation/DataFile.h"
 #include "Platform/Platform.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
@@ -17,7 +19,14 @@ std::optional<QImage> image(const ScreenInfo& screen)
     const std::optional<QUrl> url = Platform::current().workspace().desktopImageURL(screen);
     if (!url || !url->isLocalFile())
         return std::nullopt;
-    QImageReader reader(url->toLocalFile());
+    // Without blocking and bounded: on the real desktop the program's own copy in its private folder,
+    // where a pipe or a device in its place would otherwise hold the overview.
+    DataFile::ReadResult file = DataFile::read(url->toLocalFile(), DataFile::kMaxPictureBytes);
+    if (file.status != DataFile::ReadStatus::Read)
+        return std::nullopt;
+    QBuffer bytes(&file.bytes);
+    bytes.open(QIODevice::ReadOnly);
+    QImageReader reader(&bytes);
     reader.setAutoTransform(true);
     const int largest = int(std::max(screen.frame.width(), screen.frame.height()) / 2);
     const QSize size = reader.size();

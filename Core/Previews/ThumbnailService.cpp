@@ -62,6 +62,7 @@ ThumbnailService::ThumbnailService(Scheduler& scheduler, QString directory, QObj
     , m_scheduler(scheduler)
     , m_directory(std::move(directory))
 {
+    DataFile::addWrittenFolder(m_directory);
     loadFromDisk();
 }
 
@@ -104,10 +105,11 @@ void ThumbnailService::loadFromDisk()
         const QString key = entry.completeBaseName();
         if (!isPlainFileName(key))
             continue;
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly))
+        // A pipe, a device or a huge file under the name is set aside: none holds up the start.
+        DataFile::ReadResult file = DataFile::readKept(entry.filePath(), DataFile::kMaxPictureBytes);
+        if (file.status != DataFile::ReadStatus::Read)
             continue;
-        auto image = PreviewImage::fromData(file.readAll());
+        auto image = PreviewImage::fromData(std::move(file.bytes));
         if (!image)
             continue;
         m_images[key] = std::move(*image);

@@ -4,6 +4,7 @@
 #include "Core/Spaces/SpaceStore.h"
 #include "Foundation/DataFile.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTimeZone>
 #include <QJsonDocument>
@@ -51,6 +52,7 @@ ProfileStore::ProfileStore(SpaceStore& store, Scheduler& scheduler, QString file
     , m_scheduler(scheduler)
     , m_filePath(std::move(filePath))
 {
+    DataFile::addWrittenFolder(QFileInfo(m_filePath).absolutePath());
 }
 
 void ProfileStore::takeUpRecord(SpaceStore& store)

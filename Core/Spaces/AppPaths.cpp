@@ -1,7 +1,6 @@
 #include "Core/Spaces/AppPaths.h"
 
 #include "Foundation/DataFile.h"
-#include "Foundation/UserDefaults.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -41,13 +40,6 @@ QString iconsDirectory()
 QString badgesDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lumivast/Badges");
-}
-
-QStringList writtenFolders()
-{
-    const QString support = supportPath();
-    return {support, support + QStringLiteral("/Thumbnails"), support + QStringLiteral("/Layouts"),
-            support + QStringLiteral("/Icons"), badgesDirectory(), UserDefaults::configFolder()};
 }
 
 QString file(const QString& name)

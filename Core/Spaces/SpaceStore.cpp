@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QPainter>
@@ -86,6 +87,8 @@ SpaceStore::SpaceStore(Scheduler& scheduler, QString filePath, QObject* parent)
     , m_filePath(std::move(filePath))
 {
     runningAppProvider = [](std::int32_t pid) { return Platform::current().runningApplications().runningApplication(pid); };
+    DataFile::addWrittenFolder(QFileInfo(m_filePath).absolutePath());
+    DataFile::addWrittenFolder(AppPaths::iconsDirectory());
     load();
 }
 
@@ -357,7 +360,11 @@ void SpaceStore::setCustomIcon(const std::optional<QString>& imagePath, const QS
         return;
     }
 
-    QImageReader reader(*imagePath);
+    // The user's own picture: read without blocking, so a pipe picked in its place fails at once.
+    DataFile::ReadResult chosen = DataFile::read(*imagePath, DataFile::kMaxPictureBytes);
+    QBuffer chosenBytes(&chosen.bytes);
+    chosenBytes.open(QIODevice::ReadOnly);
+    QImageReader reader(&chosenBytes);
     reader.setAutoTransform(true);
     const QImage source = reader.read();
     if (source.isNull()) {
@@ -396,7 +403,8 @@ std::optional<QImage> SpaceStore::customIcon(const Space& space) const
         return std::nullopt;
     if (const auto cached = m_iconCache.find(space.id); cached != m_iconCache.end())
         return cached->second;
-    QImage image(iconPath(*it->second.iconFile));
+    const DataFile::ReadResult file = DataFile::readKept(iconPath(*it->second.iconFile), DataFile::kMaxPictureBytes);
+    const QImage image = file.status == DataFile::ReadStatus::Read ? QImage::fromData(file.bytes) : QImage();
     if (image.isNull()) {
         m_iconCache.erase(space.id);
         return std::nullopt;

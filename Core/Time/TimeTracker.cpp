@@ -5,6 +5,7 @@
 #include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QJsonObject>
@@ -24,6 +25,7 @@ TimeTracker::TimeTracker(Scheduler& scheduler, QString filePath, QTimeZone zone,
     , m_zone(std::move(zone))
     , m_since(scheduler.wallNow())
 {
+    DataFile::addWrittenFolder(QFileInfo(m_filePath).absolutePath());
     load();
 }
 

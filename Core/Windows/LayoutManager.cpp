@@ -178,6 +178,7 @@ std::optional<WindowLayout> WindowLayout::decode(const QByteArray& data)
 LayoutManager::LayoutManager(WindowMover& mover, const SpaceContents& contents, Scheduler& scheduler)
     : m_mover(mover), m_contents(contents), m_scheduler(scheduler)
 {
+    DataFile::addWrittenFolder(folder());
 }
 
 LayoutManager::~LayoutManager() = default;

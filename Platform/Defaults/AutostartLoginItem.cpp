@@ -40,11 +40,12 @@ QString AutostartLoginItem::entryPath() const
 
 bool AutostartLoginItem::isEnabled()
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // Without blocking, and bounded: a pipe or a huge file in the entry's place reads as no entry.
+    const DataFile::ReadResult entry = DataFile::read(entryPath());
+    if (entry.status != DataFile::ReadStatus::Read)
         return false;
     // An entry the user switched off in the desktop's own settings stays there, hidden.
-    const QByteArray text = file.readAll();
+    const QByteArray& text = entry.bytes;
     return !text.contains("\nHidden=true") && !text.contains("\nX-GNOME-Autostart-enabled=false");
 }
 

@@ -220,6 +220,7 @@ std::map<std::uint32_t, QString> keptPictures(int screen)
 
 X11DesktopPictures::X11DesktopPictures(std::shared_ptr<Session> session) : m_session(std::move(session))
 {
+    DataFile::addWrittenFolder(folder());
     m_activeSpace = m_session->observe(WorkspaceEvent::ActiveSpaceDidChange, [this] {
         if (m_showing)
             showCurrent();
@@ -319,7 +320,13 @@ std::expected<void, QString> X11DesktopPictures::choose(const QString& file, int
     const std::vector<Row> rows = readRows(*x);
     if (screen < 0 || screen >= int(rows.size()) || !rows[std::size_t(screen)].managed)
         return std::unexpected(QStringLiteral("no window manager shows desktops on that screen"));
-    QImageReader reader(file);
+    // The user's own picture: read without blocking, so a pipe chosen in its place fails at once.
+    DataFile::ReadResult chosen = DataFile::read(file, DataFile::kMaxPictureBytes);
+    if (chosen.status != DataFile::ReadStatus::Read)
+        return std::unexpected(QStringLiteral("%1 is not a picture that can be read").arg(QFileInfo(file).fileName()));
+    QBuffer chosenBytes(&chosen.bytes);
+    chosenBytes.open(QIODevice::ReadOnly);
+    QImageReader reader(&chosenBytes);
     reader.setAutoTransform(true);
     const QImage picture = reader.read();
     if (picture.isNull())
@@ -368,12 +375,14 @@ bool X11DesktopPictures::show(const Row& row)
     const QString path = pathFor(row, row.current);
     if (const auto it = m_shown.find(screen); it != m_shown.end() && it->second == path)
         return true;
-    if (!QFileInfo::exists(path)) {
+    // A pipe, a device or a huge file under the name is set aside, and the desktop shows the user's background.
+    const DataFile::ReadResult kept = DataFile::readKept(path, DataFile::kMaxPictureBytes);
+    if (kept.status == DataFile::ReadStatus::Missing) {
         putBackUsersBackground(m_session->display(), screen);
         m_shown[screen] = path;
         return true;
     }
-    const QImage picture(path);
+    const QImage picture = QImage::fromData(kept.bytes);
     auto x = m_session->connection();
     if (picture.isNull() || !x)
         return false;

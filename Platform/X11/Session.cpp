@@ -26,9 +26,11 @@ Session::Session(QByteArray display, Scheduler& fallbackScheduler)
     const PrivateFolder::Folder folder = PrivateFolder::find();
     QString name = QString::fromLocal8Bit(m_display.isEmpty() ? qgetenv("DISPLAY") : m_display);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (folder.error.isEmpty())
+    if (folder.error.isEmpty()) {
         m_preferencesPath = QDir(folder.path).filePath(QStringLiteral("lumivast-spaces%1.json").arg(name));
-    else
+        // This file and the copies of the desktop pictures beside it (X11Workspace::desktopImageURL).
+        DataFile::addWrittenFolder(folder.path);
+    } else
         qCWarning(lcFiles).noquote() << "no file tells of desktop changes:" << folder.error;
 }
 

@@ -19,6 +19,9 @@ constexpr quint32 kMagic = 0x4c564231; // "LVB1"
 constexpr int kLargestSide = 512;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 const QString kSuffix = QStringLiteral(".badge");
+// A badge's file holds at most kLargestSide² pixels of four bytes, its key and a few numbers: a larger
+// one is no badge of the program's, and is not read.
+constexpr qsizetype kLargestFileBytes = qsizetype(kLargestSide) * kLargestSide * 4 + 64 * 1024;
 
 // Raw premultiplied pixels: reading them back needs no image decoder, so the
 // launch loads no image-format plugin for them.
@@ -64,7 +67,10 @@ std::optional<QImage> decode(const QString& key, const QByteArray& bytes)
 
 } // namespace
 
-BadgeMemory::BadgeMemory(QString folder) : m_folder(std::move(folder)) {}
+BadgeMemory::BadgeMemory(QString folder) : m_folder(std::move(folder))
+{
+    DataFile::addWrittenFolder(m_folder);
+}
 
 QString BadgeMemory::fileFor(const QString& key) const
 {
@@ -74,7 +80,7 @@ QString BadgeMemory::fileFor(const QString& key) const
 
 std::optional<QImage> BadgeMemory::recall(const QString& key) const
 {
-    const DataFile::ReadResult file = DataFile::read(fileFor(key));
+    const DataFile::ReadResult file = DataFile::read(fileFor(key), kLargestFileBytes);
     if (file.status != DataFile::ReadStatus::Read)
         return std::nullopt;
     return decode(key, file.bytes);

@@ -1,5 +1,6 @@
-// A pipe (or any file that is not a regular one) in the place of a data file: set aside like any
-// file that cannot be read, and nothing waits for someone to write into it.
+// A pipe (or any file that is not a regular one) in the place of a data file, a preview or an icon: set
+// aside like any file that cannot be read, and nothing waits for someone to write into it.
+#include "Core/Previews/ThumbnailService.h"
 #include "Core/Spaces/AppPaths.h"
 #include "Core/Spaces/SpaceStore.h"
 #include "Foundation/DataFile.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <atomic>
@@ -70,7 +72,7 @@ protected:
     static QStringList setAside(const QString& path)
     {
         const QFileInfo file(path);
-        return QDir(file.absolutePath()).entryList({file.fileName() + QStringLiteral(".unreadable-*")}, QDir::System);
+        return QDir(file.absolutePath()).entryList({file.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files | QDir::System);
     }
     static bool isRegular(const QString& path)
     {
@@ -124,5 +126,61 @@ TEST_F(PipedDataFileTest, APipeInPlaceOfTheNamesOrTheSettingsIsSetAsideAtStartAn
     EXPECT_EQ(setAside(settings).size(), 2);
     EXPECT_TRUE(isRegular(settings));
 
+    EXPECT_EQ(waits, 0) << "a read waited for a writer";
+}
+
+// In place of a preview or an icon: a pipe, a link to a device that never ends, a sparse file far larger than
+// memory. The start reads none of them and waits on none: each is set aside, and what else is kept shows.
+TEST_F(PipedDataFileTest, NoFileInPlaceOfAPreviewOrAnIconHoldsUpTheStart)
+{
+    const QString picture = home.path(QStringLiteral("chosen.png"));
+    QImage colour(40, 30, QImage::Format_RGB32);
+    colour.fill(Qt::darkCyan);
+    ASSERT_TRUE(colour.save(picture));
+    const QString thumbnails = AppPaths::thumbnailsDirectory();
+    ASSERT_TRUE(colour.save(thumbnails + QStringLiteral("/good.jpg")));
+    const QString spaces = AppPaths::file(QStringLiteral("spaces.json"));
+    const QStringList kinds{QStringLiteral("pipe"), QStringLiteral("zero"), QStringLiteral("huge")};
+    std::map<QString, QString> icons; // by Space
+    {
+        SpaceStore store(scheduler, spaces);
+        for (const QString& id : kinds + QStringList{QStringLiteral("good")}) {
+            store.setCustomIcon(picture, id);
+            ASSERT_TRUE(store.meta(id).iconFile);
+            icons[id] = AppPaths::iconsDirectory() + QLatin1Char('/') + *store.meta(id).iconFile;
+        }
+        ASSERT_TRUE(store.saveNow());
+    }
+    const auto putInPlace = [&](const QString& kind, const QString& path) {
+        QFile::remove(path);
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("pipe")) {
+            pipeAt(path);
+        } else if (kind == QLatin1String("zero")) {
+            ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
+        } else {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::ftruncate(fd, qint64(64) << 30), 0); // sparse: costs no disk
+            ::close(fd);
+        }
+    };
+    for (const QString& kind : kinds) {
+        putInPlace(kind, thumbnails + QLatin1Char('/') + kind + QStringLiteral(".jpg"));
+        putInPlace(kind, icons[kind]);
+    }
+    watchPipes();
+
+    ThumbnailService previews(scheduler, thumbnails);
+    SpaceStore store(scheduler, spaces);
+    EXPECT_TRUE(previews.picture(Space{QStringLiteral("good")}));
+    ASSERT_TRUE(store.customIcon(Space{QStringLiteral("good")}));
+    EXPECT_EQ(store.customIcon(Space{QStringLiteral("good")})->pixel(20, 15), QColor(Qt::darkCyan).rgb());
+    for (const QString& kind : kinds) {
+        EXPECT_FALSE(previews.picture(Space{kind})) << kind.toStdString();
+        EXPECT_FALSE(store.customIcon(Space{kind})) << kind.toStdString();
+        EXPECT_EQ(setAside(thumbnails + QLatin1Char('/') + kind + QStringLiteral(".jpg")).size(), 1) << kind.toStdString();
+        EXPECT_EQ(setAside(icons[kind]).size(), 1) << kind.toStdString();
+    }
     EXPECT_EQ(waits, 0) << "a read waited for a writer";
 }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include <cstring>
@@ -255,4 +257,90 @@ TEST(DataFileTest, OnlyWhatAWriteCutShortLeftIsRemovedAndOnlyOnceOld)
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(DataFile::removeLeftovers(folder.path(), std::chrono::seconds(0)), 1) << left.front().toStdString();
     EXPECT_EQ(entries(folder.path()), QStringList{});
+}
+
+// What stands in a file's place may be no file the program could read: a pipe (whose open would wait for a
+// writer), a link to a device that never ends, a sparse file far larger than memory. None is read, none
+// waits, and a file the program keeps for itself is set aside so that no later start meets it either.
+TEST(DataFileTest, OnlyARegularFileWithinItsSizeIsReadAndAKeptOneThatIsNotIsSetAside)
+{
+    QTemporaryDir folder;
+    constexpr qsizetype kCap = 4096;
+    const auto make = [&](const QString& name, const std::function<bool(const QByteArray&)>& how) {
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(how(QFile::encodeName(path))) << name.toStdString() << ": " << std::strerror(errno);
+        return path;
+    };
+    const auto sized = [](qint64 size) {
+        return [size](const QByteArray& path) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const bool made = fd >= 0 && ::ftruncate(fd, size) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return made;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray&)> how;
+        bool read;
+    } cases[] = {
+        {"pipe.jpg", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; }, false},
+        {"zero.jpg", [](const QByteArray& path) { return ::symlink("/dev/zero", path.constData()) == 0; }, false},
+        {"huge.jpg", sized(qint64(64) << 30), false}, // sparse: costs no disk
+        {"over.png", sized(kCap + 1), false},
+        {"folder.png", [](const QByteArray& path) { return ::mkdir(path.constData(), 0700) == 0; }, false},
+        {"full.png", sized(kCap), true},
+        {"empty.png", sized(0), true},
+    };
+    std::vector<QString> paths;
+    for (const auto& c : cases)
+        paths.push_back(make(QString::fromLatin1(c.name), c.how));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto started = std::chrono::steady_clock::now();
+        const DataFile::ReadResult result = DataFile::read(paths[i], kCap);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.name;
+        EXPECT_EQ(result.status, c.read ? DataFile::ReadStatus::Read : DataFile::ReadStatus::Failed) << c.name;
+        EXPECT_LE(result.bytes.size(), kCap) << c.name;
+    }
+
+    DataFile::forgetSetAsideFiles();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const DataFile::ReadResult result = DataFile::readKept(paths[i], kCap);
+        // A folder is no file that holds anything up, and stays.
+        const bool stays = c.read || QFileInfo(paths[i]).isDir();
+        EXPECT_EQ(result.status, c.read ? DataFile::ReadStatus::Read : stays ? DataFile::ReadStatus::Failed : DataFile::ReadStatus::Missing) << c.name;
+        struct stat left {};
+        EXPECT_EQ(::lstat(QFile::encodeName(paths[i]).constData(), &left) == 0, stays) << c.name << " was not set aside";
+        const QStringList aside = QDir(folder.path()).entryList({QString::fromLatin1(c.name) + ".unreadable-*"}, QDir::AllEntries | QDir::System);
+        EXPECT_EQ(aside.size(), stays ? 0 : 1) << c.name;
+    }
+    EXPECT_EQ(DataFile::setAsideFiles().size(), 4u);
+    DataFile::forgetSetAsideFiles();
+    // The link went aside, not what it leads to.
+    struct stat zero {};
+    ASSERT_EQ(::stat("/dev/zero", &zero), 0);
+    EXPECT_TRUE(S_ISCHR(zero.st_mode));
+}
+
+// A link the user keeps to a file elsewhere is written through; one to a pipe or a device is replaced: as root,
+// writing through it would put a file in the device's place.
+TEST(DataFileTest, ALinkToAnythingButAFileIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir data, elsewhere;
+    const QString pipe = elsewhere.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString path = data.filePath("1234.badge");
+    ASSERT_TRUE(QFile::link(pipe, path));
+
+    ASSERT_TRUE(DataFile::write(path, "picture"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(DataFile::read(path).bytes, "picture");
+    struct stat left {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &left), 0);
+    EXPECT_TRUE(S_ISFIFO(left.st_mode));
+    EXPECT_EQ(entries(elsewhere.path()), QStringList{"pipe"});
 }
