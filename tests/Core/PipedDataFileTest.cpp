@@ -5,6 +5,7 @@
 #include "Core/Spaces/SpaceStore.h"
 #include "Foundation/DataFile.h"
 #include "Foundation/VirtualScheduler.h"
+#include "tests/support/NoFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -140,7 +141,9 @@ TEST_F(PipedDataFileTest, NoFileInPlaceOfAPreviewOrAnIconHoldsUpTheStart)
     const QString thumbnails = AppPaths::thumbnailsDirectory();
     ASSERT_TRUE(colour.save(thumbnails + QStringLiteral("/good.jpg")));
     const QString spaces = AppPaths::file(QStringLiteral("spaces.json"));
-    const QStringList kinds{QStringLiteral("pipe"), QStringLiteral("zero"), QStringLiteral("huge")};
+    QStringList kinds;
+    for (const test::NoFile kind : test::kNoFiles)
+        kinds << QString::fromLatin1(test::name(kind));
     std::map<QString, QString> icons; // by Space
     {
         SpaceStore store(scheduler, spaces);
@@ -151,23 +154,15 @@ TEST_F(PipedDataFileTest, NoFileInPlaceOfAPreviewOrAnIconHoldsUpTheStart)
         }
         ASSERT_TRUE(store.saveNow());
     }
-    const auto putInPlace = [&](const QString& kind, const QString& path) {
-        QFile::remove(path);
-        const QByteArray name = QFile::encodeName(path);
-        if (kind == QLatin1String("pipe")) {
-            pipeAt(path);
-        } else if (kind == QLatin1String("zero")) {
-            ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
-        } else {
-            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-            ASSERT_GE(fd, 0);
-            EXPECT_EQ(::ftruncate(fd, qint64(64) << 30), 0); // sparse: costs no disk
-            ::close(fd);
+    for (const test::NoFile noFile : test::kNoFiles) {
+        const QString kind = QString::fromLatin1(test::name(noFile));
+        for (const QString& path : {thumbnails + QLatin1Char('/') + kind + QStringLiteral(".jpg"), icons[kind]}) {
+            QFile::remove(path);
+            if (noFile == test::NoFile::pipe)
+                pipeAt(path);
+            else
+                ASSERT_TRUE(test::putNoFile(noFile, path)) << kind.toStdString();
         }
-    };
-    for (const QString& kind : kinds) {
-        putInPlace(kind, thumbnails + QLatin1Char('/') + kind + QStringLiteral(".jpg"));
-        putInPlace(kind, icons[kind]);
     }
     watchPipes();
 

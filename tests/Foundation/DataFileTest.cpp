@@ -1,4 +1,5 @@
 #include "Foundation/DataFile.h"
+#include "tests/support/NoFiles.h"
 #include "tests/support/SyscallFaults.h"
 
 #include <QDir>
@@ -285,9 +286,9 @@ TEST(DataFileTest, OnlyARegularFileWithinItsSizeIsReadAndAKeptOneThatIsNotIsSetA
         std::function<bool(const QByteArray&)> how;
         bool read;
     } cases[] = {
-        {"pipe.jpg", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; }, false},
-        {"zero.jpg", [](const QByteArray& path) { return ::symlink("/dev/zero", path.constData()) == 0; }, false},
-        {"huge.jpg", sized(qint64(64) << 30), false}, // sparse: costs no disk
+        {"pipe.jpg", [](const QByteArray& path) { return test::putNoFile(test::NoFile::pipe, QFile::decodeName(path)); }, false},
+        {"zero.jpg", [](const QByteArray& path) { return test::putNoFile(test::NoFile::zero, QFile::decodeName(path)); }, false},
+        {"huge.jpg", [](const QByteArray& path) { return test::putNoFile(test::NoFile::huge, QFile::decodeName(path)); }, false},
         {"over.png", sized(kCap + 1), false},
         {"folder.png", [](const QByteArray& path) { return ::mkdir(path.constData(), 0700) == 0; }, false},
         {"full.png", sized(kCap), true},

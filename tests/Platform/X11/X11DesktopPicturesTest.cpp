@@ -1,14 +1,21 @@
 // A desktop picture per desktop on a root that holds one.
+#include "Foundation/DataFile.h"
 #include "Platform/X11/DesktopPictures.h"
 #include "tests/Platform/X11/XServerFixture.h"
+#include "tests/support/NoFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +204,67 @@ TEST_F(X11DesktopPicturesTest, DesktopsWithoutAPictureShowTheUsersOwnAndPictures
         EXPECT_EQ(rootWindowPixel(), 0x336699u) << "desktop " << desktop + 1;
         EXPECT_TRUE(pixmapExists(userPixmap));
     }
+}
+
+// In place of a desktop's kept picture: a pipe, a link to /dev/zero, a sparse file of 64 GB. Showing the desktop
+// neither waits nor reads what never ends: the file is set aside and the desktop shows the user's own background.
+// The pictures' folder and the private folder the desktop writes into are among those whose leftovers the start
+// removes.
+TEST_F(X11DesktopPicturesTest, NoFileInPlaceOfAKeptPictureHoldsUpItsDesktop)
+{
+    const QString kept = x11::X11DesktopPictures::pathFor(0, 1);
+    const QStringList written = DataFile::writtenFolders();
+    EXPECT_TRUE(written.contains(QFileInfo(kept).absolutePath())) << written.join(' ').toStdString();
+    ASSERT_FALSE(Platform::current().spacesPreferencesPath().isEmpty());
+    EXPECT_TRUE(written.contains(QFileInfo(Platform::current().spacesPreferencesPath()).absolutePath()));
+
+    setUsersBackground(0x336699);
+    if (HasFatalFailure())
+        return;
+    Platform::current().workspace().showDesktopPictures(true);
+    const QString red = picture("red.png", Qt::red);
+    // A read that waits on the pipe is let go by a writer that comes after a few seconds, and counted.
+    std::atomic<bool> done = false;
+    std::atomic<int> waits = 0;
+    std::thread releaser([&] {
+        for (int tick = 0; !done; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            struct stat entry {};
+            if (tick < 60 || ::lstat(QFile::encodeName(kept).constData(), &entry) != 0 || !S_ISFIFO(entry.st_mode))
+                continue;
+            const int fd = ::open(QFile::encodeName(kept).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ++waits;
+                ::close(fd);
+            }
+        }
+    });
+    for (const test::NoFile noFile : test::kNoFiles) {
+        const char* kind = test::name(noFile);
+        showDesktop(1);
+        ASSERT_TRUE(choose(red));
+        EXPECT_TRUE(rootShows(0xFF0000)) << kind;
+        showDesktop(0);
+        EXPECT_TRUE(rootShows(0x336699)) << kind;
+        const QByteArray path = QFile::encodeName(kept);
+        ASSERT_EQ(::unlink(path.constData()), 0);
+        ASSERT_TRUE(test::putNoFile(noFile, kept)) << kind;
+        showDesktop(1);
+        EXPECT_TRUE(client->waitUntil([&] {
+            scheduler.runPending();
+            struct stat left {};
+            return ::lstat(path.constData(), &left) != 0;
+        })) << kind << " was left in place";
+        EXPECT_TRUE(rootShows(0x336699)) << kind;
+        const QFileInfo file(kept);
+        const QStringList aside = QDir(file.absolutePath()).entryList({file.fileName() + ".unreadable-*"}, QDir::Files | QDir::System);
+        EXPECT_EQ(aside.size(), 1) << kind;
+        for (const QString& name : aside)
+            QFile::remove(file.absoluteDir().filePath(name));
+    }
+    done = true;
+    releaser.join();
+    EXPECT_EQ(waits, 0) << "showing the desktop waited for a writer";
 }
 
 // The user's background as `xsetroot -solid` leaves it: a plain colour, no pixmap named. A copy is made before
