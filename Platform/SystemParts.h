@@ -50,6 +50,7 @@ public:
         fullscreenSpaces,      // an app in full screen gets a Space of its own
         commandKeyGlyph,       // the key programs use for their commands carries the \u2318 glyph
         firstSystemApps,       // the mail, browser, office and music apps the first system comes with
+        keysEverywhere,        // the program's global keys work whichever window has the keyboard
     };
 
     virtual ~SystemParts() = default;

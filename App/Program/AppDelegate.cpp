@@ -53,6 +53,7 @@ AppDelegate::AppDelegate(Scheduler& scheduler, AlertService& alerts, StatusItem&
     , m_badges(AppPaths::badgesDirectory())
     , m_namePrompts(scheduler, m_watcher, m_store, alerts, [this] { return isOverviewOpen(); }) // held back by the overview
 {
+    m_namePrompts.statusItemShown = [this] { return m_statusItem.shown(); };
     const QStringList args = m_arguments;
     DemoMode::setLaunchArgumentsProvider([args] { return args; });
 
@@ -261,8 +262,17 @@ void AppDelegate::finishLaunching(const std::function<void()>& launched)
         launched();
 }
 
-void AppDelegate::greet()
+void AppDelegate::greet(Duration trayLookedFor)
 {
+    if (!Settings::defaults().boolValue(Settings::Key::didShowOnboarding) && trayLookedFor < kTrayLookedFor
+        && !m_statusItem.shown()) {
+        QPointer<AppDelegate> self(this);
+        m_greetingWork = m_scheduler.after(kTrayLookAgain, [self, trayLookedFor] {
+            if (self)
+                self->greet(trayLookedFor + kTrayLookAgain);
+        });
+        return;
+    }
     const QStringList taken = m_shortcuts->takenKeys();
     Alerts::runOnboardingIfNeeded(m_alerts, !taken.contains(ShortcutManager::overviewShortcutName(Settings::overlayHotKey())),
                                   this, [this] { Alerts::reportTakenShortcuts(m_alerts, m_shortcuts->failures()); },

@@ -74,6 +74,10 @@ public:
     static constexpr Duration kFirstPreviewsDelay = 1500ms;
     // How long a desktop whose window manager has not started yet is waited for before the warning.
     static constexpr Duration kDesktopsGrace = 10s;
+    // A panel started with the session may make its tray a few seconds after the program: the first
+    // welcome looks for it this often, for this long, before it says that no tray shows the item.
+    static constexpr Duration kTrayLookAgain = 500ms;
+    static constexpr Duration kTrayLookedFor = 5s;
 
     // `statusItem` is where the status item shows: the tray, or a fake in tests.
     // `localAPIPort`: tests pass 0 so that they never meet a running copy.
@@ -196,7 +200,7 @@ private:
     // The launch from the status item on.
     void finishLaunching(const std::function<void()>& launched);
     // The welcome and the report of taken keys.
-    void greet();
+    void greet(Duration trayLookedFor = Duration::zero());
     void reportUnreadableFiles();
     // Profiles, templates, time and demo mode (AppDelegateProfilesAndTime.cpp).
     void wireScreenSleep();

@@ -31,7 +31,7 @@ void presentDegradedAlert(AlertService& alerts, const QObject* owner, std::funct
         .informativeText = why.isEmpty()
             ? tr("Lumivast could not read the Spaces list from the system. It will keep running, but "
                  "space detection may not work.")
-            : why + QLatin1Char(' ') + tr("Lumivast will keep running, but space detection may not work."),
+            : why + QLatin1Char(' ') + tr("Lumivast will keep running."),
         .buttons = {tr("OK")},
         .dismissal = Alert::Dismissal{0},
     }, owner, [dismissed = std::move(dismissed)](const AlertAnswer&) {
@@ -48,20 +48,29 @@ QString shortcutText(OverlayHotKeyPreset preset)
 QString onboardingText(const std::optional<QString>& shortcut, const SystemParts& parts, bool inStatusArea)
 {
     const SystemParts::Words words = parts.words();
-    QString text;
-    if (inStatusArea) {
-        text = QStringLiteral("Lumivast lives in your %1. ").arg(words.statusArea);
-        // A key the system refused would not open anything.
-        text += shortcut ? QStringLiteral("Press ") + *shortcut + QStringLiteral(" to open the Space overview.")
-                         : QStringLiteral("Open the Space overview from its menu.");
-    } else {
-        // Without an item there is no menu: what reaches the program is what the desktop can run on a key.
-        text = QStringLiteral("No %1 shows Lumivast's icon in this session. ").arg(words.statusArea);
-        if (shortcut)
-            text += QStringLiteral("Press ") + *shortcut + QStringLiteral(" to open the Space overview. ");
-        text += QStringLiteral("To reach it from anywhere, bind commands such as \"lumivast switch-space 2\" or "
-                               "\"xdg-open lumivast://overview\" to keys in the desktop's own keyboard settings.");
-    }
+    // Where the desktops cannot be read there is nothing to switch to, and nothing to advise binding.
+    const bool desktops = parts.whyNoDesktops().isEmpty();
+    // Under a Wayland compositor the program's keys reach it only while an X11 window has the keyboard.
+    const bool keysEverywhere = parts.has(SystemParts::Part::keysEverywhere);
+    QStringList sentences;
+    if (inStatusArea)
+        sentences << QStringLiteral("Lumivast lives in your %1.").arg(words.statusArea);
+    else
+        sentences << QStringLiteral("No %1 shows Lumivast's icon in this session.").arg(words.statusArea);
+    // A key the system refused would not open anything.
+    if (desktops && shortcut && keysEverywhere)
+        sentences << QStringLiteral("Press ") + *shortcut + QStringLiteral(" to open the Space overview.");
+    else if (desktops && shortcut)
+        sentences << QStringLiteral("Press ") + *shortcut
+                + QStringLiteral(" to open the Space overview while a window of an X11 program has the keyboard.");
+    else if (desktops && inStatusArea)
+        sentences << QStringLiteral("Open the Space overview from its menu.");
+    // Without an item there is no menu, and without keys that work everywhere none reaches it from anywhere:
+    // what does is what the desktop can run on a key.
+    if (desktops && (!inStatusArea || !keysEverywhere))
+        sentences << QStringLiteral("To reach it from anywhere, bind commands such as \"lumivast switch-space 2\" or "
+                                    "\"xdg-open lumivast://overview\" to keys in the desktop's own keyboard settings.");
+    const QString text = sentences.join(QLatin1Char(' '));
     if (!parts.has(SystemParts::Part::permissionPrompts))
         return text;
     return text

@@ -33,7 +33,8 @@ public:
         };
         return words;
     }
-    bool has(Part part) const override { return part == Part::desktopNames; }
+    // Under a Wayland compositor the program's keys reach it only while an X11 window has the keyboard.
+    bool has(Part part) const override { return part == Part::desktopNames || (part == Part::keysEverywhere && !m_wayland); }
     QString whyNoDesktops() const override
     {
         const auto x = m_session->connection();

@@ -81,7 +81,7 @@ void NamePrompts::promptFromQueue()
                 if (!asking())
                     return m_queue.clear();
                 promptFromQueue();
-            }));
+            }), !statusItemShown || statusItemShown());
             return;
         }
     }

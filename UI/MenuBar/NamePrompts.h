@@ -43,6 +43,10 @@ private:
     SpaceStore& m_store;
     AlertService& m_alerts;
     std::function<bool()> m_isOverviewOpen;
+public:
+    // Whether a host shows the status item, which the question names; it does unless told otherwise.
+    std::function<bool()> statusItemShown;
+private:
     QSet<QString> m_known;
     QStringList m_queue;
     bool m_showing = false;

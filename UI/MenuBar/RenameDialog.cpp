@@ -57,14 +57,15 @@ QStringList nameItems()
 }
 
 void present(const Space& space, SpaceStore& store, const SpaceWatcher& watcher, bool isNew, AlertService& alerts,
-             std::function<void()> closed)
+             std::function<void()> closed, bool inStatusArea)
 {
     Alert alert{.buttons = {tr("Save"), isNew ? tr("Not Now") : tr("Cancel")}, .dismissal = Alert::Dismissal{1}};
     alert.messageText = isNew ? tr("Name this new Space?") : tr("Rename Space");
-    alert.informativeText = isNew ? spaceLabel(space)
-                                        + tr(" was just created. A name makes it easy to recognise in the overview and the %1.")
-                                              .arg(Platform::current().parts().words().statusArea)
-                                  : spaceLabel(space);
+    const QString where = inStatusArea
+        ? tr(" was just created. A name makes it easy to recognise in the overview and the %1.")
+              .arg(Platform::current().parts().words().statusArea)
+        : tr(" was just created. A name makes it easy to recognise in the overview.");
+    alert.informativeText = isNew ? spaceLabel(space) + where : spaceLabel(space);
     alert.field = Alert::TextField{nameItems(), store.hasCustomName(space) ? store.displayName(space) : QString(),
                                    tr("Name")};
     if (isNew)

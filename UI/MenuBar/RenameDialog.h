@@ -17,9 +17,10 @@ class SpaceWatcher;
 namespace RenameDialog {
 
 // Returns at once; the answer is acted on, and then `closed` runs, once the
-// dialog has closed, unless the store has gone by then.
+// dialog has closed, unless the store has gone by then. `inStatusArea`: a host shows the status item,
+// which the question about a new Space names.
 void present(const Space& space, SpaceStore& store, const SpaceWatcher& watcher, bool isNew, AlertService& alerts,
-             std::function<void()> closed = {});
+             std::function<void()> closed = {}, bool inStatusArea = true);
 
 // The Space as the dialog names it: by position, never by its current name.
 QString spaceLabel(const Space& space);

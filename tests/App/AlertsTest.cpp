@@ -134,8 +134,40 @@ TEST_F(AlertsTest, ADegradedAlertSaysWhyTheSystemShowsNoDesktops)
     Alerts::presentDegradedAlert(alerts);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].messageText, "Lumivast cannot read the desktops");
-    EXPECT_EQ(alerts.shown[0].informativeText,
-              "No window manager is running. Lumivast will keep running, but space detection may not work.");
+    EXPECT_EQ(alerts.shown[0].informativeText, "No window manager is running. Lumivast will keep running.");
+}
+
+// Every sentence of the welcome is true in the session it is shown in.
+TEST_F(AlertsTest, TheWelcomeSaysOnlyWhatWorksInItsSession)
+{
+    const QString sway = "sway does not share its workspaces with X11 programs such as Lumivast: they cannot be "
+                         "shown or switched from here.";
+    const QString bind = " To reach it from anywhere, bind commands such as \"lumivast switch-space 2\" or \"xdg-open "
+                         "lumivast://overview\" to keys in the desktop's own keyboard settings.";
+    const struct {
+        const char* session;
+        bool keysEverywhere, tray;
+        QString noDesktops;
+        QString expected;
+    } cases[] = {
+        {"X11 with a tray", true, true, {}, "Lumivast lives in your system tray. Press Ctrl+Alt+Space to open the Space overview."},
+        {"X11 without a tray", true, false, {},
+         "No system tray shows Lumivast's icon in this session. Press Ctrl+Alt+Space to open the Space overview." + bind},
+        {"Plasma or GNOME on Wayland", false, true, {},
+         "Lumivast lives in your system tray. Press Ctrl+Alt+Space to open the Space overview while a window of an X11 "
+         "program has the keyboard." + bind},
+        {"GNOME on Wayland without a tray", false, false, {},
+         "No system tray shows Lumivast's icon in this session. Press Ctrl+Alt+Space to open the Space overview while a "
+         "window of an X11 program has the keyboard." + bind},
+        {"sway", false, true, sway, "Lumivast lives in your system tray."},
+        {"weston", false, false, sway, "No system tray shows Lumivast's icon in this session."},
+    };
+    for (const auto& k : cases) {
+        test::OtherSystemParts parts;
+        parts.keysEverywhere = k.keysEverywhere;
+        parts.noDesktops = k.noDesktops;
+        EXPECT_EQ(Alerts::onboardingText(QString("Ctrl+Alt+Space"), parts, k.tray), k.expected) << k.session;
+    }
 }
 
 TEST_F(AlertsTest, AWelcomeNamesNoKeyThatWasNotRegistered)

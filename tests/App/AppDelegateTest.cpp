@@ -163,12 +163,29 @@ TEST_F(AppDelegateTest, TheWelcomeComesOnceTheLaunchIsDoneAndTheCurrentSpaceShow
     EXPECT_EQ(titleWhileWelcomed, QStringLiteral("Desktop 1"));
 }
 
-// With no tray host there is no icon to find: the welcome says how else to reach the program.
+// With no tray host there is no icon to find: the welcome says how else to reach the program. A panel
+// started with the session may make its tray a few seconds after the program: the welcome waits for it.
 TEST_F(AppDelegateTest, WithoutATrayHostTheWelcomeSaysHowToReachTheProgram)
 {
     world->systemParts = std::make_shared<test::OtherSystemParts>();
     statusItem.hosted = false;
+    launch(); // half a second in
+    scheduler.advance(4000ms);
+    EXPECT_TRUE(alerts.shown.empty()) << "the tray is looked for a while first";
+    statusItem.hosted = true;
+    scheduler.advance(500ms);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(alerts.shown[0].informativeText.startsWith(QStringLiteral("Lumivast lives in your system tray.")))
+        << alerts.shown[0].informativeText.toStdString();
+
+    delegate.reset();
+    alerts.shown.clear();
+    Settings::defaults().remove(Settings::Key::didShowOnboarding);
+    statusItem.hosted = false;
     launch();
+    scheduler.advance(4000ms);
+    EXPECT_TRUE(alerts.shown.empty());
+    scheduler.advance(500ms);
     ASSERT_EQ(alerts.shown.size(), 1u);
     const QString text = alerts.shown[0].informativeText;
     EXPECT_FALSE(text.contains(QStringLiteral("lives in"))) << text.toStdString();
@@ -353,6 +370,15 @@ TEST_F(AppDelegateTest, NewUnnamedSpacesArePromptedOneAfterAnother)
     EXPECT_EQ(delegate->store().meta("NEW-A").name, QStringLiteral("Chat"));
     EXPECT_FALSE(delegate->store().meta("NEW-B").name.has_value());
     EXPECT_EQ(Settings::defaults().stringList(K::recentSpaceNames)->first(), QStringLiteral("Chat"));
+
+    // Where no host shows the item, the question does not send the user looking for it.
+    statusItem.hosted = false;
+    alerts.shown.clear();
+    addDesktop(*world, 72, "NEW-C");
+    settle(2s);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].informativeText,
+              QStringLiteral("Desktop 7 was just created. A name makes it easy to recognise in the overview."));
 }
 
 TEST_F(AppDelegateTest, APromptClosesWhenItsSpaceIsNamedMeanwhile)

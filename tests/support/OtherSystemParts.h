@@ -19,10 +19,12 @@ public:
                 .lockedSwitches = "switches happen behind the lock screen and show once it is unlocked",
                 .logoKey = "super"};
     }
-    bool has(Part) const override { return false; }
+    // An X11 session's keys work everywhere; a Wayland session's only over X11 windows.
+    bool has(Part part) const override { return part == Part::keysEverywhere && keysEverywhere; }
     QString whyNoDesktops() const override { return noDesktops; }
 
     QString noDesktops; // set while the test's system has no desktops
+    bool keysEverywhere = true;
 };
 
 } // namespace lumivast::test
