@@ -64,6 +64,9 @@ public:
     // Why a desktop the system was asked to add or remove did not come or go (it keeps its own
     // number of desktops), in words for the user; empty where the system takes every such request.
     virtual QString whyDesktopCountKept() const { return {}; }
+    // Why a desktop the program asked for did not come or go otherwise (the system did not make the change, or
+    // what makes it could not be reached), in words for the user.
+    virtual QString whyDesktopNotChanged() const { return QStringLiteral("Mission Control could not be opened."); }
     // Why no picture of the screen can be taken at all here, whatever the user grants, in words for the
     // user; empty where a permission decides.
     virtual QString whyNoScreenCapture() const { return {}; }

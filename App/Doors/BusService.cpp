@@ -2,6 +2,7 @@
 
 #include "App/Doors/ScriptingBridge.h"
 #include "Foundation/Log.h"
+#include "Platform/Platform.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -76,7 +77,11 @@ std::optional<SpaceCommand> BusService::intentCommand(QStringView method, const 
 bool BusService::performIntent(const QString& method, const QString& argument, const IntentOutcome& outcome)
 {
     if (method == u"CurrentSpace") {
-        outcome(std::nullopt, m_queries.currentName());
+        const std::expected<QString, QString> current = currentSpace();
+        if (current)
+            outcome(std::nullopt, *current);
+        else
+            outcome(current.error(), {});
         return true;
     }
     const std::optional<SpaceCommand> command = intentCommand(method, argument);
@@ -84,6 +89,15 @@ bool BusService::performIntent(const QString& method, const QString& argument, c
         return false;
     m_sink.perform(*command, [outcome](const std::optional<QString>& failure) { outcome(failure, {}); });
     return true;
+}
+
+std::expected<QString, QString> BusService::currentSpace() const
+{
+    if (m_queries.snapshot().currentSpace())
+        return m_queries.currentName();
+    // Without any desktop the reason is what the caller needs, as a switch says it.
+    const QString why = Platform::current().parts().whyNoDesktops();
+    return std::unexpected(why.isEmpty() ? QStringLiteral("No Space is current just now") : why);
 }
 
 BusService::Answers BusService::answers() const
@@ -214,7 +228,10 @@ void IntentsAdaptor::SwitchProfile(const QString& profile)
 
 QString IntentsAdaptor::CurrentSpace()
 {
-    return m_service.queries().currentName();
+    const std::expected<QString, QString> current = m_service.currentSpace();
+    if (!current && m_service.calledFromDBus())
+        m_service.sendErrorReply(QLatin1String(kFailedError), current.error());
+    return current.value_or(QString());
 }
 
 } // namespace lumivast

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -47,6 +48,9 @@ public:
     bool performIntent(const QString& method, const QString& argument, const IntentOutcome& outcome);
     // The command an Intents method with its argument stands for; nothing for CurrentSpace and unknown methods.
     static std::optional<SpaceCommand> intentCommand(QStringView method, const QString& argument);
+
+    // The current Space's name; where there is none, why (no window manager runs, say).
+    std::expected<QString, QString> currentSpace() const;
 
     CommandSink& sink() const { return m_sink; }
     const SpaceQueries& queries() const { return m_queries; }

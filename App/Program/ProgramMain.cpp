@@ -12,6 +12,7 @@
 #include "Foundation/DataFile.h"
 #include "Foundation/Log.h"
 #include "Foundation/QtScheduler.h"
+#include "Foundation/SerialQueue.h"
 #include "Platform/Platform.h"
 #include "UI/Alerts/AlertService.h"
 
@@ -112,6 +113,11 @@ int runProgram(const lumivast::ProgramLaunch& launch)
     mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 
     QApplication app(argc, argv);
+    // At quit the desktop goes before the toolkit, once everything made below has gone: its threads, its
+    // capture queue and the Qt objects it made (sounds, the system bus's watch) never outlive the application.
+    const struct DesktopGoesFirst {
+        ~DesktopGoesFirst() { lumivast::Platform::install(nullptr); }
+    } desktopGoesFirst;
     // This launch's own URLs go first, ahead of any that come while it launches.
     instance.addLaunchURLs(launchURLs);
     instance.listen();
@@ -160,7 +166,11 @@ int runProgram(const lumivast::ProgramLaunch& launch)
         },
         Qt::QueuedConnection);
 
-    return app.exec();
+    const int status = app.exec();
+    // Every worker stops taking work and drops what is queued; the item in hand finishes while the toolkit is
+    // still there to paint it. What is made below then goes without waiting on any of them.
+    lumivast::SerialQueue::stopAll();
+    return status;
 }
 
 } // namespace

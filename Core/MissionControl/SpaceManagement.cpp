@@ -188,7 +188,7 @@ std::optional<sysfn::AXElementRef> dockElement()
 QString description(Failure failure)
 {
     switch (failure) {
-    case Failure::unavailable: return QStringLiteral("Mission Control could not be opened.");
+    case Failure::unavailable: return Platform::current().parts().whyDesktopNotChanged();
     case Failure::noButton: return QStringLiteral("Mission Control's add-desktop button was not found.");
     case Failure::notFound: return QStringLiteral("That desktop was not found in Mission Control.");
     case Failure::refused: {

@@ -98,38 +98,6 @@ bool hasShm(XConnection& x)
     return shm && shm->present;
 }
 
-// The screen as it looks, through memory shared with the server; null when the server cannot share it.
-QImage shmGrab(XConnection& x, xcb_window_t root, const QRect& rect, int depth)
-{
-    const std::size_t size = std::size_t(rect.width()) * std::size_t(rect.height()) * 4;
-    const int id = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0)
-        return {};
-    void* address = ::shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        ::shmctl(id, IPC_RMID, nullptr);
-        return {};
-    }
-    const xcb_shm_seg_t segment = xcb_generate_id(x.get());
-    Reply<xcb_generic_error_t> attachError(xcb_request_check(x.get(), xcb_shm_attach_checked(x.get(), segment, std::uint32_t(id), 0)));
-    // Gone once both sides have let go.
-    ::shmctl(id, IPC_RMID, nullptr);
-    QImage image;
-    if (!attachError) {
-        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-            x.get(),
-            xcb_shm_get_image(x.get(), root, std::int16_t(rect.x()), std::int16_t(rect.y()), std::uint16_t(rect.width()),
-                              std::uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
-            nullptr));
-        if (reply)
-            image = imageFromPixels(static_cast<const std::uint8_t*>(address), size, rect.width(), rect.height(), depth);
-        xcb_shm_detach(x.get(), segment);
-        x.flush();
-    }
-    ::shmdt(address);
-    return image;
-}
-
 // One window the root holds directly, with the client window inside it.
 struct TopLevel {
     xcb_window_t id = 0;
@@ -257,6 +225,18 @@ QRect desktopOnRoot(XConnection& x, const Layout& layout, int screen)
     }
     const xcb_screen_t* s = x.screens()[std::size_t(screen)];
     return area.intersected(QRect(0, 0, s->width_in_pixels, s->height_in_pixels));
+}
+
+// What a picture of the largest X screen's desktop takes, as the monitors lay it out now.
+std::size_t largestScreenBytes(const Layout& layout)
+{
+    std::map<int, QRect> screens;
+    for (const Monitor& m : layout.monitors)
+        screens[m.screen] = screens[m.screen].united(onRoot(layout, m));
+    std::size_t largest = 0;
+    for (const auto& [screen, area] : screens)
+        largest = std::max(largest, std::size_t(area.width()) * std::size_t(area.height()) * 4);
+    return largest;
 }
 
 } // namespace
@@ -403,16 +383,117 @@ private:
     std::map<std::uint32_t, std::pair<int, std::uint64_t>> m_taken; // by display: its screen and count at its last picture
 };
 
+// ---- memory shared with the server ----
+
+// One segment for the capture thread's life: made, mapped and attached once rather than at every picture (a
+// screen-sized segment faulted in afresh each time), made again when the screens' size or the connection changes.
+// Used on the capture queue only, and at the end once that has stopped.
+class X11Capture::SharedMemory {
+public:
+    SharedMemory() = default;
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+    ~SharedMemory() { release(); }
+
+    // The screen as it looks, through the segment; null when the server cannot share memory. `size`: the bytes
+    // a picture of the largest screen takes.
+    QImage grab(const std::shared_ptr<XConnection>& x, std::size_t size, xcb_window_t root, const QRect& rect, int depth)
+    {
+        const std::size_t needed = std::size_t(rect.width()) * std::size_t(rect.height()) * 4;
+        if (!attached(x, std::max(size, needed)))
+            return {};
+        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            x->get(),
+            xcb_shm_get_image(x->get(), root, std::int16_t(rect.x()), std::int16_t(rect.y()), std::uint16_t(rect.width()),
+                              std::uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
+            nullptr));
+        if (!reply)
+            return {};
+        return imageFromPixels(static_cast<const std::uint8_t*>(m_address), needed, rect.width(), rect.height(), depth);
+    }
+
+    // Detached from the server and unmapped.
+    void release()
+    {
+        if (!m_address)
+            return;
+        if (const auto x = m_connection.lock(); x && !x->broken()) {
+            xcb_shm_detach(x->get(), m_segment);
+            x->flush();
+        }
+        ::shmdt(m_address);
+        m_address = nullptr;
+        m_size = 0;
+        m_connection.reset();
+    }
+
+    // Whether a segment is kept now, and its own id (for the tests).
+    std::optional<int> kept() const { return m_address ? std::optional<int>(m_id) : std::nullopt; }
+
+private:
+    bool attached(const std::shared_ptr<XConnection>& x, std::size_t size)
+    {
+        if (m_address && m_connection.lock() == x && m_size == size)
+            return true;
+        release();
+        if (m_refused.lock() == x)
+            return false; // this server said no once: no new segment at every picture to hear it again
+        const int id = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        void* address = ::shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            ::shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        const xcb_shm_seg_t segment = xcb_generate_id(x->get());
+        Reply<xcb_generic_error_t> error(xcb_request_check(x->get(), xcb_shm_attach_checked(x->get(), segment, std::uint32_t(id), 0)));
+        // Gone once both sides have let go, however this process ends.
+        ::shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            ::shmdt(address);
+            m_refused = x;
+            return false;
+        }
+        m_id = id;
+        m_address = address;
+        m_size = size;
+        m_segment = segment;
+        m_connection = x;
+        return true;
+    }
+
+    void* m_address = nullptr;
+    std::size_t m_size = 0;
+    int m_id = -1;
+    xcb_shm_seg_t m_segment = 0;
+    std::weak_ptr<XConnection> m_connection; // the one it is attached on
+    std::weak_ptr<XConnection> m_refused;    // one whose server refused a segment
+};
+
 // ---- X11Capture ----
 
 X11Capture::X11Capture(std::shared_ptr<Session> session, bool wayland)
     : m_session(std::move(session))
     , m_wayland(wayland)
     , m_changes(std::make_unique<Changes>(m_session->display()))
+    , m_shared(std::make_unique<SharedMemory>())
 {
 }
 
-X11Capture::~X11Capture() = default;
+X11Capture::~X11Capture()
+{
+    // The segment is let go once nothing can grab into it any more.
+    m_queue.stop();
+}
+
+std::optional<int> X11Capture::keptSegment()
+{
+    std::optional<int> id;
+    m_queue.async([this, &id] { id = m_shared->kept(); });
+    m_queue.waitUntilIdle();
+    return id;
+}
 
 std::optional<bool> X11Capture::changedSinceLastImage(std::uint32_t displayID)
 {
@@ -552,7 +633,7 @@ std::expected<QImage, QString> X11Capture::image(const StillImageRequest& reques
     QImage picture;
     if (request.excludedWindows.empty()) {
         if (hasShm(*x))
-            picture = shmGrab(*x, xScreen->root, rect, xScreen->root_depth);
+            picture = m_shared->grab(x, largestScreenBytes(layout), xScreen->root, rect, xScreen->root_depth);
         if (picture.isNull())
             picture = readImage(*x, xScreen->root, rect, xScreen->root_depth);
         if (picture.isNull())

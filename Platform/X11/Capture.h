@@ -42,6 +42,9 @@ public:
     void captureImage(const StillImageRequest& request, Answer<QImage> answer) override;
     // From the X DAMAGE extension on each root; none without it or without a display.
     std::optional<bool> changedSinceLastImage(std::uint32_t displayID) override;
+    // The shared-memory segment kept for grabs of the screen, by its id; none while none is kept. Waits for the
+    // capture queue.
+    std::optional<int> keptSegment();
 
 private:
     template <typename T>
@@ -53,6 +56,7 @@ private:
 
     // Drawing on the roots since the pictures were taken, as DAMAGE reports it on a connection of its own.
     class Changes;
+    class SharedMemory;
 
     std::shared_ptr<Session> m_session;
     bool m_wayland;
@@ -60,6 +64,7 @@ private:
     std::mutex m_redirectMutex;
     std::weak_ptr<XConnection> m_redirected;
     std::atomic<bool> m_composite{false}; // the server has Composite
+    std::unique_ptr<SharedMemory> m_shared; // the capture queue's
     SerialQueue m_queue{QStringLiteral("lumivast.capture")}; // last: its end waits for the work in it
 };
 

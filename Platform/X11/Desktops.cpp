@@ -75,9 +75,11 @@ void RowReader::sendChecks()
     // A check property left behind by a window manager that died points at a
     // window that is gone or no longer points at itself.
     for (const Row& row : m_rows) {
-        if (row.check != 0)
+        if (row.check != 0) {
             m_checks.push_back({row.screen, m_x.requestProperty(row.check, m_x.atoms().supportingWmCheck, XCB_ATOM_WINDOW, 1),
-                                m_x.requestProperty(row.check, m_x.atoms().wmName, m_x.atoms().utf8String, 256)});
+                                m_x.requestProperty(row.check, m_x.atoms().wmName, m_x.atoms().utf8String, 256),
+                                xcb_get_window_attributes(m_x.get(), m_x.root(row.screen))});
+        }
     }
 }
 
@@ -91,8 +93,14 @@ std::vector<Row> RowReader::finish()
 {
     for (const Check& check : m_checks) {
         Row& row = m_rows[std::size_t(check.screen)];
-        const auto self = m_x.readCardinals(check.self);
-        row.managed = self && !self->empty() && (*self)[0] == row.check && row.count > 0;
+        const Reply<xcb_get_property_reply_t> self = m_x.readProperty(check.self);
+        const Reply<xcb_get_window_attributes_reply_t> root(xcb_get_window_attributes_reply(m_x.get(), check.root, nullptr));
+        const auto pointsAt = cardinalsOf(self.get());
+        // Some (lwm) leave the property off the check window itself: one that is there while a window
+        // manager holds the root is that window manager's.
+        const bool redirected = root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+        const bool own = self && (pointsAt.empty() ? !present(self.get()) && redirected : pointsAt[0] == row.check);
+        row.managed = own && row.count > 0;
         row.manager = QString::fromUtf8(m_x.readBytes(check.name).value_or(QByteArray()));
     }
     for (std::size_t s = 0; s < m_rows.size(); ++s) {

@@ -76,7 +76,8 @@ private:
     };
     struct Check {
         int screen;
-        xcb_get_property_cookie_t self, name;
+        xcb_get_property_cookie_t self, name;    // the check window's own pointer, its name
+        xcb_get_window_attributes_cookie_t root; // whether a window manager holds the root
     };
     XConnection& m_x;
     std::vector<Pending> m_first;

@@ -93,6 +93,41 @@ QString rowsText(const std::vector<Row>& rows)
 
 } // namespace
 
+// An eventfd, open while the thread or a loan may still ring it.
+class LentConnection::Bell {
+public:
+    Bell() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Bell()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Bell(const Bell&) = delete;
+    Bell& operator=(const Bell&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    void ring()
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_fd, &one, sizeof one);
+    }
+    void silence()
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(m_fd, &count, sizeof count);
+    }
+
+private:
+    int m_fd;
+};
+
+LentConnection::~LentConnection()
+{
+    if (m_bell)
+        m_bell->ring();
+}
+
 // The thread's state between events. Taking an event only marks what must be read, or hands the event on at
 // once; each turn then acts on one mark, so the events that came meanwhile are taken before the next.
 class EventThread::Loop {
@@ -186,6 +221,8 @@ void EventThread::Loop::run()
             break;
         if (act())
             continue;
+        if (m_callbacks.aboutToSleep)
+            m_callbacks.aboutToSleep();
         const Woken woken = sleep();
         if (woken == Woken::stop)
             return;
@@ -451,7 +488,7 @@ void EventThread::Loop::release(const char* why)
 
 EventThread::Loop::Woken EventThread::Loop::sleep()
 {
-    pollfd fds[2] = {{xcb_get_file_descriptor(m_x.get()), POLLIN, 0}, {m_owner.m_wake, POLLIN, 0}};
+    pollfd fds[2] = {{xcb_get_file_descriptor(m_x.get()), POLLIN, 0}, {m_owner.m_bell->fd(), POLLIN, 0}};
     int timeout = -1;
     if (m_held) {
         using namespace std::chrono;
@@ -459,7 +496,13 @@ EventThread::Loop::Woken EventThread::Loop::sleep()
     }
     if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
         return Woken::failed;
-    return fds[1].revents & POLLIN ? Woken::stop : Woken::event;
+    if (fds[1].revents & POLLIN) {
+        // Rung to end, or after a loan: the loop drains libxcb's queue before it sleeps again.
+        m_owner.m_bell->silence();
+        if (m_owner.m_stopping)
+            return Woken::stop;
+    }
+    return Woken::event;
 }
 
 void EventThread::Loop::serverGone()
@@ -482,14 +525,11 @@ EventThread::EventThread(QByteArray display, Callbacks callbacks)
 
 EventThread::~EventThread()
 {
-    if (m_wake >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
-    }
+    m_stopping = true;
+    if (m_bell)
+        m_bell->ring();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_wake >= 0)
-        ::close(m_wake);
 }
 
 bool EventThread::start()
@@ -497,9 +537,10 @@ bool EventThread::start()
     auto x = XConnection::open(m_display);
     if (!x)
         return false;
-    m_wake = ::eventfd(0, EFD_CLOEXEC);
-    if (m_wake < 0)
+    auto bell = std::make_shared<LentConnection::Bell>();
+    if (!bell->ok())
         return false;
+    m_bell = std::move(bell);
     for (std::size_t s = 0; s < x->screens().size(); ++s) {
         // Substructure notify also brings the requests clients send the window manager through the root.
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY

@@ -7,10 +7,32 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace lumivast::x11 {
+
+// The event thread's connection lent to another thread for requests of its own (key grabs, event selections).
+// A reply read there brings along the events that came before it into libxcb's queue, where the sleeping
+// thread would not see them until the next event: the thread is woken to take them when the loan ends.
+class LentConnection {
+public:
+    class Bell;
+    LentConnection() = default;
+    LentConnection(XConnection* x, std::shared_ptr<Bell> bell) : m_x(x), m_bell(std::move(bell)) {}
+    LentConnection(LentConnection&&) = default;
+    LentConnection& operator=(LentConnection&&) = delete;
+    ~LentConnection();
+
+    explicit operator bool() const { return m_x != nullptr; }
+    XConnection& operator*() const { return *m_x; }
+    XConnection* operator->() const { return m_x; }
+
+private:
+    XConnection* m_x = nullptr;
+    std::shared_ptr<Bell> m_bell;
+};
 
 // Reads X events on a connection of its own and turns them into changes of
 // the desktops and of the screen under the pointer. The callbacks run on
@@ -57,6 +79,8 @@ public:
         // Each read of the rows, before the check windows they name are watched: a window manager may end
         // just then, as a test makes one do.
         std::function<void(const std::vector<Row>& rows)> rowsRead;
+        // Each time the thread is about to sleep, everything it took acted on: a test makes an event come there.
+        std::function<void()> aboutToSleep;
     };
 
     // How long a request for an active window can still be the cause of a change of the desktop shown,
@@ -73,8 +97,9 @@ public:
     bool start();
     // False once the server went away.
     bool running() const { return m_running; }
-    // The connection this thread reads; key grabs made on it report here. Valid while the thread object lives.
-    XConnection* connection() const { return m_x.get(); }
+    // The connection this thread reads, for another thread's requests; key grabs made on it report here. Valid
+    // while the thread object lives.
+    LentConnection lend() const { return {m_x.get(), m_bell}; }
     std::thread::id id() const { return m_thread.get_id(); }
 
 private:
@@ -83,7 +108,8 @@ private:
 
     QByteArray m_display;
     Callbacks m_callbacks;
-    int m_wake = -1; // eventfd that ends the loop
+    std::shared_ptr<LentConnection::Bell> m_bell; // wakes the loop: to end, or to take what a loan queued
+    std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_running{false};
     std::unique_ptr<XConnection> m_x;
     std::thread m_thread;

@@ -35,7 +35,7 @@ bool X11HotKeys::installHandler(Handler handler)
 std::expected<HotKeyRef, HotKeyError> X11HotKeys::registerHotKey(quint32 keyCode, quint32 modifiers, HotKeyID id)
 {
     auto x = m_session->connection();
-    XConnection* events = m_session->eventConnection();
+    const LentConnection events = m_session->eventConnection();
     if (!x || !events)
         return std::unexpected(HotKeyError::invalid);
     const auto keysym = keyCode <= 0xFFFF ? keysymFor(std::uint16_t(keyCode)) : std::nullopt;
@@ -62,7 +62,7 @@ std::expected<HotKeyRef, HotKeyError> X11HotKeys::registerHotKey(quint32 keyCode
 bool X11HotKeys::unregisterHotKey(HotKeyRef ref)
 {
     // Asked before the lock is taken, as registering does: reaching the display may start the event thread.
-    XConnection* events = m_session->eventConnection();
+    const LentConnection events = m_session->eventConnection();
     std::lock_guard lock(m_mutex);
     const auto it = m_registrations.find(ref);
     if (it == m_registrations.end())
@@ -141,7 +141,7 @@ void X11HotKeys::regrab()
 {
     // The same keys may sit on other key codes now.
     auto x = m_session->connection();
-    XConnection* events = m_session->eventConnection();
+    const LentConnection events = m_session->eventConnection();
     if (!x || !events)
         return;
     const auto keyboard = m_session->keyboard(*x);

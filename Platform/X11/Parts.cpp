@@ -52,11 +52,17 @@ public:
     }
     QString whyDesktopCountKept() const override
     {
-        const auto x = m_session->connection();
-        const QString name = x ? windowManagerName(*x) : QString();
+        const QString name = windowManagerName();
         if (name.isEmpty())
             return QStringLiteral("The window manager keeps its own number of desktops: set it in the window manager's own settings.");
         return QStringLiteral("%1 keeps its own number of desktops: set it in %1's own settings.").arg(name);
+    }
+    QString whyDesktopNotChanged() const override
+    {
+        if (const QString why = whyNoDesktops(); !why.isEmpty())
+            return why;
+        const QString name = windowManagerName();
+        return QStringLiteral("%1 did not add or remove the desktop.").arg(name.isEmpty() ? QStringLiteral("The window manager") : name);
     }
     QString whyNoScreenCapture() const override
     {
@@ -79,7 +85,12 @@ private:
         return QStringLiteral("%1 does not share its workspaces with X11 programs such as Lumivast: they cannot be shown or switched from here.")
             .arg(compositor());
     }
-    // The name the window manager gives its check window; empty when it gives none.
+    // The name the window manager gives its check window; empty when it gives none or cannot be reached.
+    QString windowManagerName() const
+    {
+        const auto x = m_session->connection();
+        return x ? windowManagerName(*x) : QString();
+    }
     static QString windowManagerName(XConnection& x)
     {
         const Row row = readRows(x)[std::size_t(pointerScreen(x))];

@@ -122,7 +122,7 @@ std::shared_ptr<XConnection> Session::startEvents()
             pointerWanted = bool(m_pointerHandler);
         }
         if (pointerWanted)
-            selectRawPointer(*thread->connection(), true);
+            selectRawPointer(*thread->lend(), true);
     }
     std::shared_ptr<XConnection> requests;
     {
@@ -219,16 +219,16 @@ EventThread::Callbacks Session::eventCallbacks()
     return callbacks;
 }
 
-XConnection* Session::eventConnection()
+LentConnection Session::eventConnection()
 {
     if (!connection())
-        return nullptr;
+        return {};
     std::unique_lock lock(m_connectionMutex);
     // Another caller may be starting the thread: its connection is the one to grab keys on.
     // Another caller may be starting the thread, whose connection is the one to grab on; the thread it
     // replaces, in its last callback, must not wait for that.
     m_eventsStarted.wait(lock, [this] { return !m_startingEvents || m_endingEvents == std::this_thread::get_id(); });
-    return m_events ? m_events->connection() : nullptr;
+    return m_events ? m_events->lend() : LentConnection();
 }
 
 void Session::setKeyHandlers(std::function<void(xcb_keycode_t, std::uint16_t)> pressed, std::function<void()> mappingChanged)
@@ -302,7 +302,7 @@ bool Session::setPointerHandler(std::function<void(std::uint16_t, std::uint32_t)
         std::lock_guard lock(m_pointerMutex);
         m_pointerHandler = std::move(handler);
     }
-    XConnection* events = eventConnection();
+    const LentConnection events = eventConnection();
     if (!events)
         return !on;
     return selectRawPointer(*events, on);

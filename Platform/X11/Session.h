@@ -78,8 +78,8 @@ public:
     void onRootChange(std::function<void(RootChange)> handler);
 
     // ---- global hot keys: grabbed on the event thread's connection, whose events it reads ----
-    // Null while the display cannot be reached.
-    XConnection* eventConnection();
+    // Lent for the caller's requests (see LentConnection); empty while the display cannot be reached.
+    LentConnection eventConnection();
     // Run on the event thread.
     void setKeyHandlers(std::function<void(xcb_keycode_t key, std::uint16_t state)> pressed, std::function<void()> mappingChanged);
 

@@ -2,6 +2,7 @@
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include "Foundation/DataFile.h"
+#include "Platform/X11/Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,48 @@ TEST_F(X11CaptureTest, TheCurrentDesktopWithoutTheProgramsPanels)
     const QImage file(url->toLocalFile());
     ASSERT_EQ(file.size(), QSize(1512, 982));
     EXPECT_EQ(rgb(file, QPoint(700, 500)), kBackground);
+}
+
+// Whether this process maps the shared-memory segment `id` (its mapping is named by the segment's id).
+bool mapsSegment(int id)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[5].startsWith("/SYSV") && fields[4].toInt() == id)
+            return true;
+    }
+    return false;
+}
+
+// Pictures of the screen go through one segment of memory shared with the server, kept from one to the next (a
+// new one faulted in thousands of pages each time), whatever part of the screen they take; it goes with the platform.
+TEST_F(X11CaptureTest, PicturesOfTheScreenKeepOneSegmentSharedWithTheServer)
+{
+    const auto listed = content();
+    ASSERT_TRUE(listed && !listed->displays.empty());
+    StillImageRequest request;
+    request.displayID = listed->displays[0].displayID;
+    request.width = 378;
+    request.height = 245;
+    auto& capturing = dynamic_cast<x11::X11Capture&>(platform->screenCapture());
+    ASSERT_TRUE(capture(request));
+    const std::optional<int> kept = capturing.keptSegment();
+    ASSERT_TRUE(kept) << "no segment was kept after the picture";
+    EXPECT_TRUE(mapsSegment(*kept));
+    request.sourceRect = QRect(100, 100, 400, 300);
+    const auto part = capture(request);
+    ASSERT_TRUE(part) << part.error().toStdString();
+    EXPECT_EQ(capturing.keptSegment(), kept);
+    request.sourceRect.reset();
+    ASSERT_TRUE(capture(request));
+    EXPECT_EQ(capturing.keptSegment(), kept);
+
+    Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
+    platform.reset();
+    EXPECT_FALSE(mapsSegment(*kept)) << "the segment outlived the platform";
 }
 
 TEST_F(X11CaptureTest, TellsWhetherAnythingWasDrawnSinceTheLastPicture)

@@ -151,6 +151,11 @@ TEST_F(X11DesktopChoiceTest, StartedBeforeTheWindowManagerTheProgramTakesItUpWhe
         err += QString::fromUtf8(program.readAllStandardError());
     }
     const bool launched = err.contains(QStringLiteral("launched"));
+    // Asked meanwhile for the Space shown, it says why there is none, as a switch does.
+    const ProgramRun unmanaged = runProgram({QStringLiteral("current-space")}, environmentOf({{"DISPLAY", display}}), home.path());
+    EXPECT_EQ(unmanaged.code, 1) << unmanaged.out.toStdString();
+    EXPECT_TRUE(unmanaged.err.startsWith(QStringLiteral("lumivast: No window manager is running.\n"))) << unmanaged.err.toStdString();
+    EXPECT_TRUE(unmanaged.out.isEmpty()) << unmanaged.out.toStdString();
     QString problem;
     auto manager = WindowManager::start(server->display(), &problem);
     if (!manager) {
@@ -166,6 +171,9 @@ TEST_F(X11DesktopChoiceTest, StartedBeforeTheWindowManagerTheProgramTakesItUpWhe
     };
     // The test's openbox has four desktops.
     const bool managed = client->waitUntil([&] { return desktopsInState() == 4; }, 5s);
+    const ProgramRun current = runProgram({QStringLiteral("current-space")}, environmentOf({{"DISPLAY", display}}), home.path());
+    EXPECT_EQ(current.code, 0) << current.err.toStdString();
+    EXPECT_FALSE(current.out.trimmed().isEmpty());
     program.terminate();
     program.waitForFinished(10000);
     err += QString::fromUtf8(program.readAllStandardError());

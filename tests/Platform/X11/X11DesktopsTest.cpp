@@ -14,6 +14,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -407,6 +408,42 @@ TEST_F(X11WithoutWindowManagerTest, ACheckWindowBackUnderTheSameIdIsWatchedAgain
     client->sync();
     EXPECT_TRUE(client->waitUntil([&] { return last() && !last()->managed; }))
         << "the window back under the same id was never watched, and its end went unseen";
+}
+
+// Another thread's round trip on the event thread's connection (a key grab, the pointer's selection) reads the
+// events that came before its reply into libxcb's queue, where the sleeping thread does not see them: it takes
+// them at once all the same, not at the next event.
+TEST_F(X11WithoutWindowManagerTest, AnEventReadByAnotherThreadsRoundTripIsTakenAtOnce)
+{
+    if (!server)
+        return;
+    Client writer(server->display());
+    std::atomic<int> notified{0};
+    std::atomic<bool> armed{false};
+    std::atomic<bool> lent{false};
+    x11::EventThread* events = nullptr;
+    x11::EventThread::Callbacks callbacks;
+    callbacks.currentDesktopNotified = [&] { ++notified; };
+    callbacks.aboutToSleep = [&] {
+        if (!armed.exchange(false))
+            return;
+        // Just as the thread goes to sleep an event comes, and another thread's reply brings it along.
+        writer.setRootCardinal("_NET_CURRENT_DESKTOP", 1);
+        std::thread([&] {
+            const x11::LentConnection x = events->lend();
+            std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
+            lent = true;
+        }).join();
+    };
+    x11::EventThread thread(server->display(), std::move(callbacks));
+    events = &thread;
+    ASSERT_TRUE(thread.start());
+    armed = true;
+    // Any event sends the thread round to its next sleep.
+    writer.setRootCardinal("_LUMIVAST_TEST_NUDGE", 1);
+    ASSERT_TRUE(client->waitUntil([&] { return lent.load(); }));
+    EXPECT_TRUE(client->waitUntil([&] { return notified.load() == 1; }))
+        << "the change of the current desktop waited in the queue for another event";
 }
 
 // Two X screens, each with a window manager's properties of its own (set by

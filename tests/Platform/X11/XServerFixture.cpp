@@ -191,7 +191,7 @@ QString WindowManager::package(const QString& name)
 {
     if (name == QLatin1String("i3"))
         return QStringLiteral("i3-wm");
-    return name; // openbox, icewm, xfwm4, jwm, marco, herbstluftwm, bspwm and cwm are packages of their own names
+    return name; // openbox, icewm, xfwm4, jwm, marco, herbstluftwm, bspwm, cwm and lwm are packages of their own names
 }
 
 namespace {
