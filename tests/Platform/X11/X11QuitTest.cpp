@@ -88,7 +88,11 @@ TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
             program.waitForReadyRead(100);
             err += QString::fromUtf8(program.readAllStandardError());
         }
-        ASSERT_TRUE(err.contains(QStringLiteral("launched"))) << err.toStdString();
+        program.waitForFinished(0);
+        err += QString::fromUtf8(program.readAllStandardError());
+        ASSERT_TRUE(err.contains(QStringLiteral("launched")))
+            << "state " << program.state() << " exit status " << program.exitStatus() << " code " << program.exitCode() << ": "
+            << err.toStdString();
 
         // A few switches, as a user makes them.
         for (const std::uint32_t index : {1u, 2u, 3u, 1u}) {
