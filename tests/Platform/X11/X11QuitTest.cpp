@@ -64,6 +64,9 @@ TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
         SCOPED_TRACE(quit);
         const QString runHome = home.path() + QStringLiteral("/quit%1").arg(quit);
         ASSERT_TRUE(QDir().mkpath(runHome + QStringLiteral("/config/Lumivast")));
+        // The program's own runtime folder, private: else it would fall back on the shared one, and a copy of this
+        // test running beside it (under another window manager) would be taken for a running instance.
+        ASSERT_TRUE(QFile::setPermissions(runHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QFile defaults(runHome + QStringLiteral("/config/Lumivast/defaults.json"));
         ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
         defaults.write(R"({"didShowOnboarding": true})");
