@@ -36,10 +36,16 @@ QByteArray png(const QImage& image)
     return bytes;
 }
 
+// Some hosts draw a row's icon in place of its check mark, others draw both: a checked row with an icon
+// carries its mark in the icon alone, so that every host shows one mark.
+bool iconCarriesMark(const MenuItem& item)
+{
+    return item.state == MenuItem::State::on && (!item.picture.isNull() || !item.symbol.isEmpty());
+}
+
 QByteArray iconData(const MenuItem& item)
 {
-    // Some hosts draw a row's icon in place of its check mark: there the icon itself carries the mark.
-    if (item.state == MenuItem::State::on && (!item.picture.isNull() || !item.symbol.isEmpty())) {
+    if (iconCarriesMark(item)) {
         const QColor color = item.symbolTint.value_or(QGuiApplication::palette().color(QPalette::Text));
         return png(SymbolCatalogue::image(QStringLiteral("checkmark.circle.fill"), kIconSize, color).toImage());
     }
@@ -77,9 +83,9 @@ QVariantMap BusMenu::properties(const MenuItem& item, bool hasParentMenu)
     map.insert(QStringLiteral("label"), label.replace(QLatin1Char('_'), QStringLiteral("__")));
     // Sent even at their defaults: hosts keep a row's old value when a new layout leaves one out.
     map.insert(QStringLiteral("enabled"), MenuAdapter::choosable(item));
-    const bool marked = item.state != MenuItem::State::off;
+    const bool marked = item.state != MenuItem::State::off && !iconCarriesMark(item);
     map.insert(QStringLiteral("toggle-type"), marked ? QStringLiteral("checkmark") : QString());
-    map.insert(QStringLiteral("toggle-state"), item.state == MenuItem::State::on ? 1 : marked ? -1 : 0);
+    map.insert(QStringLiteral("toggle-state"), !marked ? 0 : item.state == MenuItem::State::on ? 1 : -1);
     if (!item.children.empty())
         map.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     if (item.hasKey())

@@ -91,6 +91,8 @@ public:
             QStyleOptionMenuItem whole(plain);
             whole.text.clear();
             whole.icon = QIcon();
+            // Without an icon a checkable row gets the style's empty box.
+            whole.checkType = QStyleOptionMenuItem::NotCheckable;
             QProxyStyle::drawControl(element, &whole, painter, widget);
             plain.rect.setHeight(item->rect.height() - qCeil(noteMetrics.height()));
         }

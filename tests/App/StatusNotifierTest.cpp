@@ -449,7 +449,10 @@ TEST_F(StatusNotifierTest, TheBusMenuIsTheStatusMenuAndChoosingARowRunsIt)
                 EXPECT_EQ(p.value(QStringLiteral("enabled"), true).toBool(), MenuAdapter::choosable(item)) << item.title.toStdString();
                 const bool on = item.state == MenuItem::State::on;
                 checked += on;
-                EXPECT_EQ(p.value(QStringLiteral("toggle-state"), 0).toInt() == 1, on) << item.title.toStdString();
+                // One mark on a checked row: the check, or the icon where the row has one.
+                const bool iconMarks = on && (!item.picture.isNull() || !item.symbol.isEmpty());
+                EXPECT_EQ(p.value(QStringLiteral("toggle-state"), 0).toInt() == 1, on && !iconMarks) << item.title.toStdString();
+                EXPECT_EQ(p.value(QStringLiteral("toggle-type")).toString().isEmpty(), !on || iconMarks) << item.title.toStdString();
                 EXPECT_EQ(p.contains(QStringLiteral("children-display")), !item.children.empty());
                 submenus += !item.children.empty();
                 if (item.hasKey()) {
@@ -484,8 +487,9 @@ TEST_F(StatusNotifierTest, TheBusMenuIsTheStatusMenuAndChoosingARowRunsIt)
     const auto [after, again] = layout();
     EXPECT_GT(after, revision);
     const QVariantMap desktop3Now = findRow(again.children, QStringLiteral("Desktop 3"))->properties;
-    EXPECT_EQ(desktop3Now.value(QStringLiteral("toggle-state")).toInt(), 1);
-    // A host that draws the icon in place of the check still shows which row is current: its icon changes.
+    // The current row's mark is its icon, and no check beside it: hosts that draw both showed two marks.
+    EXPECT_EQ(desktop3Now.value(QStringLiteral("toggle-state")).toInt(), 0);
+    EXPECT_EQ(desktop3Now.value(QStringLiteral("toggle-type")).toString(), QString());
     const QByteArray unmarkedIcon = desktop3->properties.value(QStringLiteral("icon-data")).toByteArray();
     const QByteArray markedIcon = desktop3Now.value(QStringLiteral("icon-data")).toByteArray();
     EXPECT_FALSE(unmarkedIcon.isEmpty());
@@ -504,6 +508,47 @@ TEST_F(StatusNotifierTest, TheBusMenuIsTheStatusMenuAndChoosingARowRunsIt)
                                      {QVariant::fromValue(QList<BusMenuEvent>{
                                          BusMenuEvent{9999, QStringLiteral("clicked"), QDBusVariant(0), 0}})});
     EXPECT_EQ(qdbus_cast<QList<int>>(errors.arguments().value(0)), QList<int>{9999});
+}
+
+TEST(BusMenu, EachMarkedRowShowsOneMarkTheCheckOrItsIcon)
+{
+    struct Case {
+        const char* what;
+        MenuItem::State state;
+        bool withSymbol;
+        QString toggleType;
+        int toggleState;
+    };
+    const Case cases[] = {
+        {"current with an icon: the icon is the mark", MenuItem::State::on, true, QString(), 0},
+        {"current without an icon: the check", MenuItem::State::on, false, QStringLiteral("checkmark"), 1},
+        {"mixed without an icon", MenuItem::State::mixed, false, QStringLiteral("checkmark"), -1},
+        {"not current with an icon", MenuItem::State::off, true, QString(), 0},
+        {"not current without an icon", MenuItem::State::off, false, QString(), 0},
+    };
+    MenuItem plainOff;
+    plainOff.title = QStringLiteral("Desktop 1");
+    plainOff.symbol = QStringLiteral("envelope");
+    const QByteArray ownIcon = BusMenu::properties(plainOff).value(QStringLiteral("icon-data")).toByteArray();
+    ASSERT_FALSE(ownIcon.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuItem row;
+        row.title = QStringLiteral("Desktop 1");
+        row.state = c.state;
+        if (c.withSymbol)
+            row.symbol = QStringLiteral("envelope");
+        const QVariantMap p = BusMenu::properties(row);
+        // Sent even when empty: hosts keep a row's old value when a new layout leaves one out.
+        ASSERT_TRUE(p.contains(QStringLiteral("toggle-type")));
+        EXPECT_EQ(p.value(QStringLiteral("toggle-type")).toString(), c.toggleType);
+        EXPECT_EQ(p.value(QStringLiteral("toggle-state")).toInt(), c.toggleState);
+        const QByteArray icon = p.value(QStringLiteral("icon-data")).toByteArray();
+        EXPECT_EQ(icon.isEmpty(), !c.withSymbol);
+        // The current row's icon is a mark of its own, not the row's symbol.
+        if (c.withSymbol)
+            EXPECT_EQ(icon == ownIcon, c.state == MenuItem::State::off);
+    }
 }
 
 #include "StatusNotifierTest.moc"

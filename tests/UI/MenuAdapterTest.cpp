@@ -110,40 +110,44 @@ TEST(MenuAdapter, ChosenItemsRunAfterTheMenuClosedByClickHintOrKeyboard)
 TEST(MenuAdapter, TheCheckedRowWithAnIconShowsAMarkBesideItsIconNotAFrameRoundIt)
 {
     VirtualScheduler scheduler;
-    // The same two rows twice, the check on the first row, then on the second.
-    auto rows = [](bool firstChecked) {
-        std::vector<MenuItem> items;
-        for (int i = 0; i < 2; ++i) {
-            MenuItem row = item(QStringLiteral("Desktop %1").arg(i + 1), [] {});
-            row.symbol = QStringLiteral("envelope");
-            row.rich = MenuItem::RichTitle{QStringLiteral("%1  ").arg(i + 1), row.title, {}, std::nullopt};
-            row.state = (i == 0) == firstChecked ? MenuItem::State::on : MenuItem::State::off;
-            items.push_back(row);
-        }
-        return items;
-    };
-    std::unique_ptr<QMenu> checked(MenuAdapter::build(rows(true), scheduler));
-    std::unique_ptr<QMenu> unchecked(MenuAdapter::build(rows(false), scheduler));
-    checked->resize(checked->sizeHint());
-    unchecked->resize(checked->sizeHint());
-    const QRect first = checked->actionGeometry(checked->actions()[0]);
-    ASSERT_EQ(first, unchecked->actionGeometry(unchecked->actions()[0]));
-    const QImage a = checked->grab(first).toImage();
-    const QImage b = unchecked->grab(first).toImage();
-    ASSERT_EQ(a.size(), b.size());
-    // Where the two renderings of the first row differ: only right of the icon column.
-    int differing = 0, leftmost = a.width();
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                ++differing;
-                leftmost = std::min(leftmost, x);
+    // Rows with and without a note: a noted row's highlight is drawn apart, and must not bring a box of its own.
+    for (const std::optional<QString>& note : {std::optional<QString>(), std::optional<QString>(QStringLiteral("a note"))}) {
+        SCOPED_TRACE(note.value_or(QStringLiteral("no note")).toStdString());
+        // The same two rows twice, the check on the first row, then on the second.
+        auto rows = [&note](bool firstChecked) {
+            std::vector<MenuItem> items;
+            for (int i = 0; i < 2; ++i) {
+                MenuItem row = item(QStringLiteral("Desktop %1").arg(i + 1), [] {});
+                row.symbol = QStringLiteral("envelope");
+                row.rich = MenuItem::RichTitle{QStringLiteral("%1  ").arg(i + 1), row.title, {}, note};
+                row.state = (i == 0) == firstChecked ? MenuItem::State::on : MenuItem::State::off;
+                items.push_back(row);
+            }
+            return items;
+        };
+        std::unique_ptr<QMenu> checked(MenuAdapter::build(rows(true), scheduler));
+        std::unique_ptr<QMenu> unchecked(MenuAdapter::build(rows(false), scheduler));
+        checked->resize(checked->sizeHint());
+        unchecked->resize(checked->sizeHint());
+        const QRect first = checked->actionGeometry(checked->actions()[0]);
+        ASSERT_EQ(first, unchecked->actionGeometry(unchecked->actions()[0]));
+        const QImage a = checked->grab(first).toImage();
+        const QImage b = unchecked->grab(first).toImage();
+        ASSERT_EQ(a.size(), b.size());
+        // Where the two renderings of the first row differ: only right of the icon column.
+        int differing = 0, leftmost = a.width();
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    ++differing;
+                    leftmost = std::min(leftmost, x);
+                }
             }
         }
+        EXPECT_GT(differing, 10); // a mark that can be seen
+        const int iconRight = checked->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, checked.get()) + 4;
+        EXPECT_GT(leftmost, iconRight); // the icon is drawn alike, without a sunken frame or an empty box
     }
-    EXPECT_GT(differing, 10); // a mark that can be seen
-    const int iconRight = checked->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, checked.get()) + 4;
-    EXPECT_GT(leftmost, iconRight); // the icon is drawn alike, without a sunken frame
 }
 
 TEST(MenuAdapter, AMenuTallerThanTheScreenScrollsInOneColumn)
