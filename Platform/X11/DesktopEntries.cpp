@@ -42,14 +42,15 @@ DesktopEntries::DesktopEntries(QStringList folders, std::function<Duration()> no
 {
 }
 
-std::int64_t DesktopEntries::modifiedAt(const QString& path)
+DesktopEntries::Signature DesktopEntries::signatureOf(const QString& path)
 {
-    // A folder's time changes as an entry comes, goes or is put in place of another; an
-    // entry's, as it is written where it stands.
+    // A folder's signature changes as an entry comes, goes or is put in place of another; an entry's, as
+    // it is written where it stands.
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        return {};
+    const auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return {ns(info.st_mtim), ns(info.st_ctim), std::int64_t(info.st_size), std::uint64_t(info.st_ino)};
 }
 
 void DesktopEntries::refresh()
@@ -59,12 +60,12 @@ void DesktopEntries::refresh()
         return;
     m_lookedAt = now;
     if (m_read && std::all_of(m_stamps.begin(), m_stamps.end(),
-                              [](const Stamp& stamp) { return modifiedAt(stamp.path) == stamp.modified; }))
+                              [](const Stamp& stamp) { return signatureOf(stamp.path) == stamp.signature; }))
         return;
     // A stamp is taken before what it stands for is read (a sub-folder's once the reading found it), so a change
     // made during the reading shows at the next look. A root that does not exist yet is stamped too.
     m_stamps.clear();
-    const auto stamp = [this](const QString& path) { m_stamps.push_back({path, modifiedAt(path)}); };
+    const auto stamp = [this](const QString& path) { m_stamps.push_back({path, signatureOf(path)}); };
     std::for_each(m_folders.begin(), m_folders.end(), stamp);
     const EntryIndex index = indexEntries(m_folders);
     std::for_each(index.folders.begin(), index.folders.end(), stamp);

@@ -59,11 +59,20 @@ public:
     static std::expected<std::int32_t, QString> launch(const QString& path, const QStringList& arguments);
 
 private:
+    // What stat tells of a file or folder: a change of any part means it changed. The size and the
+    // change time catch a rewrite that kept the modification time (a copy that keeps times).
+    struct Signature {
+        std::int64_t modified = -1; // ns; -1 when it is not there
+        std::int64_t changed = -1;  // ns
+        std::int64_t size = -1;
+        std::uint64_t inode = 0;
+        bool operator==(const Signature&) const = default;
+    };
     struct Stamp {
         QString path;
-        std::int64_t modified = -1; // ns; -1 when it is not there
+        Signature signature;
     };
-    static std::int64_t modifiedAt(const QString& path);
+    static Signature signatureOf(const QString& path);
     // Reads every entry unless nothing has changed since the last reading. Under the lock.
     void refresh();
 

@@ -103,6 +103,11 @@ QStringList EntryFile::userLanguages()
     return languages;
 }
 
+QStringList EntryFile::currentDesktops()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
 std::optional<EntryFile> EntryFile::parse(QByteArrayView text, const QStringList& languages, const QStringList& desktops)
 {
     std::map<QString, QString> keys; // of the [Desktop Entry] group, raw key to value
@@ -175,8 +180,7 @@ std::optional<EntryFile> EntryFile::read(const QString& path)
         return std::nullopt;
     const QByteArray text = file.read(kLargest);
     static const QStringList languages = userLanguages();
-    static const QStringList desktops =
-        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    static const QStringList desktops = currentDesktops();
     return parse(text, languages, desktops);
 }
 

@@ -32,6 +32,8 @@ struct EntryFile {
     // The user's languages as the entry format looks them up, each locale's variants from the
     // most particular on: LANGUAGE, then LC_ALL, LC_MESSAGES or LANG.
     static QStringList userLanguages();
+    // The desktop's names, XDG_CURRENT_DESKTOP being a list ("ubuntu:GNOME").
+    static QStringList currentDesktops();
 };
 
 // The folders that hold application entries, the user's first; and the entries in them,

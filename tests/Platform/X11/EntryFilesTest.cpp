@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace lumivast;
 using namespace lumivast::x11;
@@ -50,6 +52,8 @@ TEST(EntryFile, ReadsAnEntryAsTheDesktopsDo)
         {"TryExec not installed", "[Desktop Entry]\n" + app + "Name=Gone\nTryExec=/nonexistent/lumivast-none\n", "Gone", false,
          false, true},
         {"TryExec found on the path", "[Desktop Entry]\n" + app + "Name=Here\nTryExec=sh\n", "Here", true, false, true},
+        {"TryExec there but not executable", "[Desktop Entry]\n" + app + "Name=Text\nTryExec=/etc/passwd\n", "Text", false,
+         false, true},
         {"hidden", "[Desktop Entry]\n" + app + "Name=Deleted\nHidden=true\n", "Deleted", true, true, true},
         {"NoDisplay", "[Desktop Entry]\n" + app + "Name=Helper\nNoDisplay=true\n", "Helper", true, false, false},
         {"only in another desktop", "[Desktop Entry]\n" + app + "Name=K\nOnlyShowIn=KDE;\n", "K", true, false, false},
@@ -64,6 +68,25 @@ TEST(EntryFile, ReadsAnEntryAsTheDesktopsDo)
         EXPECT_EQ(entry->hidden, c.hidden) << c.what;
         EXPECT_EQ(entry->listed, c.listed) << c.what;
     }
+    // XDG_CURRENT_DESKTOP is a list: any of its names counts.
+    const QByteArray desktopBefore = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    const QStringList desktops = EntryFile::currentDesktops();
+    EXPECT_EQ(desktops, (QStringList{"ubuntu", "GNOME"}));
+    const struct {
+        const char* keys;
+        bool listed;
+    } shown[] = {
+        {"OnlyShowIn=GNOME;\n", true},   {"OnlyShowIn=ubuntu;\n", true}, {"OnlyShowIn=KDE;Unity;\n", false},
+        {"NotShowIn=GNOME;\n", false},   {"NotShowIn=KDE;\n", true},     {"OnlyShowIn=ubuntu:GNOME;\n", false},
+    };
+    for (const auto& c : shown) {
+        const auto entry = EntryFile::parse("[Desktop Entry]\n" + app + "Name=A\n" + c.keys, kGerman, desktops);
+        ASSERT_TRUE(entry) << c.keys;
+        EXPECT_EQ(entry->listed, c.listed) << c.keys;
+    }
+    desktopBefore.isNull() ? qunsetenv("XDG_CURRENT_DESKTOP") : qputenv("XDG_CURRENT_DESKTOP", desktopBefore);
+
     EXPECT_FALSE(parsed("[Desktop Action x]\nName=A\n[Desktop Entry]\n" + app + "Name=B\n")) << "the entry's group comes first";
     EXPECT_FALSE(parsed("Name=No group\n"));
     const std::optional<EntryFile> icons = parsed("[Desktop Entry]\n" + app + "Icon=accessories-text-editor\nStartupWMClass=Gedit\n");
@@ -78,20 +101,26 @@ TEST(EntryFile, TheUsersLanguagesFromTheirLocale)
         const char* language;
         const char* lang;
         QStringList expected;
+        const char* lcAll = "";
+        const char* lcMessages = "";
     } cases[] = {
         {"", "de_CH.UTF-8@euro", {"de_CH@euro", "de@euro", "de_CH", "de"}},
         {"fr:de_AT", "en_US.UTF-8", {"fr", "de_AT", "de", "en_US", "en"}},
         {"fr", "C", {}}, // LANGUAGE counts only where a language is chosen
+        {"", "en_US.UTF-8", {"pt_BR", "pt"}, "pt_BR.UTF-8", "de_DE.UTF-8"}, // LC_ALL over everything
+        {"", "en_US.UTF-8", {"de_DE", "de"}, "", "de_DE.UTF-8"},            // LC_MESSAGES over LANG
+        {"fr", "en_US.UTF-8", {}, "C", "de_DE.UTF-8"},                      // LC_ALL=C: no language at all
+        {"", "C", {"sv"}, "", "sv"},
     };
     for (const auto& c : cases) {
         qputenv("LANGUAGE", c.language);
         qputenv("LANG", c.lang);
-        qunsetenv("LC_ALL");
-        qunsetenv("LC_MESSAGES");
-        EXPECT_EQ(EntryFile::userLanguages(), c.expected) << c.lang;
+        qputenv("LC_ALL", c.lcAll);
+        qputenv("LC_MESSAGES", c.lcMessages);
+        EXPECT_EQ(EntryFile::userLanguages(), c.expected) << c.lang << " " << c.lcAll << " " << c.lcMessages;
     }
-    qunsetenv("LANGUAGE");
-    qunsetenv("LANG");
+    for (const char* name : {"LANGUAGE", "LANG", "LC_ALL", "LC_MESSAGES"})
+        qunsetenv(name);
 }
 
 TEST(DesktopEntries, ClassesFindTheirEntriesAndAChangeIsSeenAtTheNextLook)
@@ -139,4 +168,23 @@ TEST(DesktopEntries, ClassesFindTheirEntriesAndAChangeIsSeenAtTheNextLook)
     now += DesktopEntries::kLookAgain;
     EXPECT_EQ(entries.forClass(QStringLiteral("xterm")), std::nullopt);
     EXPECT_EQ(entries.forClass(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole 2"));
+
+    // One change alone at each look. Times set well back first, so that no change falls in the tick of the last look.
+    const QString kde = system + QStringLiteral("/kde"), konsole = kde + QStringLiteral("/konsole.desktop");
+    const auto setBack = [](const QString& path) {
+        const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    setBack(kde);
+    setBack(konsole);
+    now += DesktopEntries::kLookAgain;
+    ASSERT_EQ(entries.forClass(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole 2"));
+    write(kde + QStringLiteral("/yakuake.desktop"), "Name=Yakuake\n"); // a new entry in a sub-folder
+    now += DesktopEntries::kLookAgain;
+    EXPECT_EQ(entries.forClass(QStringLiteral("kde-yakuake")), (App{"kde-yakuake", "Yakuake"}));
+    // Rewritten where it stands, its time kept (as a copy that keeps times makes it).
+    write(konsole, "Name=Konsole the Third\n");
+    setBack(konsole);
+    now += DesktopEntries::kLookAgain;
+    EXPECT_EQ(entries.forClass(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole the Third"));
 }
