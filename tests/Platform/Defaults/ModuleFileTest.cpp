@@ -27,6 +27,12 @@ TEST(ModuleFile, OnlyAModuleOfTheInterfaceAndVersionAskedForIsCalled)
     EXPECT_EQ(older.entry, nullptr);
     EXPECT_TRUE(mentions(older.problem, "is version 3 of org.lumivast.Test, not 4: it belongs to another build"))
         << older.problem;
+    // One of a newer build is refused as well: it is no more the one asked for than an older one.
+    const ModuleInterface olderInterface{test::kTestModule.file, test::kTestModule.id, test::kTestModule.version - 1};
+    const LoadedModule newerModule = loadModule(olderInterface, path);
+    EXPECT_EQ(newerModule.entry, nullptr);
+    EXPECT_TRUE(mentions(newerModule.problem, "is version 3 of org.lumivast.Test, not 2: it belongs to another build"))
+        << newerModule.problem;
 
     const ModuleInterface other{"lumivast-program.so", "org.lumivast.Program", 3};
     const LoadedModule wrong = loadModule(other, path);

@@ -572,3 +572,60 @@ TEST_F(X11TwoScreensTest, OnlyAManagedScreensWindowsAreListed)
 }
 
 } // namespace
+
+// A change of the desktop shown right after a window asked to be active waits for that window to become
+// active, a quarter second at most: where it never does, the change is reported then, not sooner nor never.
+TEST_F(X11WithoutWindowManagerTest, AChangeHeldForAWindowThatNeverBecomesActiveIsReportedAfterAQuarterSecond)
+{
+    if (!server)
+        return;
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::vector<std::pair<Clock::time_point, std::uint32_t>> reported;
+    std::atomic<bool> asked{false};
+    x11::EventThread::Callbacks callbacks;
+    callbacks.rowsChanged = [&](const std::vector<x11::Row>& rows, bool) {
+        std::lock_guard lock(mutex);
+        if (!rows.empty() && rows[0].managed)
+            reported.emplace_back(Clock::now(), rows[0].current);
+    };
+    callbacks.showsRequested = [&](x11::XConnection&, xcb_window_t, const std::vector<x11::Row>&) { return asked.exchange(false); };
+    const auto shownAt = [&](std::uint32_t current) -> std::optional<Clock::time_point> {
+        std::lock_guard lock(mutex);
+        for (const auto& [at, shown] : reported) {
+            if (shown == current)
+                return at;
+        }
+        return std::nullopt;
+    };
+    x11::EventThread thread(server->display(), std::move(callbacks));
+    ASSERT_TRUE(thread.start());
+
+    xcb_connection_t* c = client->get();
+    const xcb_window_t check = xcb_generate_id(c), window = xcb_generate_id(c);
+    for (const xcb_window_t made : {check, window})
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, made, client->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, client->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32, 1, &check);
+    client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 2);
+    client->setRootCardinal("_NET_CURRENT_DESKTOP", 0);
+    client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check);
+    ASSERT_TRUE(client->waitUntil([&] { return shownAt(0).has_value(); }));
+
+    // A pager asks for the window on desktop 1; the window manager shows desktop 1 and never activates it.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = client->atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;
+    asked = true;
+    xcb_send_event(c, 0, client->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    client->sync();
+    const Clock::time_point changed = Clock::now();
+    client->setRootCardinal("_NET_CURRENT_DESKTOP", 1);
+    ASSERT_TRUE(client->waitUntil([&] { return shownAt(1).has_value(); }, 5s)) << "the held change was never reported";
+    EXPECT_FALSE(asked.load()) << "the change was not taken as the request's";
+    EXPECT_GE(*shownAt(1) - changed, 250ms);
+}

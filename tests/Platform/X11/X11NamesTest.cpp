@@ -8,6 +8,7 @@
 
 using namespace lumivast;
 using namespace lumivast::test::x11;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(X11NamesTest, OneNamePerDesktopAndANewDesktopGetsTheProgramsName)
     writeNames({"Alpha", "Gamma", "Delta", "desktop 4"});
     EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Desktop 4"})) << client->desktopNames().join('|').toStdString();
     // Renamed by someone else a while later, a desktop without a name of ours keeps what it was given.
-    scheduler.advance(x11::X11DesktopNames::kNewDesktopNaming);
+    scheduler.advance(2s);
     writeNames({"Alpha", "Gamma", "Delta", "Mine"});
     EXPECT_TRUE(store(three, {"Alpha", "Gamma", "Delta", "Mine"})) << client->desktopNames().join('|').toStdString();
 }
