@@ -114,7 +114,7 @@ std::expected<void, ProfileStore::Failure> ProfileStore::activate(const QString&
     if (!m_store.saveNow()) {
         m_store.replaceAll(previousNames);
         m_store.setProfile(previousProfile);
-        m_store.flushPendingSave();
+        m_store.saveNow(); // where it fails too, the names stay due: edits made before the switch are not lost
         setActiveProfileSetting(current);
         return std::unexpected(Failure::notWritten);
     }

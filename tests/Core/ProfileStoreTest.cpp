@@ -42,7 +42,14 @@ protected:
             names.append(p.name);
         return names;
     }
-    QString active() const { return Settings::defaults().string(K::activeProfile).value_or(QString()); }
+    // Whose the names are is on record beside them in spaces.json: what the next start reads.
+    QString active() const
+    {
+        const auto file = SpaceMetaCoding::fileFromBytes(DataFile::read(AppPaths::file(QStringLiteral("spaces.json"))).bytes);
+        return file ? file->profile.value_or(QString()) : QString();
+    }
+    // What the menus mark.
+    static QString setting() { return Settings::defaults().string(K::activeProfile).value_or(QString()); }
     static SpaceMetaMap named(const QString& name) { return {{"A", SpaceMeta{.name = name}}}; }
     void seed(std::vector<SpaceProfile> list) { ASSERT_TRUE(DataFile::write(path(), ProfileStore::encode(list))); }
     QDateTime at(int hour) const { return QDateTime(QDate(2025, 3, 1), QTime(hour, 30), QTimeZone::utc()); }
@@ -69,7 +76,7 @@ TEST_F(ProfileStoreTest, ActivationIgnoresCaseAndStoresTheStoredName)
 TEST_F(ProfileStoreTest, ActiveProfileIsSavedBeforeSwitchingOnlyWhenItIsAnotherByExactName)
 {
     seed({{"Home", named("Sofa"), at(7)}, {"Work", named("Code"), at(8)}});
-    Settings::defaults().set(K::activeProfile, "Home");
+    store.setProfile(QStringLiteral("Home"));
     store.setName("Couch", "A"); // an edit made under "Home"
     scheduler.advance(1h);
     ASSERT_TRUE(profiles.activate("work"));
@@ -99,10 +106,13 @@ TEST_F(ProfileStoreTest, SaveReplacesSortsByCodePointsAndIsPrettyPrinted)
 {
     seed({{"zeta", {}, at(1)}, {"home", {}, at(2)}, {"Work", {}, at(3)}});
     store.setName("Desk", "A");
+    ASSERT_TRUE(profiles.activate("zeta"));
     profiles.saveCurrent("home");
     EXPECT_EQ(fileNames(), (QStringList{"Work", "home", "zeta"}));
     EXPECT_EQ(profiles.all()[1].metas, store.metas());
-    EXPECT_EQ(active(), "home");
+    EXPECT_EQ(active(), "home"); // the names are now home's, on record beside them
+    EXPECT_EQ(store.profile(), "home");
+    EXPECT_EQ(setting(), "home");
     EXPECT_TRUE(fileBytes().contains("\n    {\n        \"metas\""));
     EXPECT_TRUE(fileBytes().contains("\"savedAt\": \"2026-01-05T09:00:00Z\""));
 }
@@ -119,14 +129,17 @@ TEST_F(ProfileStoreTest, ActivatingAnEmptyProfileClearsEveryMetadata)
 TEST_F(ProfileStoreTest, DeleteAlwaysWritesAndClearsOnlyAnExactActiveName)
 {
     seed({{"Work", named("Code"), at(1)}, {"home", {}, at(2)}});
-    Settings::defaults().set(K::activeProfile, "Work");
+    ASSERT_TRUE(profiles.activate("Work"));
     profiles.remove("work");
     EXPECT_EQ(fileNames(), (QStringList{"Work", "home"}));
     EXPECT_EQ(active(), "Work");
-    ASSERT_TRUE(profiles.activate("Work"));
+    EXPECT_EQ(setting(), "Work");
     profiles.remove("Work");
     EXPECT_EQ(fileNames(), QStringList{"home"});
-    EXPECT_EQ(active(), "");
+    EXPECT_EQ(active(), ""); // on disk at once: a restart files these names under no profile
+    EXPECT_EQ(store.profile(), QString());
+    EXPECT_EQ(profiles.active(), "");
+    EXPECT_EQ(setting(), "");
     EXPECT_EQ(store.meta("A").name, "Code"); // the Spaces keep what it gave them
 
     QFile::remove(path());
@@ -304,7 +317,7 @@ TEST_F(ProfileStoreTest, ASettingsFilePutBackOrDeletedWhileOffNeverFilesOneProfi
         ProfileStore::takeUpRecord(names);
         ProfileStore after(names, scheduler, path());
         EXPECT_EQ(after.active(), "Alpha");
-        EXPECT_EQ(active(), "Alpha"); // what the menus mark
+        EXPECT_EQ(setting(), "Alpha"); // what the menus mark
         ASSERT_TRUE(after.activate("Gamma"));
         std::map<QString, QString> filed;
         for (const SpaceProfile& p : after.all())
@@ -342,7 +355,7 @@ TEST_F(ProfileStoreTest, InTheMomentBetweenTheNamesAndTheSettingNoNamesAreFiledU
     UserDefaults::setStandard(settings.get());
     Settings::registerDefaults();
     // An older version knows only the setting.
-    const QString setting = active();
+    const QString setting = ProfileStoreTest::setting();
     EXPECT_TRUE(setting.isEmpty() || setting == "Beta") << setting.toStdString();
     SpaceStore names(scheduler, spacesPath);
     ProfileStore::takeUpRecord(names);
@@ -354,4 +367,42 @@ TEST_F(ProfileStoreTest, InTheMomentBetweenTheNamesAndTheSettingNoNamesAreFiledU
         filed[p.name] = p.metas.at("A").name.value_or(QString());
     EXPECT_EQ(filed, (std::map<QString, QString>{{"Alpha", "Alpha-edited"}, {"Beta", "Beta-1"}, {"Gamma", "Gamma-1"}}));
     UserDefaults::setStandard(&home.defaults());
+}
+
+// A switch whose names cannot be written changes nothing: the names in use stay on record as the old
+// profile's, in memory and in the save that follows once the disk takes writes again.
+TEST_F(ProfileStoreTest, AFailedSwitchLeavesTheNamesOnRecordAsTheOldProfiles)
+{
+    seed({{"Alpha", named("Alpha-1"), at(8)}, {"Beta", named("Beta-1"), at(8)}});
+    // spaces.json in a folder that cannot be made while a file holds its name; profiles.json writes.
+    const QString folder = home.path(QStringLiteral("names"));
+    const QString spacesPath = folder + QStringLiteral("/spaces.json");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SpaceStore names(scheduler, spacesPath);
+    ProfileStore switcher(names, scheduler, path());
+    ASSERT_TRUE(switcher.activate("Alpha"));
+    names.setName(QStringLiteral("Alpha-edited"), "A");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(DataFile::write(folder, "not a folder"));
+
+    const auto switched = switcher.activate("Beta");
+    ASSERT_FALSE(switched);
+    EXPECT_EQ(switched.error(), ProfileStore::Failure::notWritten);
+    EXPECT_EQ(names.meta("A").name, "Alpha-edited");
+    EXPECT_EQ(names.profile(), "Alpha");
+    EXPECT_EQ(switcher.active(), "Alpha");
+    EXPECT_EQ(setting(), "Alpha");
+    std::map<QString, QString> filed;
+    for (const SpaceProfile& p : switcher.all())
+        filed[p.name] = p.metas.at("A").name.value_or(QString());
+    EXPECT_EQ(filed, (std::map<QString, QString>{{"Alpha", "Alpha-edited"}, {"Beta", "Beta-1"}}));
+
+    // Room again: the save that was due writes Alpha's names as Alpha's.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    scheduler.advance(SpaceStore::saveMaxWait);
+    const auto onDisk = SpaceMetaCoding::fileFromBytes(DataFile::read(spacesPath).bytes);
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->profile, "Alpha");
+    EXPECT_EQ(onDisk->metas.at("A").name, "Alpha-edited");
 }
