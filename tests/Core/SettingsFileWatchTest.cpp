@@ -124,10 +124,18 @@ TEST_F(SettingsFileWatchTest, WithNoInotifyInstanceLeftEditsByHandAreStillTakenU
     EXPECT_TRUE(takenUpInTime(2));
     ASSERT_TRUE(DataFile::write(defaults.filePath(), R"({"count": 3})")); // replaced, as editors save
     EXPECT_TRUE(takenUpInTime(3));
+    QSignalSpy reported(&defaults, &UserDefaults::changed);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(R"({"count": 40})");
     file.close();
     EXPECT_TRUE(takenUpInTime(40));
+    // One edit is reported once, not again at each look that follows.
+    for (int look = 0; look < 5; ++look) {
+        scheduler.advance(2s);
+        scheduler.advance(SettingsFileWatch::kRewatch);
+        scheduler.advance(SettingsFileWatch::kQuiet);
+    }
+    EXPECT_EQ(reported.count(), 1);
 
     qInstallMessageHandler(previous);
     ASSERT_EQ(g_filesLog.filter(QStringLiteral("inotify")).size(), 1) << g_filesLog.join('\n').toStdString();
