@@ -21,8 +21,9 @@ protected:
     {
         Settings::registerDefaults();
         startWithWindowManager(QStringLiteral("bspwm"), 4u);
-        if (windowManager)
+        if (windowManager) {
             ASSERT_TRUE(client->waitUntil([&] { return client->desktopNames() == QStringList({"I", "II", "III", "IV"}); }));
+        }
     }
     bool bspc(const QStringList& arguments)
     {
