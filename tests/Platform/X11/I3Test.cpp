@@ -10,11 +10,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace lumivast;
 using namespace lumivast::test::x11;
@@ -31,8 +34,15 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server->display()));
         message.setProcessEnvironment(environment);
-        message.start(QStringLiteral("i3-msg"), {QStringLiteral("workspace"), name});
-        return message.waitForFinished(10000) && message.exitCode() == 0;
+        // A new i3 opens its command socket a moment after its check window shows: asked again until it answers.
+        const QDeadlineTimer deadline(10s);
+        do {
+            message.start(QStringLiteral("i3-msg"), {QStringLiteral("workspace"), name});
+            if (message.waitForFinished(10000) && message.exitStatus() == QProcess::NormalExit && message.exitCode() == 0)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        } while (!deadline.hasExpired());
+        return false;
     }
     QStringList names() { return client->desktopNames(); }
     // The Space ids of the row, in order, as the program's watcher has them.
