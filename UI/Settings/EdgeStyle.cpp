@@ -43,6 +43,13 @@ void strokeEdge(QPainter* painter, const QStyleOption* option, QRectF rect, doub
     painter->restore();
 }
 
+// The fill of a chosen button (one of a row of choices): the highlight, as far from the buttons' own
+// colour as an edge is from the window.
+QColor chosenFill(const QPalette& palette)
+{
+    return EdgeStyle::readableOn(palette.color(QPalette::Highlight), palette.color(QPalette::Button), EdgeStyle::kEdgeContrast);
+}
+
 } // namespace
 
 void EdgeStyle::install()
@@ -104,8 +111,19 @@ void EdgeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
 {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     switch (element) {
-    case PE_FrameLineEdit:
     case PE_PanelButtonCommand:
+        // A checked button is drawn pressed by most styles, barely apart from the others in dark palettes.
+        if (option->state & State_On) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(chosenFill(option->palette));
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+            painter->restore();
+        }
+        strokeEdge(painter, option, option->rect, 2);
+        break;
+    case PE_FrameLineEdit:
         strokeEdge(painter, option, option->rect, 2);
         break;
     case PE_IndicatorCheckBox:
@@ -123,10 +141,44 @@ void EdgeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     }
 }
 
+void EdgeStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const
+{
+    // A chosen button's text is readable on its fill.
+    if (element == CE_PushButtonLabel && (option->state & State_On)) {
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            QStyleOptionButton chosen(*button);
+            const QColor fill = chosenFill(option->palette);
+            chosen.palette.setColor(QPalette::ButtonText,
+                                    readableOn(option->palette.color(QPalette::HighlightedText), fill, kTextContrast));
+            return QProxyStyle::drawControl(element, &chosen, painter, widget);
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 void EdgeStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                    const QWidget* widget) const
 {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_ScrollBar) {
+        // The desktop's handle is a shade of the window colour: in dark palettes it all but vanishes
+        // into its groove. The groove takes the window colour, the handle a colour 3:1 apart from it.
+        const QRect groove = subControlRect(control, option, SC_ScrollBarGroove, widget);
+        const QRectF handle = QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget)).adjusted(2, 2, -2, -2);
+        const bool active = (option->state & State_Sunken) || (option->state & State_MouseOver)
+            ? bool(option->activeSubControls & SC_ScrollBarSlider) : false;
+        painter->save();
+        painter->fillRect(groove, option->palette.color(QPalette::Window));
+        if (handle.isValid() && (option->state & State_Enabled)) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(faded(option->palette, active ? kTextContrast : kEdgeContrast));
+            const double radius = std::min(handle.width(), handle.height()) / 2;
+            painter->drawRoundedRect(handle, radius, radius);
+        }
+        painter->restore();
+    }
     if (control == CC_Slider) {
         strokeEdge(painter, option, subControlRect(control, option, SC_SliderGroove, widget), 2);
         strokeEdge(painter, option, subControlRect(control, option, SC_SliderHandle, widget), 2);

@@ -8,10 +8,11 @@ namespace lumivast {
 
 // The program's style for its windows with controls (the settings window, the
 // dialogs): the desktop's own, with every control's edge (fields, boxes,
-// buttons, pickers, lists, sliders) drawn in a colour taken from the palette
-// that stands out 3:1 from the window and the cards, in light and dark palettes
-// alike. The desktop's style derives its edges from the window colour, which in
-// dark palettes lands on the cards' own colour.
+// buttons, pickers, lists, sliders), a chosen button's fill and a scroll bar's
+// handle drawn in a colour taken from the palette that stands out 3:1 from what
+// lies beside it, in light and dark palettes alike. The desktop's style derives
+// its edges from the window colour, which in dark palettes lands on the cards'
+// own colour.
 class EdgeStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QToolButton>
@@ -162,6 +163,18 @@ protected:
                 if (!button->isFlat())
                     edge(rect);
                 text(QPalette::ButtonText, commonest(image, rect.adjusted(3, 3, -3, -3)));
+                // A chosen one of a row of buttons stands out from the others beside it.
+                if (button->isCheckable() && button->isChecked()) {
+                    for (auto* other : button->parentWidget()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+                        if (!other->isCheckable() || other->isChecked() || !other->isVisibleTo(content))
+                            continue;
+                        const QRect otherRect(other->mapTo(content, QPoint(0, 0)), other->size());
+                        EXPECT_GE(contrast(commonest(image, rect.adjusted(3, 3, -3, -3)),
+                                           commonest(image, otherRect.adjusted(3, 3, -3, -3))),
+                                  3.0)
+                            << name << " chosen beside \"" << other->text().toStdString() << "\"";
+                    }
+                }
             } else if (qobject_cast<QComboBox*>(widget)) {
                 edge(rect);
                 text(QPalette::ButtonText, commonest(image, rect.adjusted(3, 3, -3, -3)));
@@ -213,6 +226,49 @@ TEST_F(SettingsContrastTest, EveryControlOfEveryPaneReadsInALightAndADarkPalette
         // A new window takes the palette from its first control on.
         controller.reset();
         controller = std::make_unique<SettingsWindowController>(*services);
+    }
+}
+
+// A settings pane longer than the window scrolls: the scroll bar's handle stands out from its groove.
+TEST_F(SettingsContrastTest, TheScrollBarsHandleStandsOutFromItsGroove)
+{
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", QApplication::style()->standardPalette()},
+        {"dark", darkPalette()},
+    };
+    for (const auto& [paletteName, palette] : palettes) {
+        SCOPED_TRACE(paletteName);
+        QApplication::setPalette(palette);
+        controller.reset();
+        controller = std::make_unique<SettingsWindowController>(*services);
+        controller->show(SettingsTab::general);
+        settle();
+        QScrollBar bar(Qt::Vertical, &window());
+        bar.setRange(0, 300);
+        bar.setPageStep(100);
+        bar.setValue(100);
+        bar.resize(bar.sizeHint().width(), 240);
+        bar.show();
+        settle();
+        const QImage image = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), bar.size());
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.pageStep = bar.pageStep();
+        option.sliderPosition = bar.sliderPosition();
+        option.sliderValue = bar.value();
+        option.subControls = QStyle::SC_All;
+        const QRect handle = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        const QRect groove = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
+        ASSERT_GT(handle.height(), 20);
+        // The groove below the handle against the handle's middle.
+        const QRect below(groove.left(), handle.bottom() + 4, groove.width(), std::max(4, groove.bottom() - handle.bottom() - 8));
+        const QRgb fill = commonest(image, handle.adjusted(handle.width() / 3, handle.height() / 4, -handle.width() / 3, -handle.height() / 4));
+        EXPECT_GE(contrast(fill, commonest(image, below)), 3.0);
+        keep(image, QStringLiteral("contrast-%1-scrollbar").arg(QLatin1String(paletteName)));
     }
 }
 
