@@ -2,6 +2,7 @@
 // palette, measured on its pixels: its edge stands out 3:1 from what lies
 // behind it and its text 4.5:1 from its background.
 
+#include "UI/Settings/EdgeStyle.h"
 #include "UI/Settings/PaneKit.h"
 #include "tests/UI/SettingsWorld.h"
 #include "tests/support/Contrast.h"
@@ -51,6 +52,23 @@ QRgb commonest(const QImage& image, const QRect& area, const QRect& hole = {})
 QRgb around(const QImage& image, const QRect& rect)
 {
     return commonest(image, rect.adjusted(-4, -4, 4, 4), rect.adjusted(-1, -1, 1, 1));
+}
+
+// How well the text drawn in `area` (less `hole`) reads: the contrast between the area's commonest colour,
+// its background, and the pixel that stands out most from it, the core of a stroke. What is drawn, not what
+// the palette says: a style may draw a text in another colour than the palette's.
+double textContrast(const QImage& image, const QRect& area, const QRect& hole = {})
+{
+    const QRgb background = commonest(image, area, hole);
+    const QRect inside = area & image.rect();
+    double best = 1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!hole.contains(x, y))
+                best = std::max(best, contrast(image.pixel(x, y), background));
+        }
+    }
+    return best;
 }
 
 // How well the edge of `rect` stands out from `behind`: on each of the four sides, at its middle, the most
@@ -108,6 +126,13 @@ protected:
         SettingsWorldTest::TearDown();
         QApplication::setPalette(m_before);
     }
+    // Makes `palette` the program's as a desktop's palette reaches it: through the style's polish.
+    void usePalette(QPalette palette)
+    {
+        EdgeStyle::install();
+        QApplication::style()->polish(palette);
+        QApplication::setPalette(palette);
+    }
     void settle()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -145,8 +170,9 @@ protected:
             const auto edge = [&](const QRect& box) {
                 EXPECT_GE(edgeContrast(image, box, around(image, box)), 3.0) << name << " edge";
             };
-            const auto text = [&](QPalette::ColorRole role, QRgb background) {
-                EXPECT_GE(contrast(widget->palette().color(role).rgb(), background), 4.5) << name << " text";
+            // The text drawn in `area`, less `hole`.
+            const auto text = [&](const QRect& area, const QRect& hole = {}) {
+                EXPECT_GE(textContrast(image, area, hole), 4.5) << name << " text";
             };
             if (auto* section = qobject_cast<FormSection*>(widget)) {
                 // The card behind a section's rows stands out from the window.
@@ -154,15 +180,15 @@ protected:
             }
             if (auto* label = qobject_cast<QLabel*>(widget)) {
                 if (!label->text().isEmpty() && label->pixmap().isNull())
-                    text(label->foregroundRole(), commonest(image, rect));
+                    text(rect);
             } else if (auto* box = qobject_cast<WrappingCheckBox*>(widget)) {
                 const QRect indicator = box->indicatorRect().translated(rect.topLeft());
                 edge(indicator);
-                text(QPalette::WindowText, around(image, indicator));
+                text(rect, indicator.adjusted(-3, -3, 3, 3));
             } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
                 if (!button->isFlat())
                     edge(rect);
-                text(QPalette::ButtonText, commonest(image, rect.adjusted(3, 3, -3, -3)));
+                text(rect.adjusted(3, 3, -3, -3));
                 // A chosen one of a row of buttons stands out from the others beside it.
                 if (button->isCheckable() && button->isChecked()) {
                     for (auto* other : button->parentWidget()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
@@ -177,13 +203,13 @@ protected:
                 }
             } else if (qobject_cast<QComboBox*>(widget)) {
                 edge(rect);
-                text(QPalette::ButtonText, commonest(image, rect.adjusted(3, 3, -3, -3)));
+                text(rect.adjusted(3, 3, -3, -3));
             } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
                 if (field->hasFrame() && !qobject_cast<QComboBox*>(field->parentWidget()))
                     edge(rect);
-                text(QPalette::Text, commonest(image, rect.adjusted(3, 3, -3, -3)));
-                if (!field->placeholderText().isEmpty())
-                    text(QPalette::PlaceholderText, commonest(image, rect.adjusted(3, 3, -3, -3)));
+                // Its text, or the placeholder shown in its place.
+                if (!field->text().isEmpty() || !field->placeholderText().isEmpty())
+                    text(rect.adjusted(3, 3, -3, -3));
             } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
                 if (list->frameShape() != QFrame::NoFrame)
                     edge(rect);
@@ -214,7 +240,7 @@ TEST_F(SettingsContrastTest, EveryControlOfEveryPaneReadsInALightAndADarkPalette
         {"dark", darkPalette()},
     };
     for (const auto& [paletteName, palette] : palettes) {
-        QApplication::setPalette(palette);
+        usePalette(palette);
         for (SettingsTab tab : allSettingsTabs()) {
             const std::string where = std::string(paletteName) + " " + rawValue(tab).toStdString();
             SCOPED_TRACE(where);
@@ -238,7 +264,7 @@ TEST_F(SettingsContrastTest, TheScrollBarsHandleStandsOutFromItsGroove)
     };
     for (const auto& [paletteName, palette] : palettes) {
         SCOPED_TRACE(paletteName);
-        QApplication::setPalette(palette);
+        usePalette(palette);
         controller.reset();
         controller = std::make_unique<SettingsWindowController>(*services);
         controller->show(SettingsTab::general);
