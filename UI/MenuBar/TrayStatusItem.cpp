@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace lumivast {
 
 namespace {
@@ -46,7 +48,7 @@ TrayStatusItem::TrayStatusItem(Scheduler& scheduler, QObject* parent) : QObject(
     });
     // A theme change repaints the panel but no event of ours says so; the slot's size comes with embedding.
     m_panelCheck = m_scheduler.every(kPanelCheckInterval, [this] {
-        if (hostColor() != m_ink || drawScale() != m_drawScale)
+        if (hostColor() != m_ink || drawScale() != m_drawScale || slotHeight() != m_slotHeight)
             scheduleRedraw();
     }, kPanelCheckInterval / 2);
 }
@@ -87,7 +89,8 @@ void TrayStatusItem::setToolTip(const QString& toolTip)
 }
 
 QImage TrayStatusItem::compose(const QString& title, const std::optional<Image>& image, ImagePosition position,
-                               const std::optional<QColor>& hostColor, qreal devicePixelRatio, qreal* imageLeft)
+                               const std::optional<QColor>& hostColor, qreal devicePixelRatio, qreal slot,
+                               qreal* imageLeft)
 {
     const QFont font = titleFont();
     const QFontMetricsF metrics(font);
@@ -102,8 +105,10 @@ QImage TrayStatusItem::compose(const QString& title, const std::optional<Image>&
     // The glyphs keep off the plate's edge (and off the slot's, where there is none).
     const qreal margin = 1;
     // Never empty (Qt hides a tray item without an icon), never narrower than the slot.
-    const qreal width = qMax(content + 2 * margin, kSlotHeight);
-    const qreal height = qMax(kSlotHeight, imageSize.height());
+    const qreal width = qMax(content + 2 * margin, slot);
+    const qreal height = qMax(slot, imageSize.height());
+    // On whole pixels of the result.
+    const auto whole = [devicePixelRatio](qreal logical) { return std::round(logical * devicePixelRatio) / devicePixelRatio; };
     const QColor ink = hostColor.value_or(QColor::fromRgba(kGlyph));
 
     QImage result(qCeil(width * devicePixelRatio), qCeil(height * devicePixelRatio), QImage::Format_ARGB32_Premultiplied);
@@ -113,12 +118,15 @@ QImage TrayStatusItem::compose(const QString& title, const std::optional<Image>&
     QImage glyphs = result;
     QPainter painter(&glyphs);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    qreal x = (width - content) / 2;
+    qreal x = whole((width - content) / 2);
     if (imageLeft)
         *imageLeft = x;
     if (!imageSize.isEmpty()) {
-        const QRectF place(QPointF(x, (height - imageSize.height()) / 2), imageSize);
+        const QRectF place(QPointF(x, whole((height - imageSize.height()) / 2)), imageSize);
+        // Pixel for pixel (or each pixel a whole square of them) where the densities allow: smoothing would
+        // spread each stroke over its neighbours.
+        const qreal steps = devicePixelRatio / image->image.devicePixelRatio();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, steps != std::round(steps));
         painter.drawImage(place, image->image);
         if (image->isTemplate) {
             // Only the alpha counts: what was drawn takes the ink.
@@ -171,9 +179,10 @@ void TrayStatusItem::redraw()
     m_redrawPending = false;
     m_ink = hostColor();
     m_drawScale = drawScale();
+    m_slotHeight = slotHeight();
     // Drawn at the slot's size: a host shrinks a larger image to fit but never enlarges a smaller one.
     const qreal ratio = devicePixelRatio();
-    QImage image = compose(m_title, m_image, m_position, m_ink, ratio * m_drawScale, &m_imageLeft);
+    QImage image = compose(m_title, m_image, m_position, m_ink, ratio * m_drawScale, m_slotHeight, &m_imageLeft);
     image.setDevicePixelRatio(ratio);
     if (image == m_shown && !m_shown.isNull())
         return;
@@ -184,7 +193,14 @@ void TrayStatusItem::redraw()
 qreal TrayStatusItem::drawScale() const
 {
     const auto place = frame();
-    return place ? qMax(1.0, place->height() / kSlotHeight) : 1.0;
+    return place ? qMax(1.0, std::floor(place->height() / kSlotHeight)) : 1.0;
+}
+
+qreal TrayStatusItem::slotHeight() const
+{
+    const auto place = frame();
+    // A smaller slot shrinks the standard look, as hosts do with what does not fit.
+    return place ? qMax(kSlotHeight, place->height() / drawScale()) : kSlotHeight;
 }
 
 std::optional<QColor> TrayStatusItem::inkOver(const std::optional<QColor>& published, const std::optional<QColor>& panel)
@@ -214,7 +230,7 @@ std::optional<QColor> TrayStatusItem::hostColor() const
 
 std::optional<QRectF> TrayStatusItem::frame() const
 {
-    const QRect geometry = m_icon.geometry();
+    const QRect geometry = m_placeSource ? m_placeSource() : m_icon.geometry();
     if (geometry.isEmpty())
         return std::nullopt;
     return QRectF(geometry);

@@ -10,6 +10,8 @@
 #include <QSizeF>
 #include <QSystemTrayIcon>
 
+#include <functional>
+
 class QMenu;
 
 namespace lumivast {
@@ -49,12 +51,14 @@ public:
     static constexpr QRgb kPlate = 0xff202226;
     static constexpr QRgb kGlyph = 0xfff4f4f4;
 
-    // The item's look as one image: the image, then the title. Template
+    // The item's look as one image at least `slot` high and wide: the image, then the title. Template
     // images and the title take the host's colour where the host tells it;
     // elsewhere they are light on a dark plate, which reads on dark and light
-    // panels alike. An empty item is a transparent image.
+    // panels alike. An empty item is a transparent image. The image is placed on whole pixels, and drawn
+    // pixel for pixel where the density is a whole multiple of its own, so its strokes stay sharp.
     static QImage compose(const QString& title, const std::optional<Image>& image, ImagePosition position,
-                          const std::optional<QColor>& hostColor, qreal devicePixelRatio, qreal* imageLeft = nullptr);
+                          const std::optional<QColor>& hostColor, qreal devicePixelRatio, qreal slot = kSlotHeight,
+                          qreal* imageLeft = nullptr);
     // A pointer x over a host slot, back in the coordinates of a composed
     // image of `imageSize` that the host centred and shrank to fit.
     static qreal imageX(qreal pointerX, const QRectF& slot, const QSizeF& imageSize);
@@ -68,6 +72,9 @@ public:
     std::optional<QColor> hostColor() const;
 
     QSystemTrayIcon& trayIcon() { return m_icon; }
+    // Where the host shows the item, global, in the toolkit's coordinates (empty while it shows nowhere): the
+    // tray icon's own geometry, unless the tests give a host of their own that the toolkit does not embed in.
+    void setPlaceSource(std::function<QRect()> source) { m_placeSource = std::move(source); }
     // The image the host was last given; redrawn once after a batch of changes.
     const QImage& shownImage() const { return m_shown; }
 
@@ -78,8 +85,11 @@ private:
     void scheduleRedraw();
     void redraw();
     void activated(QSystemTrayIcon::ActivationReason reason);
-    // How much larger than a standard slot the host's slot is (1 where it is not, or is not known).
+    // How many times a standard slot fits into the host's slot's height, in whole numbers (1 where it is not
+    // known): the item's look grows by whole steps only, which keeps its strokes on whole pixels.
     qreal drawScale() const;
+    // The host's slot's height over the draw scale (a standard slot where it is not known or smaller).
+    qreal slotHeight() const;
 
     Scheduler& m_scheduler;
     QSystemTrayIcon m_icon;
@@ -93,7 +103,9 @@ private:
     WorkItem m_trayCheck;
     WorkItem m_panelCheck;
     std::optional<QColor> m_ink; // what the shown image was drawn with
-    qreal m_drawScale = 1;       // the shown image's size over the one composed for a standard slot
+    qreal m_drawScale = 1;       // the shown image's density over the screen's
+    qreal m_slotHeight = kSlotHeight; // what the shown image was composed for
+    std::function<QRect()> m_placeSource;
     Lifetime m_lifetime{m_scheduler};
 };
 

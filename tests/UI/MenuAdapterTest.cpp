@@ -1,4 +1,5 @@
 #include "Foundation/VirtualScheduler.h"
+#include "UI/MenuBar/StatusBarController.h"
 #include "UI/MenuBar/TrayStatusItem.h"
 #include "UI/Menus/MenuAdapter.h"
 
@@ -209,6 +210,42 @@ TEST(TrayStatusItem, DrawsTheWholeLookIntoOneImage)
     EXPECT_DOUBLE_EQ(TrayStatusItem::imageX(110, QRectF(100, 0, 22, 20), QSizeF(57, 22)), (10 - 0) / (22.0 / 57));
     EXPECT_DOUBLE_EQ(TrayStatusItem::imageX(111, QRectF(100, 0, 22, 22), QSizeF(22, 22)), 11);
     EXPECT_DOUBLE_EQ(TrayStatusItem::imageX(111, QRectF(100, 0, 44, 22), QSizeF(22, 22)), 0);
+}
+
+// A host's slot taller than the standard 22 px (gnome-panel's 24, a large panel's 48) shows the badge as sharp as
+// it was drawn: the shown image is the slot's height and its glyph pixels are the badge's, each at most a whole
+// square of them, never the smear a scaling by a fraction leaves on every stroke.
+TEST(TrayStatusItem, ASlotTallerThanTheStandardOneKeepsTheStrokesOnWholePixels)
+{
+    VirtualScheduler scheduler;
+    const QImage badge = StatusBarController::badgeImage(QStringLiteral("38"), 1.0);
+    // Pixels a stroke's edge only partly covers.
+    const auto partly = [](int coverage) { return coverage > 25 && coverage < 230; };
+    int drawnPartly = 0;
+    for (int y = 0; y < badge.height(); ++y)
+        for (int x = 0; x < badge.width(); ++x)
+            drawnPartly += partly(qAlpha(badge.pixel(x, y)));
+    ASSERT_GT(drawnPartly, 10);
+    const struct {
+        int slot, scale;
+    } heights[] = {{22, 1}, {24, 1}, {30, 1}, {44, 2}, {48, 2}};
+    for (const auto& [slot, scale] : heights) {
+        SCOPED_TRACE(slot);
+        TrayStatusItem tray(scheduler);
+        tray.setPlaceSource([slot] { return QRect(200, 0, slot, slot); });
+        tray.setImage(StatusItem::Image{badge, true});
+        scheduler.runPending();
+        const QImage shown = tray.shownImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown.size(), QSize(slot, slot) / shown.devicePixelRatio());
+        // The glyphs on the item's own plate (the simulated tray tells no colours): how far each pixel is from
+        // the plate towards the glyph colour. The plate's rounded corners are left out.
+        const int plate = qRed(TrayStatusItem::kPlate), glyph = qRed(TrayStatusItem::kGlyph);
+        int shownPartly = 0;
+        for (int y = 3; y < shown.height() - 3; ++y)
+            for (int x = 3; x < shown.width() - 3; ++x)
+                shownPartly += partly((qRed(shown.pixel(x, y)) - plate) * 255 / (glyph - plate));
+        EXPECT_LE(shownPartly, drawnPartly * scale * scale);
+    }
 }
 
 TEST(TrayStatusItem, WheelsOverTheIconScrollAndOthersPassThrough)
