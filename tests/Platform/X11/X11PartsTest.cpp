@@ -18,7 +18,37 @@ using namespace lumivast::test::x11;
 
 namespace {
 
-class X11PartsTest : public SharedDesktopTest {};
+class X11PartsTest : public SharedDesktopTest {
+protected:
+    // The tray's selection's owner now, or none.
+    xcb_window_t trayOwner()
+    {
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+            xcb_get_selection_owner_reply(client->get(), xcb_get_selection_owner(client->get(), client->atom("_NET_SYSTEM_TRAY_S0")),
+                                          nullptr),
+            &std::free);
+        return owner ? owner->owner : xcb_window_t(XCB_NONE);
+    }
+    // A window of the test's that takes the tray's selection, as a tray starting up does.
+    xcb_window_t startTray()
+    {
+        const xcb_window_t tray = client->plainWindow(QRect(0, 0, 10, 10), 0x000000, 0);
+        xcb_set_selection_owner(client->get(), tray, client->atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+        xcb_flush(client->get());
+        EXPECT_TRUE(client->waitUntil([&] { return trayOwner() == tray; }));
+        return tray;
+    }
+    // The tray's colours (normal, error, warning and success, 16 bits a channel): `normal`, red for errors.
+    void publishTrayColours(xcb_window_t tray, std::uint32_t normal)
+    {
+        const auto channel = [normal](int shift) { return ((normal >> shift) & 0xff) * 0x101; };
+        const std::uint32_t colors[12] = {channel(16), channel(8), channel(0), 0xffff, 0, 0,
+                                          channel(16), channel(8), channel(0), channel(16), channel(8), channel(0)};
+        xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, tray, client->atom("_NET_SYSTEM_TRAY_COLORS"),
+                            XCB_ATOM_CARDINAL, 32, 12, colors);
+        xcb_flush(client->get());
+    }
+};
 
 TEST_F(X11PartsTest, TheDesktopNamesItsOwnPartsAndHasOnlyItsPagersNames)
 {
@@ -45,28 +75,14 @@ TEST_F(X11PartsTest, TheDesktopNamesItsOwnPartsAndHasOnlyItsPagersNames)
 TEST_F(X11PartsTest, TheTraysForegroundIsWhatItsOwnerPublishes)
 {
     PanelWindows& panels = platform->panelWindows();
-    const xcb_atom_t selection = client->atom("_NET_SYSTEM_TRAY_S0");
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> before(
-        xcb_get_selection_owner_reply(client->get(), xcb_get_selection_owner(client->get(), selection), nullptr), &std::free);
-    if (before && before->owner != XCB_NONE)
+    if (trayOwner() != XCB_NONE)
         GTEST_SKIP() << "a tray runs on the shared desktop";
     EXPECT_EQ(panels.statusAreaForeground(), std::nullopt);
 
-    const xcb_window_t tray = client->plainWindow(QRect(0, 0, 10, 10), 0x000000, 0);
-    xcb_set_selection_owner(client->get(), tray, selection, XCB_CURRENT_TIME);
-    xcb_flush(client->get());
-    ASSERT_TRUE(client->waitUntil([&] {
-        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-            xcb_get_selection_owner_reply(client->get(), xcb_get_selection_owner(client->get(), selection), nullptr), &std::free);
-        return owner && owner->owner == tray;
-    }));
+    const xcb_window_t tray = startTray();
     EXPECT_EQ(panels.statusAreaForeground(), std::nullopt) << "no colours published";
 
-    // Normal, error, warning and success, 16 bits a channel.
-    const std::uint32_t colors[12] = {0xeeee, 0xdddd, 0x1111, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0};
-    xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, tray, client->atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL,
-                        32, 12, colors);
-    xcb_flush(client->get());
+    publishTrayColours(tray, 0xeedd11);
     EXPECT_TRUE(client->waitUntil([&] { return panels.statusAreaForeground() == 0xeedd11u; }));
 
     xcb_destroy_window(client->get(), tray);
@@ -104,6 +120,52 @@ TEST_F(X11PartsTest, TheItemReadsAgainstThePanelItsTrayDrawsNotTheColoursItPubli
     ASSERT_TRUE(client->waitUntil([&] { return panels.colourAround(item) == 0xf6f5f4u; }));
     EXPECT_EQ(T::inkOver(stale, QColor(0xf6f5f4)), stale);
     xcb_destroy_window(client->get(), light);
+    xcb_flush(client->get());
+}
+
+// The item itself, in a tray that publishes a colour its panel no longer shows: its glyphs take the ink that
+// reads on the panel's pixels, not the published colour; and a theme changed under the running tray is seen at
+// the next look at the panel, 2 s on, with no event to say so.
+TEST_F(X11PartsTest, TheItemsInkComesFromThePanelsPixelsAndIsLookedAtAgainEveryTwoSeconds)
+{
+    PanelWindows& panels = platform->panelWindows();
+    if (trayOwner() != XCB_NONE)
+        GTEST_SKIP() << "a tray runs on the shared desktop";
+    const xcb_window_t tray = startTray();
+    const std::uint32_t published = 0x2e3436; // a light theme's dark ink
+    publishTrayColours(tray, published);
+    const QRect place(220, 309, 22, 22);
+    const xcb_window_t dark = client->plainWindow(QRect(100, 300, 300, 40), 0x2b2b2b, 0);
+    // A loaded machine may take its time; a pass stays fast.
+    ASSERT_TRUE(client->waitUntil([&] { return panels.statusAreaForeground() == published; }, 20s));
+    ASSERT_TRUE(client->waitUntil([&] { return panels.colourAround(place) == 0x2b2b2bu; }, 20s));
+
+    TrayStatusItem item(scheduler);
+    item.setPlaceSource([place] { return place; });
+    QImage glyph(16, 16, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::black);
+    item.setImage(StatusItem::Image{glyph, true});
+    scheduler.runPending();
+    // The colour of the glyph's middle in the image the tray was given.
+    const auto ink = [&item] {
+        const QImage shown = item.shownImage().convertToFormat(QImage::Format_ARGB32);
+        return QColor::fromRgba(shown.pixel(shown.width() / 2, shown.height() / 2));
+    };
+    EXPECT_EQ(ink().alpha(), 255);
+    EXPECT_NE(ink().rgb() & 0xffffff, published);
+    EXPECT_GE(EdgeStyle::contrast(ink(), QColor(0x2b2b2b)), TrayStatusItem::kLeastContrast) << ink().name().toStdString();
+
+    // The panel turns light under the running tray, which still publishes the same colour: now it reads.
+    xcb_destroy_window(client->get(), dark);
+    const xcb_window_t light = client->plainWindow(QRect(100, 300, 300, 40), 0xf6f5f4, 0);
+    ASSERT_TRUE(client->waitUntil([&] { return panels.colourAround(place) == 0xf6f5f4u; }, 20s));
+    scheduler.runPending();
+    EXPECT_NE(ink().rgb() & 0xffffff, published) << "seen before the next look";
+    scheduler.advance(2000ms);
+    EXPECT_EQ(ink().rgb() & 0xffffff, published);
+
+    xcb_destroy_window(client->get(), light);
+    xcb_destroy_window(client->get(), tray);
     xcb_flush(client->get());
 }
 
