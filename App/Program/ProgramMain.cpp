@@ -15,6 +15,7 @@
 #include "Foundation/SerialQueue.h"
 #include "Platform/Platform.h"
 #include "UI/Alerts/AlertService.h"
+#include "UI/MenuBar/BrandIcon.h"
 
 #include <QApplication>
 
@@ -126,6 +127,8 @@ int runProgram(const lumivast::ProgramLaunch& launch)
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
     QApplication::setApplicationVersion(QStringLiteral(LUMIVAST_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window's icon (what taskbars and window switchers show), at each size they ask for.
+    QApplication::setWindowIcon(lumivast::BrandIcon::applicationIcon());
     // Whether the session bus has a notifier host is asked now and its reply
     // taken when the status item is made: the launch goes on meanwhile.
     lumivast::NotifierHostQuestion notifierHost(QDBusConnection::sessionBus());

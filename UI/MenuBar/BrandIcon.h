@@ -3,7 +3,10 @@
 #include "Core/Spaces/SpaceModel.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
+
+#include <array>
 
 namespace lumivast::BrandIcon {
 
@@ -11,6 +14,13 @@ namespace lumivast::BrandIcon {
 // one at `activeIndex` filled (0 bottom left, 1 bottom right, 2 top left,
 // 3 top right). Only the alpha counts: the menu bar tints it.
 QImage menuBarImage(int activeIndex, qreal devicePixelRatio = 1.0);
+
+// The program's own icon, for its windows in taskbars and switchers: the glyph in white on a rounded tile of
+// the brand colour, which reads on light and dark panels alike; drawn for each of kIconSizes pixels.
+inline constexpr QRgb kBrandColor = 0xff2f63c8;
+inline constexpr std::array<int, 8> kIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+QImage applicationImage(int pixels);
+QIcon applicationIcon();
 
 // The colour of a Space the user gave none: consecutive desktops step 47°
 // round the colour wheel.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program in a virtual display: `--settings spaces` opens one window
-# titled "Lumivast Settings" shortly after launch; the settings URL and a
+# titled "Lumivast Settings", with the program's icon at every size, shortly after launch; the settings URL and a
 # second plain launch bring the same window forward; `--settings Time` starts
 # the program and opens no window.
 #
@@ -8,7 +8,7 @@
 set -uo pipefail
 exe=$1 world=$2
 . "$(dirname "$0")/session.sh"
-e2eSession settings-window "$world" xdotool openbox wmctrl
+e2eSession settings-window "$world" xdotool openbox wmctrl xprop
 
 inVirtualDisplay '
   exe=$1
@@ -26,6 +26,10 @@ inVirtualDisplay '
   waitFor "[ \$(windows) -ge 1 ]" || fail "no settings window after --settings spaces"
   elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
   [ "$(windows)" -eq 1 ] || fail "more than one settings window"
+  # The window carries the program'"'"'s icon (what taskbars show) at each size they ask for.
+  window=$(xdotool search --onlyvisible --name "^Lumivast Settings$" | head -n 1)
+  sizes=$(xprop -len 4000000 -id "$window" _NET_WM_ICON | sed -n "s/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p" | sort -n | tr "\n" " ")
+  [ "$sizes" = "16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 " ] || fail "the window'"'"'s icons are [$sizes]"
   wmctrl -c "Lumivast Settings"
   waitFor "[ \$(windows) -eq 0 ]" || fail "the window did not close"
   "$exe" "lumivast://settings" || fail "handing over the URL failed"
