@@ -254,8 +254,8 @@ QImage rootBackground(XConnection& x, int screen, const QRect& rect)
     if (!pixmap || rect.isEmpty())
         return {};
     const xcb_pixmap_t id = (*pixmap)[0];
-    // The pixmap may have been freed by a setter that has since exited.
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), id), nullptr));
+    // The pixmap may have been freed by a setter that has since exited, and its id taken by another window.
+    const Reply<xcb_get_geometry_reply_t> geometry = pixmapGeometry(x.get(), id);
     if (!geometry || geometry->width == 0 || geometry->height == 0 || !readablePixels(x, screen, geometry->depth))
         return {};
     const QRect whole(0, 0, geometry->width, geometry->height);

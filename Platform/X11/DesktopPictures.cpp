@@ -79,10 +79,7 @@ void setPixmapProperty(XConnection& x, xcb_window_t root, const char* name, std:
 
 bool pixmapAlive(xcb_connection_t* c, xcb_pixmap_t pixmap)
 {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_geometry_reply_t> alive(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), &error));
-    std::free(error);
-    return alive != nullptr;
+    return pixmapGeometry(c, pixmap) != nullptr;
 }
 
 // A copy of the background the root of `screen` shows, for a root no setter named a live pixmap for

@@ -145,6 +145,24 @@ QByteArrayView bytesOf(const xcb_get_property_reply_t* reply)
     return {static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply)};
 }
 
+Reply<xcb_get_geometry_reply_t> pixmapGeometry(xcb_connection_t* c, xcb_pixmap_t id)
+{
+    if (id == XCB_NONE)
+        return nullptr;
+    // Any drawable has a geometry; only a window has attributes.
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(c, id);
+    const xcb_get_window_attributes_cookie_t windowCookie = xcb_get_window_attributes(c, id);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, &error));
+    std::free(error);
+    error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> window(xcb_get_window_attributes_reply(c, windowCookie, &error));
+    std::free(error);
+    if (window)
+        return nullptr;
+    return geometry;
+}
+
 std::optional<std::vector<std::uint32_t>> XConnection::readCardinals(xcb_get_property_cookie_t cookie)
 {
     const Reply<xcb_get_property_reply_t> reply = readProperty(cookie);

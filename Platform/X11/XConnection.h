@@ -75,6 +75,10 @@ inline bool present(const xcb_get_property_reply_t* reply)
 std::span<const std::uint32_t> cardinalsOf(const xcb_get_property_reply_t* reply);
 // Its bytes; empty when it is missing.
 QByteArrayView bytesOf(const xcb_get_property_reply_t* reply);
+// The size and depth of pixmap `id`; null when no pixmap has that id any more. A root picture's pixmap can be
+// freed while a property still names it, and its id then given to another client's window, whose contents
+// are no desktop picture.
+Reply<xcb_get_geometry_reply_t> pixmapGeometry(xcb_connection_t* c, xcb_pixmap_t id);
 
 class XConnection {
 public:

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,13 +294,61 @@ TEST_F(X11CaptureTest, TellsWhetherAnythingWasDrawnSinceTheLastPicture)
     xcb_flush(client->get());
 }
 
-TEST_F(X11CaptureTest, ARootWithoutPictureHasNoDesktopPicture)
+// A root picture's pixmap can be gone while the root still names it: a setter that exits without keeping it
+// frees it (the server goes on showing it on the root), and the next client can be given its id for a window.
+// Either way the desktop has no picture, as a root without one, and no other window's contents stand in for it.
+TEST_F(X11CaptureTest, ARootWithoutPictureOrWhosePictureIsGoneHasNoDesktopPicture)
 {
+    const QRect overDesktop(1300, 760, 120, 120);
+    const xcb_window_t over = panel(overDesktop);
+    enum class Root { Unnamed, Freed, IdTakenByAWindow };
+    for (const Root root : {Root::Unnamed, Root::Freed, Root::IdTakenByAWindow}) {
+        SCOPED_TRACE(int(root));
+        client->deleteRootProperty("_XROOTPMAP_ID");
+        client->deleteRootProperty("ESETROOT_PMAP_ID");
+        std::unique_ptr<WindowUnderId> taker;
+        if (root != Root::Unnamed) {
+            // A setter that names its picture and exits without keeping it.
+            xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+            ASSERT_FALSE(xcb_connection_has_error(c));
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const xcb_pixmap_t gone = xcb_generate_id(c);
+            xcb_create_pixmap(c, screen->root_depth, gone, screen->root, 64, 64);
+            const xcb_gcontext_t gc = xcb_generate_id(c);
+            xcb_create_gc(c, gc, gone, XCB_GC_FOREGROUND, &kBackground);
+            const xcb_rectangle_t all{0, 0, 64, 64};
+            xcb_poly_fill_rectangle(c, gone, gc, 1, &all);
+            for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+                Freed atom(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &gone);
+            }
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            xcb_disconnect(c);
+            ASSERT_EQ(client->rootCardinal("_XROOTPMAP_ID"), gone);
+            if (root == Root::IdTakenByAWindow) {
+                taker = std::make_unique<WindowUnderId>(display, gone, QRect(40, 40, 300, 200), 0x00FF00);
+                ASSERT_TRUE(taker->made()) << "no new client was given the setter's ids";
+            }
+        }
+        ScreenInfo info;
+        info.deviceDescription = PlistValue::dict({{QStringLiteral("NSScreenNumber"), PlistValue(Platform::current().screens().mainDisplayID())}});
+        EXPECT_FALSE(Platform::current().workspace().desktopImageURL(info).has_value());
+
+        // Left out of a picture, a panel over the bare desktop shows what lies under it as on a root without a picture.
+        StillImageRequest request;
+        request.displayID = Platform::current().screens().mainDisplayID();
+        request.width = 1512;
+        request.height = 982;
+        request.excludedWindows.push_back(over);
+        const auto without = capture(request);
+        ASSERT_TRUE(without) << without.error().toStdString();
+        EXPECT_EQ(rgb(*without, overDesktop.center()), 0x000000u);
+    }
     client->deleteRootProperty("_XROOTPMAP_ID");
     client->deleteRootProperty("ESETROOT_PMAP_ID");
-    ScreenInfo info;
-    info.deviceDescription = PlistValue::dict({{QStringLiteral("NSScreenNumber"), PlistValue(Platform::current().screens().mainDisplayID())}});
-    EXPECT_FALSE(Platform::current().workspace().desktopImageURL(info).has_value());
+    const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(client->get(), client->root(), XCB_CW_BACK_PIXMAP, &none);
+    client->sync();
 }
 
 } // namespace

@@ -206,6 +206,39 @@ TEST_F(X11DesktopPicturesTest, DesktopsWithoutAPictureShowTheUsersOwnAndPictures
     }
 }
 
+// The user's background named on the root is gone (its setter was ended, its pixmap freed, though the root still
+// shows it) and its id was given to another client's window: that window is never taken for the background. Desktops
+// without a picture, and the root after quitting, show what the root showed before, not the program's last picture.
+TEST_F(X11DesktopPicturesTest, AUsersBackgroundWhosePixmapIsGoneComesBackAsTheRootShowedIt)
+{
+    setUsersBackground(0x336699);
+    if (HasFatalFailure())
+        return;
+    const xcb_pixmap_t gone = userPixmap;
+    xcb_kill_client(client->get(), gone);
+    client->sync();
+    ASSERT_FALSE(pixmapExists(gone));
+    ASSERT_EQ(rootWindowPixel(), 0x336699u);
+    WindowUnderId window(display, gone, QRect(20, 20, 200, 100), 0x00FF00);
+    ASSERT_TRUE(window.made()) << "no new client was given the setter's ids";
+    userPixmap = 0;
+
+    Platform::current().workspace().showDesktopPictures(true);
+    ASSERT_TRUE(choose(picture("red.png", Qt::red)));
+    EXPECT_TRUE(rootShows(0xFF0000));
+    showDesktop(1);
+    EXPECT_TRUE(rootShows(0x336699)) << "shows " << std::hex << rootPixel().value_or(0xDEAD);
+    EXPECT_NE(rootPixmap(), gone);
+    showDesktop(0);
+    EXPECT_TRUE(rootShows(0xFF0000));
+    Platform::current().workspace().showDesktopPictures(false);
+    EXPECT_TRUE(rootShows(0x336699)) << "shows " << std::hex << rootPixel().value_or(0xDEAD);
+    EXPECT_EQ(rootWindowPixel(), 0x336699u);
+    EXPECT_NE(rootPixmap(), gone);
+    // The copy is named for the next setter, which frees it; the tear-down plays that setter.
+    userPixmap = rootPixmap().value_or(0);
+}
+
 // In place of a desktop's kept picture: a pipe, a link to /dev/zero, a sparse file of 64 GB. Showing the desktop
 // neither waits nor reads what never ends: the file is set aside and the desktop shows the user's own background.
 // The pictures' folder and the private folder the desktop writes into are among those whose leftovers the start

@@ -468,6 +468,30 @@ xcb_window_t Client::plainWindow(QRect rect, std::uint32_t colour, std::uint32_t
     return w;
 }
 
+WindowUnderId::WindowUnderId(const QByteArray& display, std::uint32_t id, QRect rect, std::uint32_t colour)
+{
+    for (int tries = 0; tries < 16 && !m_made; ++tries) {
+        xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+        m_connections.push_back(c);
+        if (xcb_connection_has_error(c) || xcb_generate_id(c) != id)
+            continue;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const std::uint32_t values[] = {colour, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, std::int16_t(rect.x()), std::int16_t(rect.y()),
+                          std::uint16_t(rect.width()), std::uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, id);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        m_made = !xcb_connection_has_error(c);
+    }
+}
+
+WindowUnderId::~WindowUnderId()
+{
+    for (xcb_connection_t* c : m_connections)
+        xcb_disconnect(c);
+}
+
 void Client::sendRootMessage(const char* type, std::uint32_t d0, std::uint32_t d1, int screen)
 {
     xcb_client_message_event_t event{};

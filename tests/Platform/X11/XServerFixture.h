@@ -121,6 +121,22 @@ private:
     xcb_connection_t* m_c = nullptr;
 };
 
+// A plain mapped window of one colour at `rect` made under `id`, an id of a client that has gone: connections
+// are made until the server hands one that client's ids, as it does to the next client. The window and those
+// connections last as long as this object; made() is false when no connection got those ids in a few tries.
+class WindowUnderId {
+public:
+    WindowUnderId(const QByteArray& display, std::uint32_t id, QRect rect, std::uint32_t colour);
+    ~WindowUnderId();
+    WindowUnderId(const WindowUnderId&) = delete;
+    WindowUnderId& operator=(const WindowUnderId&) = delete;
+    bool made() const { return m_made; }
+
+private:
+    std::vector<xcb_connection_t*> m_connections;
+    bool m_made = false;
+};
+
 // Xvfb with one 1512x982 screen and the chosen window manager on it,
 // holding 4 desktops: started once per test executable, on first use.
 struct SharedDesktop {
