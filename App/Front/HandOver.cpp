@@ -273,12 +273,20 @@ bool HandOver::forward(const Message& message, Duration timeout)
     m_problem = "another Lumivast is running but did not answer within "
                 + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) + " s";
     const auto deadline = [timeout] { return Clock::now() + std::clamp(timeout, Duration(0), Duration(60'000)); };
+    const std::string hungUp = "the running Lumivast closed the connection without taking what this launch handed over";
     LaunchSocket socket(m_socketPath, deadline());
-    if (!socket.connected() || !socket.writeAll(line, deadline()))
+    if (!socket.connected())
         return false;
+    if (!socket.writeAll(line, deadline())) {
+        if (errno == EPIPE || errno == ECONNRESET)
+            m_problem = hungUp;
+        return false;
+    }
     const std::string reply = socket.readLine(deadline());
     if (reply == kRefusal)
         m_problem = "the running Lumivast did not understand what this launch handed over";
+    else if (reply != kReceipt && socket.peerEnded())
+        m_problem = hungUp;
     if (reply != kReceipt)
         return false;
     m_problem.clear();

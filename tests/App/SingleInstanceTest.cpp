@@ -26,14 +26,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace lumivast;
@@ -716,6 +721,78 @@ TEST_F(SingleInstanceTest, HelpVersionAndAMistypedCommandNeitherStartNorReachThe
     }
     EXPECT_EQ(received, (QStringList{"reopen", "url lumivast://next", "reopen", "reopen", "settings Time", "reopen",
                                      "settings time", "reopen"}));
+}
+
+// A launch that finds another Lumivast holding the lock but cannot hand its link over ends with 1 and says why on
+// the error output, whatever the holder does: it never listens (a socket file left over), it listens but never
+// answers (stopped), it answers that it did not understand, or it hangs up without a word. Nothing starts.
+TEST_F(SingleInstanceTest, AFailedHandOverEndsWithOneAndSaysWhy)
+{
+    const QString runtime = home.path(QStringLiteral("runtime"));
+    ASSERT_EQ(SingleInstance::claimPrivateFolder(runtime), QString());
+    const QByteArray socketPath = QFile::encodeName(SingleInstance::socketPath(runtime));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":64999")); // a launch that started would fail here
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const int holder = ::open((socketPath + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    enum class Holder { NeverListens, NeverAnswers, Refuses, HangsUp };
+    const struct {
+        Holder holder;
+        QString why;
+    } rows[] = {
+        {Holder::NeverListens, "another Lumivast is running but did not answer within 5 s"},
+        {Holder::NeverAnswers, "another Lumivast is running but did not answer within 2 s"},
+        {Holder::Refuses, "the running Lumivast did not understand what this launch handed over"},
+        {Holder::HangsUp, "the running Lumivast closed the connection without taking what this launch handed over"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why.toStdString());
+        ::unlink(socketPath.constData());
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(std::size_t(socketPath.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        // Never listening: the socket file stays, as a holder that stopped listening leaves it.
+        if (row.holder != Holder::NeverListens) {
+            ASSERT_EQ(::listen(listener, 8), 0);
+        }
+        std::atomic<bool> done{false};
+        std::thread answering([&] {
+            if (row.holder != Holder::Refuses && row.holder != Holder::HangsUp)
+                return;
+            while (!done) {
+                pollfd entry{listener, POLLIN, 0};
+                if (::poll(&entry, 1, 50) <= 0)
+                    continue;
+                const int connection = ::accept(listener, nullptr, nullptr);
+                if (connection < 0)
+                    continue;
+                if (row.holder == Holder::Refuses) {
+                    // The launch's line, or the end of its first look whether anyone listens.
+                    char byte = 0;
+                    while (::recv(connection, &byte, 1, 0) == 1 && byte != '\n') {
+                    }
+                    ::send(connection, HandOver::kRefusal, std::strlen(HandOver::kRefusal), MSG_NOSIGNAL);
+                }
+                ::close(connection);
+            }
+        });
+        const LaunchRun run = launchExecutable({QStringLiteral("lumivast://switch/2")}, environment);
+        done = true;
+        answering.join();
+        ::close(listener);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err.toStdString(), QStringLiteral("lumivast: %1; not starting a second one\n").arg(row.why).toStdString());
+        EXPECT_EQ(run.out.toStdString(), "");
+    }
+    ::close(holder);
 }
 
 TEST_F(SingleInstanceTest, AURLGoesThroughASocketOnlyInAFolderOfTheUsersOwn)
