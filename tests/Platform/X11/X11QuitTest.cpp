@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 using namespace lumivast;
@@ -44,6 +45,81 @@ qint64 processorTicks(const QString& thread)
 
 class X11QuitTest : public X11PlatformTest {};
 
+// The environment of the real program with a home of its own at `runHome`, made here, whose onboarding is done.
+QProcessEnvironment programEnvironment(const QString& runHome, const QByteArray& display)
+{
+    EXPECT_TRUE(QDir().mkpath(runHome + QStringLiteral("/config/Lumivast")));
+    // The program's own runtime folder, private: else it would fall back on the shared one, and a copy of this
+    // test running beside it (under another window manager) would be taken for a running instance.
+    EXPECT_TRUE(QFile::setPermissions(runHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile defaults(runHome + QStringLiteral("/config/Lumivast/defaults.json"));
+    EXPECT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write(R"({"didShowOnboarding": true})");
+    defaults.close();
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(display));
+    environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("x11"));
+    environment.insert(QStringLiteral("HOME"), runHome);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), runHome + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runHome + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runHome);
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    test::passSanitizerOptions(environment);
+    return environment;
+}
+
+QString executable()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast");
+}
+
+// Starts the program and waits until it says it has launched; what it wrote on its error output goes to `err`.
+void launchProgram(QProcess& program, const QProcessEnvironment& environment, QString& err)
+{
+    program.setProcessEnvironment(environment);
+    test::endsWithTests(program);
+    program.start(executable(), QStringList());
+    ASSERT_TRUE(program.waitForStarted());
+    const QDeadlineTimer launch(20s);
+    while (!err.contains(QStringLiteral("launched")) && !launch.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(100);
+        err += QString::fromUtf8(program.readAllStandardError());
+    }
+    program.waitForFinished(0);
+    err += QString::fromUtf8(program.readAllStandardError());
+    ASSERT_TRUE(err.contains(QStringLiteral("launched")))
+        << "state " << program.state() << " exit status " << program.exitStatus() << " code " << program.exitCode() << ": "
+        << err.toStdString();
+}
+
+// Ends the program with a SIGTERM, as a logout does: it ends cleanly.
+void terminateProgram(QProcess& program, QString& err)
+{
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end on SIGTERM";
+    err += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode() << "\n" << err.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+}
+
+struct BesideRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// One more run of `lumivast` with `arguments`, beside whatever runs, to its end.
+BesideRun runBeside(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    test::endsWithTests(process);
+    process.start(executable(), arguments);
+    const bool ended = process.waitForFinished(90000);
+    return {ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
 // Previews are taken 0.6 s after a switch on a thread of their own; each quit's SIGTERM comes as that thread takes
 // one. A queue that outlived the application object went on painting without it (exit status 139).
 TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
@@ -62,46 +138,22 @@ TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
     int caught = 0; // quits whose SIGTERM came while the capture thread worked
     for (int quit = 0; quit < kQuits; ++quit) {
         SCOPED_TRACE(quit);
-        const QString runHome = home.path() + QStringLiteral("/quit%1").arg(quit);
-        ASSERT_TRUE(QDir().mkpath(runHome + QStringLiteral("/config/Lumivast")));
-        // The program's own runtime folder, private: else it would fall back on the shared one, and a copy of this
-        // test running beside it (under another window manager) would be taken for a running instance.
-        ASSERT_TRUE(QFile::setPermissions(runHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QFile defaults(runHome + QStringLiteral("/config/Lumivast/defaults.json"));
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write(R"({"didShowOnboarding": true})");
-        defaults.close();
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(server->display()));
-        environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("x11"));
-        environment.insert(QStringLiteral("HOME"), runHome);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), runHome + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runHome + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runHome);
-        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-        test::passSanitizerOptions(environment);
+        QProcessEnvironment environment = programEnvironment(home.path() + QStringLiteral("/quit%1").arg(quit), server->display());
+        // The event thread's decisions, for the note below.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumivast.x11.debug=true"));
         QProcess program;
-        program.setProcessEnvironment(environment);
-        test::endsWithTests(program);
-        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), QStringList());
-        ASSERT_TRUE(program.waitForStarted());
         QString err;
-        const QDeadlineTimer launch(20s);
-        while (!err.contains(QStringLiteral("launched")) && !launch.hasExpired() && program.state() == QProcess::Running) {
-            program.waitForReadyRead(100);
-            err += QString::fromUtf8(program.readAllStandardError());
-        }
-        program.waitForFinished(0);
-        err += QString::fromUtf8(program.readAllStandardError());
-        ASSERT_TRUE(err.contains(QStringLiteral("launched")))
-            << "state " << program.state() << " exit status " << program.exitStatus() << " code " << program.exitCode() << ": "
-            << err.toStdString();
+        launchProgram(program, environment, err);
+        if (HasFatalFailure())
+            return;
 
         // A few switches, as a user makes them, each waited for a while: what is tested is the quit with the
         // captures they queue, so one the window manager has not shown yet does not end the test.
+        QStringList unseen;
         for (const std::uint32_t index : {1u, 2u, 3u, 1u}) {
             client->sendRootMessage("_NET_CURRENT_DESKTOP", index);
-            client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; }, 5s);
+            if (!client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; }, 5s))
+                unseen << QStringLiteral("%1 (desktop %2 shown)").arg(index).arg(client->rootCardinal("_NET_CURRENT_DESKTOP").value_or(99));
         }
         // The SIGTERM as the capture thread is seen at work (it took processor time since the last look: the
         // picture, longer than the list of windows before it), or after a few seconds without.
@@ -121,14 +173,74 @@ TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         caught += working ? 1 : 0;
-        program.terminate();
-        ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end on SIGTERM";
-        err += QString::fromUtf8(program.readAllStandardError());
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode() << "\n" << err.toStdString();
-        EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+        terminateProgram(program, err);
+        // Not what this test is about, but worth a look: which switch the window manager did not show, beside
+        // what the program itself asked of it.
+        if (!unseen.isEmpty()) {
+            QStringList asked;
+            for (const QString& line : err.split(QLatin1Char('\n'))) {
+                if (line.contains(QStringLiteral("desktop"), Qt::CaseInsensitive))
+                    asked << line;
+            }
+            std::fprintf(stderr, "switches not shown: %s\nthe program's requests:\n%s\n", qPrintable(unseen.join(QStringLiteral(", "))),
+                         qPrintable(asked.join(QLatin1Char('\n'))));
+        }
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_GT(caught, 0) << "no SIGTERM came while a preview was taken";
     client->sendRootMessage("_NET_CURRENT_DESKTOP", 0);
+}
+
+// `--capture` beside the running program runs on its own rather than handing over: it takes the previews of the
+// Space shown, says where it put them and ends. The running program keeps its place (its lock and socket) and its
+// desktops' names, takes a launch handed over after it, and ends cleanly.
+TEST_F(X11QuitTest, ACaptureBesideTheRunningProgramRunsOnItsOwnAndLeavesItAsItWas)
+{
+    startServer({QStringLiteral("1024x768x24")});
+    if (!server)
+        return;
+    QString problem;
+    windowManager = WindowManager::start(server->display(), &problem);
+    if (!windowManager)
+        LUMIVAST_X11_UNAVAILABLE(problem);
+    ASSERT_TRUE(setDesktopCount(server->display(), 4));
+    const QString runHome = home.path() + QStringLiteral("/capture");
+    const QProcessEnvironment environment = programEnvironment(runHome, server->display());
+    QProcess program;
+    QString err;
+    launchProgram(program, environment, err);
+    if (HasFatalFailure())
+        return;
+    showDesktop(1);
+    // The names the running program settled on, once it has written them.
+    QStringList names;
+    client->waitUntil([&] {
+        const QStringList now = client->desktopNames();
+        const bool settled = now.size() >= 4 && now == names;
+        names = now;
+        return settled;
+    }, 3s);
+
+    const BesideRun capture = runBeside({QStringLiteral("--capture")}, environment);
+    EXPECT_EQ(capture.code, 0) << capture.err.toStdString();
+    const QString thumbnails = runHome + QStringLiteral("/data/Lumivast/Thumbnails/");
+    const qsizetype captured = capture.out.indexOf(QStringLiteral("captured "));
+    ASSERT_GE(captured, 0) << capture.out.toStdString() << capture.err.toStdString();
+    const QString line = capture.out.mid(captured).section(QLatin1Char('\n'), 0, 0);
+    const QString file = line.section(QStringLiteral(" -> "), 1);
+    EXPECT_TRUE(file.startsWith(thumbnails)) << line.toStdString();
+    EXPECT_TRUE(QFile::exists(file)) << line.toStdString();
+    EXPECT_FALSE(capture.out.contains(QStringLiteral("no image"))) << capture.out.toStdString();
+
+    ASSERT_EQ(program.state(), QProcess::Running) << err.toStdString();
+    EXPECT_EQ(client->desktopNames(), names);
+    EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), 1u);
+    // Still the one that runs: a launch hands its link to it, and it carries it out.
+    const BesideRun handed = runBeside({QStringLiteral("lumivast://switch/3")}, environment);
+    EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
+    EXPECT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 10s));
+    terminateProgram(program, err);
 }
 
 } // namespace
