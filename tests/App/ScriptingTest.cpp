@@ -5,6 +5,7 @@
 #include "Core/Settings/Settings.h"
 #include "Platform/Sim/SimWorld.h"
 #include "tests/support/EndsWithTests.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/FakeAlertService.h"
 #include "tests/support/FakeStatusItem.h"
 #include "tests/support/RecordingFront.h"
@@ -462,24 +463,14 @@ namespace {
 
 QString executable()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast");
+    return test::programExecutable();
 }
 
-struct ProgramRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using test::ProgramRun;
 
 ProgramRun runLumivast(const QStringList& arguments, const QProcessEnvironment& environment)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    test::endsWithTests(process);
-    process.start(executable(), arguments);
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return test::runProgram(arguments, environment);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // cleanly, every time.
 #include "tests/Platform/X11/XServerFixture.h"
 #include "tests/support/EndsWithTests.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,21 @@ qint64 processorTicks(const QString& thread)
     return fields.size() < 13 ? -1 : fields[11].toLongLong() + fields[12].toLongLong();
 }
 
-class X11QuitTest : public X11PlatformTest {};
+class X11QuitTest : public X11PlatformTest {
+protected:
+    // A server of the test's own of `size`, with the window manager and 4 desktops; ends the test without one.
+    void startDesktop(const QString& size)
+    {
+        startServer({size});
+        if (!server)
+            return;
+        QString problem;
+        windowManager = WindowManager::start(server->display(), &problem);
+        if (!windowManager)
+            LUMIVAST_X11_UNAVAILABLE(problem);
+        ASSERT_TRUE(setDesktopCount(server->display(), 4));
+    }
+};
 
 // The environment of the real program with a home of its own at `runHome`, made here, whose onboarding is done.
 QProcessEnvironment programEnvironment(const QString& runHome, const QByteArray& display)
@@ -68,17 +83,12 @@ QProcessEnvironment programEnvironment(const QString& runHome, const QByteArray&
     return environment;
 }
 
-QString executable()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast");
-}
-
 // Starts the program and waits until it says it has launched; what it wrote on its error output goes to `err`.
 void launchProgram(QProcess& program, const QProcessEnvironment& environment, QString& err)
 {
     program.setProcessEnvironment(environment);
     test::endsWithTests(program);
-    program.start(executable(), QStringList());
+    program.start(test::programExecutable(), QStringList());
     ASSERT_TRUE(program.waitForStarted());
     const QDeadlineTimer launch(20s);
     while (!err.contains(QStringLiteral("launched")) && !launch.hasExpired() && program.state() == QProcess::Running) {
@@ -102,37 +112,14 @@ void terminateProgram(QProcess& program, QString& err)
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
 }
 
-struct BesideRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// One more run of `lumivast` with `arguments`, beside whatever runs, to its end.
-BesideRun runBeside(const QStringList& arguments, const QProcessEnvironment& environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    test::endsWithTests(process);
-    process.start(executable(), arguments);
-    const bool ended = process.waitForFinished(90000);
-    return {ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
-
 // Previews are taken 0.6 s after a switch on a thread of their own; each quit's SIGTERM comes as that thread takes
 // one. A queue that outlived the application object went on painting without it (exit status 139).
 TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
 {
     // A large screen: a preview takes long enough to be caught at it.
-    startServer({QStringLiteral("3840x2160x24")});
-    if (!server)
+    startDesktop(QStringLiteral("3840x2160x24"));
+    if (!windowManager || HasFatalFailure())
         return;
-    QString problem;
-    windowManager = WindowManager::start(server->display(), &problem);
-    if (!windowManager)
-        LUMIVAST_X11_UNAVAILABLE(problem);
-    ASSERT_TRUE(setDesktopCount(server->display(), 4));
 
     constexpr int kQuits = 5;
     int caught = 0; // quits whose SIGTERM came while the capture thread worked
@@ -197,14 +184,9 @@ TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
 // desktops' names, takes a launch handed over after it, and ends cleanly.
 TEST_F(X11QuitTest, ACaptureBesideTheRunningProgramRunsOnItsOwnAndLeavesItAsItWas)
 {
-    startServer({QStringLiteral("1024x768x24")});
-    if (!server)
+    startDesktop(QStringLiteral("1024x768x24"));
+    if (!windowManager || HasFatalFailure())
         return;
-    QString problem;
-    windowManager = WindowManager::start(server->display(), &problem);
-    if (!windowManager)
-        LUMIVAST_X11_UNAVAILABLE(problem);
-    ASSERT_TRUE(setDesktopCount(server->display(), 4));
     const QString runHome = home.path() + QStringLiteral("/capture");
     const QProcessEnvironment environment = programEnvironment(runHome, server->display());
     QProcess program;
@@ -222,7 +204,7 @@ TEST_F(X11QuitTest, ACaptureBesideTheRunningProgramRunsOnItsOwnAndLeavesItAsItWa
         return settled;
     }, 3s);
 
-    const BesideRun capture = runBeside({QStringLiteral("--capture")}, environment);
+    const test::ProgramRun capture = test::runProgram({QStringLiteral("--capture")}, environment, 90000);
     EXPECT_EQ(capture.code, 0) << capture.err.toStdString();
     const QString thumbnails = runHome + QStringLiteral("/data/Lumivast/Thumbnails/");
     const qsizetype captured = capture.out.indexOf(QStringLiteral("captured "));
@@ -237,7 +219,7 @@ TEST_F(X11QuitTest, ACaptureBesideTheRunningProgramRunsOnItsOwnAndLeavesItAsItWa
     EXPECT_EQ(client->desktopNames(), names);
     EXPECT_EQ(client->rootCardinal("_NET_CURRENT_DESKTOP"), 1u);
     // Still the one that runs: a launch hands its link to it, and it carries it out.
-    const BesideRun handed = runBeside({QStringLiteral("lumivast://switch/3")}, environment);
+    const test::ProgramRun handed = test::runProgram({QStringLiteral("lumivast://switch/3")}, environment);
     EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
     EXPECT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 10s));
     terminateProgram(program, err);
