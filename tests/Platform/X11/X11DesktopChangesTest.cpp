@@ -37,9 +37,12 @@ protected:
         }, 5s);
         return result;
     }
-    // A helper window on desktop `index`, its id; 0 when it never showed.
+    // A helper window on desktop `index`, its id; 0 when it never showed. A new process whose window the window
+    // manager takes in and moves: on a loaded machine that can take many seconds, and a pass waits no longer
+    // than it takes.
     xcb_window_t windowOn(std::uint32_t index, const QString& title)
     {
+        constexpr auto kHelperWait = 30s;
         auto child = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(display), title});
         if (!child)
             return 0;
@@ -53,11 +56,11 @@ protected:
                     id = xcb_window_t(entry.value(WindowListKey::number)->integer().value_or(0));
             }
             return id != 0;
-        });
+        }, kHelperWait);
         if (id == 0)
             return 0;
         CGSBridgeMoveWindowToSpace(id, x11::managedNumber(0, index));
-        return client->waitUntil([&] { return desktopOf(id) == index; }) ? id : 0;
+        return client->waitUntil([&] { return desktopOf(id) == index; }, kHelperWait) ? id : 0;
     }
     std::optional<std::uint32_t> desktopOf(xcb_window_t window)
     {
