@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 using namespace lumivast;
@@ -114,6 +115,9 @@ TEST(VirtualScheduler, WallClockMovesWithVirtualTime)
     EXPECT_EQ(start.secsTo(s.wallNow()), 90);
 }
 
+// The loop ends once the delayed work ran and the repeating work came round a few times, however late a loaded
+// machine (or a sanitizer) lets the loop run: both may be due at its first turn, and a timer that was due
+// several times meanwhile fires once.
 TEST(QtScheduler, RunsPostedAndDelayedWorkOnTheEventLoop)
 {
     QtScheduler s;
@@ -124,16 +128,26 @@ TEST(QtScheduler, RunsPostedAndDelayedWorkOnTheEventLoop)
     auto cancelled = s.after(5ms, [&] { log.push_back("cancelled"); });
     cancelled.cancel();
     int ticks = 0;
-    WorkItem repeat = s.every(2ms, [&] { ++ticks; });
+    std::optional<Duration> ranAt;
+    const auto quitWhenDone = [&] {
+        if (ranAt && ticks >= 3)
+            loop.quit();
+    };
+    WorkItem repeat = s.every(2ms, [&] {
+        ++ticks;
+        quitWhenDone();
+    });
     auto done = s.after(30ms, [&] {
         log.push_back("delayed");
-        loop.quit();
+        ranAt = s.now();
+        quitWhenDone();
     });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit); // guard against a hang
     loop.exec();
     EXPECT_EQ(log, (std::vector<std::string>{"posted", "delayed"}));
-    EXPECT_GE(ticks, 2);
-    EXPECT_GE(s.now().count(), 30);
+    EXPECT_GE(ticks, 3);
+    ASSERT_TRUE(ranAt);
+    EXPECT_GE(ranAt->count(), 30);
 }
 
 // A worker hands results to the main thread: each arrives whole and in the order posted. The first waits
