@@ -163,6 +163,15 @@ void X11PanelWindows::ask(XConnection& x, xcb_window_t window, const PanelTraits
     x.flush();
 }
 
+bool X11PanelWindows::isManaged(XConnection& x, xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes)
+{
+    // Shown or not: a window the window manager put on another desktop may stay unmapped, but has the
+    // WM_STATE it sets on the windows it manages.
+    const xcb_atom_t wmState = x.atom("WM_STATE");
+    return attributes.map_state != XCB_MAP_STATE_UNMAPPED
+        || !x.readCardinals(x.requestProperty(window, wmState, wmState, 2)).value_or(std::vector<std::uint32_t>{}).empty();
+}
+
 Reply<xcb_get_window_attributes_reply_t> X11PanelWindows::attributesOrForget(XConnection& x, xcb_window_t window)
 {
     xcb_generic_error_t* error = nullptr;
@@ -185,12 +194,7 @@ void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
         const auto attributes = attributesOrForget(*x, window);
         if (!attributes)
             return;
-        // Taken up by the window manager, shown or not: a panel it put on another desktop may stay unmapped,
-        // but has the WM_STATE it sets on the windows it manages.
-        const xcb_atom_t wmState = x->atom("WM_STATE");
-        const bool managed = attributes->map_state != XCB_MAP_STATE_UNMAPPED
-            || x->readCardinals(x->requestProperty(window, wmState, wmState, 2)).value_or(std::vector<std::uint32_t>{}).size() > 0;
-        if (managed)
+        if (isManaged(*x, window, *attributes))
             ask(*x, window, traits->second);
         else if (tries > 1)
             askOnceMapped(window, tries - 1);
@@ -309,21 +313,56 @@ std::optional<std::uint64_t> X11PanelWindows::keyboardWindow(QWindow* near) cons
 void X11PanelWindows::keepAbove(QWindow* dialog, QWindow* owner)
 {
     const auto id = nativeWindow(dialog);
-    auto x = m_session->connection();
-    if (!id || !x)
+    if (!id)
         return;
-    const auto where = screenOf(*x, *id);
+    keepAbove(*id, owner ? nativeWindow(owner) : std::nullopt);
+}
+
+void X11PanelWindows::keepAbove(xcb_window_t dialog, std::optional<xcb_window_t> owner)
+{
+    m_ties.erase(dialog);
+    auto x = m_session->connection();
+    if (!x)
+        return;
+    const auto where = screenOf(*x, dialog);
     if (!where)
         return;
     // Window managers read the tie again when it changes on a window they manage.
-    if (const auto ownerID = owner ? nativeWindow(owner) : std::nullopt) {
-        const std::uint32_t value = *ownerID;
-        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, *id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
-        toDesktopShown(*x, *id, *where);
+    if (owner) {
+        const std::uint32_t value = *owner;
+        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
+        toDesktopShown(*x, dialog, *where);
+        tieOnceManaged(dialog, *owner, kMappedTries);
     } else {
-        xcb_delete_property(x->get(), *id, XCB_ATOM_WM_TRANSIENT_FOR);
+        xcb_delete_property(x->get(), dialog, XCB_ATOM_WM_TRANSIENT_FOR);
     }
     x->flush();
+}
+
+void X11PanelWindows::tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, int tries)
+{
+    // Openbox takes a dialog for one of the owner's only when it manages the owner as the tie is read; a panel
+    // shown over a dialog up already names itself before it is mapped, so the tie is told again once it is.
+    m_ties[dialog] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, dialog, owner, tries] {
+        m_ties.erase(dialog);
+        auto x = m_session->connection();
+        if (!x)
+            return;
+        const auto attributes = attributesOrForget(*x, owner);
+        if (!attributes)
+            return;
+        if (!isManaged(*x, owner, *attributes)) {
+            if (tries > 1)
+                tieOnceManaged(dialog, owner, tries - 1);
+            return;
+        }
+        const auto tie = x->readCardinals(x->requestProperty(dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1));
+        if (!tie || tie->empty() || tie->front() != owner)
+            return; // let go meanwhile, or the dialog is gone
+        const std::uint32_t value = owner;
+        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
+        x->flush();
+    }));
 }
 
 void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)

@@ -47,6 +47,8 @@ public:
     // The dialog named transient for the owner (WM_TRANSIENT_FOR), which window managers stack above it
     // and count as the owner's own when it is focused, and brought to the desktop shown.
     void keepAbove(QWindow* dialog, QWindow* owner) override;
+    // The same for X windows on this backend's display; no owner lets the dialog go.
+    void keepAbove(xcb_window_t dialog, std::optional<xcb_window_t> owner);
 
 private:
     void askAgain();
@@ -61,12 +63,17 @@ private:
     void lowerOnceMapped(xcb_window_t window, int tries);
     // Asks once the window is mapped, looking again a few times meanwhile.
     void askOnceMapped(xcb_window_t window, int tries);
+    // Tells the tie again once the owner is the window manager's, looking again a few times meanwhile.
+    void tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, int tries);
+    // Whether the window manager has taken the window up, shown or not.
+    static bool isManaged(XConnection& x, xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes);
     // The window's attributes; none, and the window forgotten, when it is gone.
     Reply<xcb_get_window_attributes_reply_t> attributesOrForget(XConnection& x, xcb_window_t window);
 
     std::shared_ptr<Session> m_session;
     std::map<xcb_window_t, PanelTraits> m_managed; // main thread
     std::map<xcb_window_t, WorkItem> m_waiting;    // managed windows not mapped yet
+    std::map<xcb_window_t, WorkItem> m_ties;       // dialogs whose owner is not the window manager's yet
     Lifetime m_lifetime; // the session's handler outlives this
 };
 
