@@ -14,7 +14,11 @@ enum class FileEvent { Write = 1, Delete = 2, Rename = 4 };
 Q_DECLARE_FLAGS(FileEvents, FileEvent)
 Q_DECLARE_OPERATORS_FOR_FLAGS(FileEvents)
 
-// A watch on one file; dropping it stops watching.
+// What a watch on folders tells: something in them changed, or the system can tell no more of them
+// (no watch left for a folder made later), after which it tells nothing.
+enum class FolderChange { Changed, Unwatched };
+
+// A watch on one file or folder; dropping it stops watching.
 class FileWatch {
 public:
     virtual ~FileWatch() = default;
@@ -29,6 +33,13 @@ public:
     // looked at on `scheduler` now and then instead.
     [[nodiscard]] virtual std::unique_ptr<FileWatch> watch(const QString& path, Scheduler& scheduler,
                                                            std::function<void(FileEvents)> handler) = 0;
+    // Watches the folder at `path` and every folder beneath it, those made later too, for entries that come,
+    // go, are renamed, written or given other attributes; a folder not there yet is watched for from the
+    // nearest one above it that is. The handler runs on the main thread, once for all the changes one reading
+    // of the system's news brought. Null when the system cannot watch them (no inotify, no watch left): the
+    // owner looks at them itself then.
+    [[nodiscard]] virtual std::unique_ptr<FileWatch> watchFolders(const QString& path,
+                                                                  std::function<void(FolderChange)> handler) = 0;
 };
 
 } // namespace lumivast

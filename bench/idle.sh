@@ -6,8 +6,9 @@
 #
 # SETTING=sim (the default): the built-in simulated world.
 # SETTING=x11: the real desktop under openbox, with 100 windows of 20
-# processes (each its own window class) and 300 desktop entries in the user's
-# applications folder, 10 of which name one of those classes.
+# processes (each its own window class) and 300 desktop entries (ENTRIES=n
+# for another number) in the user's applications folder, 10 of which name one
+# of those classes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${LUMIVAST:-$root/build/App/lumivast}
@@ -28,7 +29,7 @@ case "$setting" in
     command -v openbox >/dev/null || { echo "idle: openbox is missing (scripts/bootstrap installs it)"; exit 1; }
     [ -x "$helper" ] || { echo "idle: $helper is not built"; exit 1; }
     mkdir -p "$home/data/applications"
-    for i in $(seq 300); do
+    for i in $(seq "${ENTRIES:-300}"); do
       {
         printf '[Desktop Entry]\nType=Application\nName=Bench App %d\nExec=true %%U\nIcon=bench-app\n' "$i"
         [ "$i" -le 10 ] && printf 'StartupWMClass=BenchClass%d\n' "$i"

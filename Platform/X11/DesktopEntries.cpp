@@ -42,10 +42,71 @@ DesktopEntries::DesktopEntries(QStringList folders, std::function<Duration()> no
 {
 }
 
+// The folders' trees, each watched through the system; the entries look for themselves again once one cannot be.
+class DesktopEntries::Watch final : public FileWatch {
+public:
+    explicit Watch(DesktopEntries& entries) : m_entries(entries) {}
+    ~Watch() override { stopCounting(); }
+
+    bool start(FileWatcher& watcher)
+    {
+        for (const QString& folder : m_entries.m_folders) {
+            auto tree = watcher.watchFolders(folder, [this](FolderChange change) { told(change); });
+            if (!tree)
+                return false;
+            m_trees.push_back(std::move(tree));
+        }
+        // What was read before the watches were there may be old: read once more. Marked before the watch
+        // counts, so that a lookup that sees the watch sees the mark too.
+        m_entries.m_stale = true;
+        m_entries.m_watches += 1;
+        m_counted = true;
+        return true;
+    }
+
+private:
+    void told(FolderChange change)
+    {
+        m_entries.m_stale = true;
+        if (change == FolderChange::Unwatched) {
+            stopCounting();
+            m_trees.clear(); // their watches go to others
+        }
+    }
+
+    void stopCounting()
+    {
+        if (!std::exchange(m_counted, false))
+            return;
+        m_entries.m_watches -= 1;
+        // Nothing was stamped while watched: the next look reads and stamps.
+        m_entries.m_stale = true;
+    }
+
+    DesktopEntries& m_entries;
+    std::vector<std::unique_ptr<FileWatch>> m_trees;
+    bool m_counted = false;
+};
+
+std::unique_ptr<FileWatch> DesktopEntries::watchWith(FileWatcher& watcher)
+{
+    auto watch = std::make_unique<Watch>(*this);
+    if (!watch->start(watcher))
+        return nullptr;
+    return watch;
+}
+
+DesktopEntries::Costs DesktopEntries::costs()
+{
+    std::lock_guard lock(m_mutex);
+    return m_costs;
+}
+
 DesktopEntries::Signature DesktopEntries::signatureOf(const QString& path)
 {
     // A folder's signature changes as an entry comes, goes or is put in place of another; an entry's, as
     // it is written where it stands.
+    ++m_costs.stats;
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
@@ -55,17 +116,33 @@ DesktopEntries::Signature DesktopEntries::signatureOf(const QString& path)
 
 void DesktopEntries::refresh()
 {
+    // Watched, nothing needs a look until the system tells of a change.
+    if (m_read && m_watches > 0 && !m_stale)
+        return;
     const Duration now = m_now();
     if (m_read && now - m_lookedAt < kLookAgain)
         return;
     m_lookedAt = now;
-    if (m_read && std::all_of(m_stamps.begin(), m_stamps.end(),
-                              [](const Stamp& stamp) { return signatureOf(stamp.path) == stamp.signature; }))
+    // Cleared before the reading: a change told during it is read at the next look.
+    const bool stale = m_stale.exchange(false);
+    const bool watched = m_watches > 0;
+    if (m_read && !stale
+        && (watched || std::all_of(m_stamps.begin(), m_stamps.end(),
+                                   [this](const Stamp& stamp) { return signatureOf(stamp.path) == stamp.signature; })))
         return;
+    read(!watched);
+}
+
+void DesktopEntries::read(bool stamped)
+{
     // A stamp is taken before what it stands for is read (a sub-folder's once the reading found it), so a change
     // made during the reading shows at the next look. A root that does not exist yet is stamped too.
+    ++m_costs.readings;
     m_stamps.clear();
-    const auto stamp = [this](const QString& path) { m_stamps.push_back({path, signatureOf(path)}); };
+    const auto stamp = [this, stamped](const QString& path) {
+        if (stamped)
+            m_stamps.push_back({path, signatureOf(path)});
+    };
     std::for_each(m_folders.begin(), m_folders.end(), stamp);
     const EntryIndex index = indexEntries(m_folders);
     std::for_each(index.folders.begin(), index.folders.end(), stamp);

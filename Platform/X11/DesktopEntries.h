@@ -7,14 +7,17 @@
 // no application can be started.
 
 #include "Foundation/Scheduler.h"
+#include "Platform/FileWatcher.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -29,8 +32,17 @@ public:
         bool operator==(const Application&) const = default;
     };
 
-    // Files are looked at again this long after the last look at the soonest.
+    // The entries are read again this long after the last look at the soonest. Unwatched, each look stats
+    // every entry and folder; watched, a look is only made once the system told of a change, so that a flood
+    // of changes (an installation writing hundreds of entries) is one reading, not hundreds.
     static constexpr Duration kLookAgain = 2s;
+
+    // What the entries cost so far: the files and folders stat'ed to see whether anything changed, and the
+    // readings of every entry.
+    struct Costs {
+        std::uint64_t stats = 0;
+        std::uint64_t readings = 0;
+    };
 
     // The one the backend shares: the desktop's folders, the system's clock.
     static DesktopEntries& shared();
@@ -38,6 +50,12 @@ public:
     DesktopEntries(QStringList folders, std::function<Duration()> now);
     DesktopEntries(const DesktopEntries&) = delete;
     DesktopEntries& operator=(const DesktopEntries&) = delete;
+
+    // Watches the folders through `watcher` while the watch returned lives: a change told there has the entries
+    // read again at the next lookup, and nothing is looked at meanwhile. Null where the system cannot watch
+    // them all; where it stops being able to, the files are looked at again as without a watch. Main thread.
+    [[nodiscard]] std::unique_ptr<FileWatch> watchWith(FileWatcher& watcher);
+    Costs costs();
 
     // The entry that names this window class (its StartupWMClass, else its id), none when
     // none does. Answers, misses included, come from one reading of every entry, read again
@@ -72,16 +90,24 @@ private:
         QString path;
         Signature signature;
     };
-    static Signature signatureOf(const QString& path);
+    class Watch;
+
+    Signature signatureOf(const QString& path);
     // Reads every entry unless nothing has changed since the last reading. Under the lock.
     void refresh();
+    // Reads every entry, stamping each folder and file when `stamped`. Under the lock.
+    void read(bool stamped);
 
     const QStringList m_folders;
     const std::function<Duration()> m_now;
     std::mutex m_mutex;
     bool m_read = false;
     Duration m_lookedAt{};
-    std::vector<Stamp> m_stamps; // the folders and files of the last reading
+    std::vector<Stamp> m_stamps; // the folders and files of the last reading not watched
+    Costs m_costs;
+    // Set off the lock, from the main thread: the lookups, on other threads, never wait for a reading to learn them.
+    std::atomic<int> m_watches{0};     // watches that see every change of the folders
+    std::atomic<bool> m_stale{false};  // a change seen since the last reading began
     std::map<QString, Application> m_byClass; // folded to lower case
     std::map<QString, QString> m_files;       // id to file, applications only
 };

@@ -8,6 +8,7 @@
 #include "Platform/X11/Accessibility.h"
 #include "Platform/X11/Capture.h"
 #include "Platform/X11/DesktopChanges.h"
+#include "Platform/X11/DesktopEntries.h"
 #include "Platform/X11/Desktops.h"
 #include "Platform/X11/Events.h"
 #include "Platform/X11/HotKeys.h"
@@ -72,6 +73,7 @@ struct X11Platform::Services {
     X11Compositing compositing;
     System system;
     InotifyFileWatcher files;
+    std::unique_ptr<FileWatch> entriesWatch; // null where the entries are looked at instead
     X11Mouse mouse;
     NoScripts scripts;
     X11Capture capture;
@@ -110,6 +112,8 @@ X11Platform::X11Platform(const QByteArray& display) : d(std::make_unique<Service
     d->capture.prepare();
     // A suspended machine's screens are dark until it wakes: the time record pauses meanwhile.
     if (QCoreApplication::instance()) {
+        // Installed and removed applications are told of, rather than every entry looked at now and then.
+        d->entriesWatch = DesktopEntries::shared().watchWith(d->files);
         d->sleep = SleepWatch::onSystemBus([session = std::weak_ptr<Session>(d->session)](bool sleeping) {
             const auto s = session.lock();
             if (!s)

@@ -94,12 +94,13 @@ std::unique_ptr<QProcess> mountedRun(const QString& folder, const QString& size,
                     environment);
 }
 
-// Runs `command` in a user namespace of its own whose limit of inotify instances is 0.
-std::unique_ptr<QProcess> runWithoutInotify(const QStringList& command,
-                                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+// Runs `command` in a user namespace of its own whose limit `limit` of inotify (max_inotify_instances or
+// max_inotify_watches) is `value`.
+std::unique_ptr<QProcess> runWithInotifyLimit(const QString& limit, int value, const QStringList& command,
+                                              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     return unshared({QStringLiteral("--user"), QStringLiteral("--map-root-user")},
-                    QStringLiteral("echo 0 >/proc/sys/user/max_inotify_instances"), command, environment);
+                    QStringLiteral("echo %1 >/proc/sys/user/%2").arg(value).arg(limit), command, environment);
 }
 
 // Whether `probe`, a trial run of `true`, went through; `why` says why not.
@@ -151,14 +152,16 @@ SmallDisk onSmallDisk(QString* why)
     return SmallDisk::parent;
 }
 
-NoInotify withoutInotify(QString* why)
+NoInotify withInotifyLimit(const char* limit, int value, QString* why)
 {
     if (qEnvironmentVariableIsSet(kNoInotifyVariable))
         return NoInotify::child;
-    if (!ranThrough(*runWithoutInotify({QStringLiteral("true")}), why))
+    const QString name = QString::fromLatin1(limit);
+    if (!ranThrough(*runWithInotifyLimit(name, value, {QStringLiteral("true")}), why))
         return NoInotify::unavailable;
-    rerunCurrentTest([](const QStringList& command, const QProcessEnvironment& env) { return runWithoutInotify(command, env); },
-                     kNoInotifyVariable, QProcessEnvironment::systemEnvironment(), "without inotify");
+    rerunCurrentTest([&](const QStringList& command, const QProcessEnvironment& env) {
+        return runWithInotifyLimit(name, value, command, env);
+    }, kNoInotifyVariable, QProcessEnvironment::systemEnvironment(), "with few inotify watches or none");
     return NoInotify::parent;
 }
 

@@ -40,23 +40,28 @@ protected:
     TempHome home;
 };
 
-// No inotify instance to be had: the current test runs again in a child process in a user
-// namespace of its own whose limit of instances is 0.
-//   child: the test body runs here, where inotify_init fails as on a desktop that used up the limit
+// No inotify instance to be had, or only `n` watches: the current test runs again in a child process in a
+// user namespace of its own whose limit `limit` (max_inotify_instances, max_inotify_watches) is `value`.
+//   child: the test body runs here, where inotify_init or inotify_add_watch fails as on a desktop that used up
+//          the limit
 //   parent: the child ran; its outcome is this test's
 //   unavailable: no such namespace can be made here; `why` says why
 enum class NoInotify { child, parent, unavailable };
-NoInotify withoutInotify(QString* why);
+NoInotify withInotifyLimit(const char* limit, int value, QString* why);
 
-#define LUMIVAST_WITHOUT_INOTIFY()                                                          \
+#define LUMIVAST_WITH_INOTIFY_LIMIT(limit, value)                                           \
     do {                                                                                    \
         QString noInotifyWhy;                                                               \
-        const auto noInotify = ::lumivast::test::withoutInotify(&noInotifyWhy);             \
+        const auto noInotify = ::lumivast::test::withInotifyLimit(limit, value, &noInotifyWhy); \
         if (noInotify == ::lumivast::test::NoInotify::unavailable)                          \
-            GTEST_SKIP() << "no user namespace without inotify: " << noInotifyWhy.toStdString(); \
+            GTEST_SKIP() << "no user namespace with that inotify limit: " << noInotifyWhy.toStdString(); \
         if (noInotify == ::lumivast::test::NoInotify::parent)                               \
             return;                                                                         \
     } while (false)
+// No inotify instance left for the user.
+#define LUMIVAST_WITHOUT_INOTIFY() LUMIVAST_WITH_INOTIFY_LIMIT("max_inotify_instances", 0)
+// Only `n` inotify watches left for the user.
+#define LUMIVAST_WITH_INOTIFY_WATCHES(n) LUMIVAST_WITH_INOTIFY_LIMIT("max_inotify_watches", n)
 
 QString fixture(const QString& name);
 

@@ -5,10 +5,13 @@
 #include "Platform/Defaults/InotifyFileWatcher.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -126,4 +129,75 @@ TEST_F(InotifyFileWatcherTest, WithoutAnInstanceFilesAreLookedAtNowAndThenAndThe
     EXPECT_EQ(toSettings, FileEvents(FileEvent::Write));
     EXPECT_EQ(toNames, FileEvents(FileEvent::Delete));
     EXPECT_EQ(g_log.size(), 1);
+}
+
+// A tree of folders, its root not there yet: told of each change of its entries, in the folders made later
+// too, and of nothing else (an entry read, a file beside it).
+TEST_F(InotifyFileWatcherTest, AFolderTreeIsToldOfEachChangeOfItsEntriesInFoldersMadeLaterToo)
+{
+    InotifyFileWatcher watcher;
+    const QString root = home.path(QStringLiteral("data/applications"));
+    int changes = 0;
+    bool unwatched = false;
+    auto watch = watcher.watchFolders(root, [&](FolderChange change) {
+        if (change == FolderChange::Changed)
+            ++changes;
+        else
+            unwatched = true;
+    });
+    ASSERT_TRUE(watch);
+    const auto at = [&](const char* relative) { return root + QLatin1Char('/') + QLatin1String(relative); };
+    const auto setBack = [](const QString& path) {
+        const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"the folder comes, with the one above it", [&] { ASSERT_TRUE(QDir().mkpath(root)); }},
+        {"an entry comes", [&] { file(QStringLiteral("data/applications/a.desktop")); }},
+        {"an entry is written in place", [&] { writeInPlace(at("a.desktop"), "2"); }},
+        {"an entry is written in place, its time kept", [&] {
+             writeInPlace(at("a.desktop"), "3");
+             setBack(at("a.desktop"));
+         }},
+        {"an entry is put in place of another", [&] { file(QStringLiteral("data/applications/a.desktop"), "4"); }},
+        {"a folder comes with an entry in it", [&] {
+             ASSERT_TRUE(QDir().mkpath(at("kde")));
+             file(QStringLiteral("data/applications/kde/k.desktop"));
+         }},
+        {"an entry comes in that folder alone", [&] { file(QStringLiteral("data/applications/kde/k2.desktop")); }},
+        {"a folder is moved in with a folder in it", [&] {
+             ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("outside/deep"))));
+             ASSERT_EQ(::rename(QFile::encodeName(home.path(QStringLiteral("outside"))).constData(),
+                                QFile::encodeName(at("moved")).constData()), 0);
+         }},
+        {"an entry comes in the folder within it alone", [&] { file(QStringLiteral("data/applications/moved/deep/d.desktop")); }},
+        {"an entry is renamed", [&] { ASSERT_TRUE(QFile::rename(at("kde/k2.desktop"), at("kde/k3.desktop"))); }},
+        {"an entry goes", [&] { ASSERT_TRUE(QFile::remove(at("a.desktop"))); }},
+        {"the folder goes", [&] { ASSERT_TRUE(QDir(root).removeRecursively()); }},
+        {"the folder comes back", [&] { ASSERT_TRUE(QDir().mkpath(root)); }},
+        {"an entry comes in it", [&] { file(QStringLiteral("data/applications/b.desktop")); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = changes;
+        step.change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return changes > before; }, 5000));
+    }
+    // Read, or a file beside the folder written: nothing to tell.
+    const int before = changes;
+    QFile entry(at("b.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    entry.readAll();
+    entry.close();
+    file(QStringLiteral("data/beside.txt"));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return changes > before; }, 300));
+    EXPECT_FALSE(unwatched);
+    // Dropped: told nothing more.
+    watch.reset();
+    file(QStringLiteral("data/applications/c.desktop"));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return changes > before; }, 300));
+    EXPECT_TRUE(g_log.isEmpty()) << g_log.join('\n').toStdString();
 }

@@ -1,9 +1,13 @@
 #include "Platform/X11/DesktopEntries.h"
 #include "Platform/X11/EntryFiles.h"
+#include "Platform/Defaults/InotifyFileWatcher.h"
+#include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,14 @@ const QStringList kXfce{QStringLiteral("XFCE")};
 std::optional<EntryFile> parsed(const QByteArray& text)
 {
     return EntryFile::parse(text, kGerman, kXfce);
+}
+
+QStringList g_filesLog;
+
+void captureFilesLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category) == QLatin1String("lumivast.Files"))
+        g_filesLog.append(message);
 }
 
 } // namespace
@@ -187,4 +199,207 @@ TEST(DesktopEntries, ClassesFindTheirEntriesAndAChangeIsSeenAtTheNextLook)
     setBack(konsole);
     now += DesktopEntries::kLookAgain;
     EXPECT_EQ(entries.forClass(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole the Third"));
+}
+
+namespace {
+
+// Two roots, the user's not there yet, as a fresh account has it, and the system's with a sub-folder.
+class WatchedEntries : public ::testing::Test {
+protected:
+    WatchedEntries()
+    {
+        EXPECT_TRUE(QDir().mkpath(system + QStringLiteral("/kde")));
+        write(system + QStringLiteral("/gone.desktop"), "Name=Gone\n");
+        write(system + QStringLiteral("/kde/konsole.desktop"), "Name=Konsole\n");
+    }
+    static void write(const QString& path, const QByteArray& keys)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nExec=true\n" + keys);
+    }
+    // As `cp -p` leaves a copy: its times those of the original, long ago.
+    static void setBack(const QString& path)
+    {
+        const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    std::optional<QString> nameOf(const char* windowClass)
+    {
+        const auto app = entries.forClass(QLatin1String(windowClass));
+        return app ? std::optional(app->name) : std::nullopt;
+    }
+    // Serves the event loop, the clock moved on by `step` at each turn, until `windowClass` is named `name`.
+    bool named(const char* windowClass, const std::optional<QString>& name, Duration step = 2s)
+    {
+        return QTest::qWaitFor([&] {
+            now += step;
+            return nameOf(windowClass) == name;
+        }, 5000);
+    }
+
+    QTemporaryDir home;
+    const QString own = home.filePath(QStringLiteral("own/applications"));
+    const QString system = home.filePath(QStringLiteral("system"));
+    Duration now{0};
+    DesktopEntries entries{{own, system}, [this] { return now; }};
+};
+
+} // namespace
+
+// Watched, each change is read at the next lookup, 2 s after the last reading at the soonest, and no file or
+// folder is looked at for it: not one stat.
+TEST_F(WatchedEntries, EachChangeIsReadOnceWithoutLookingAtTheFiles)
+{
+    InotifyFileWatcher watcher;
+    auto watch = entries.watchWith(watcher);
+    ASSERT_TRUE(watch);
+    ASSERT_EQ(nameOf("kde-konsole"), QStringLiteral("Konsole"));
+    const QString konsole = system + QStringLiteral("/kde/konsole.desktop");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* windowClass;
+        std::optional<QString> name;
+    } changes[] = {
+        {"an entry comes", [&] { write(system + QStringLiteral("/xterm.desktop"), "Name=XTerm\n"); }, "xterm", QStringLiteral("XTerm")},
+        {"an entry goes", [&] { ASSERT_TRUE(QFile::remove(system + QStringLiteral("/gone.desktop"))); }, "gone", std::nullopt},
+        {"an entry is rewritten in place", [&] { write(konsole, "Name=Konsole 2\n"); }, "kde-konsole", QStringLiteral("Konsole 2")},
+        {"an entry is rewritten in place, its time kept", [&] {
+             write(konsole, "Name=Konsole 3\n");
+             setBack(konsole);
+         }, "kde-konsole", QStringLiteral("Konsole 3")},
+        {"a sub-folder comes with an entry in it", [&] {
+             ASSERT_TRUE(QDir().mkpath(system + QStringLiteral("/gnome")));
+             write(system + QStringLiteral("/gnome/maps.desktop"), "Name=Maps\n");
+         }, "gnome-maps", QStringLiteral("Maps")},
+        {"an entry comes in that sub-folder alone", [&] { write(system + QStringLiteral("/gnome/clocks.desktop"), "Name=Clocks\n"); },
+         "gnome-clocks", QStringLiteral("Clocks")},
+        {"the user's folder comes with their own copy", [&] {
+             ASSERT_TRUE(QDir().mkpath(own));
+             write(own + QStringLiteral("/xterm.desktop"), "Name=My XTerm\n");
+         }, "xterm", QStringLiteral("My XTerm")},
+    };
+    std::uint64_t readings = entries.costs().readings;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        now += 2s; // the last reading long enough ago
+        c.change();
+        EXPECT_TRUE(named(c.windowClass, c.name, 0ms));
+        EXPECT_EQ(entries.costs().readings, ++readings);
+    }
+    // A change told within 2 s of the last reading is read once those 2 s are over. The test's own watch of the
+    // folder is told in the same turn as the entries'.
+    int told = 0;
+    auto beside = watcher.watchFolders(system, [&](FolderChange) { ++told; });
+    write(system + QStringLiteral("/late.desktop"), "Name=Late\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 5000));
+    now += 1999ms;
+    EXPECT_EQ(nameOf("late"), std::nullopt);
+    now += 1ms;
+    EXPECT_EQ(nameOf("late"), QStringLiteral("Late"));
+    EXPECT_EQ(entries.costs().stats, 0u);
+}
+
+// 3,000 entries, watched: a minute of lookups, one every 4 s as the contents passes make them, reads them once
+// and looks at no file; unwatched, each look stats every entry.
+TEST_F(WatchedEntries, IdleLookupsCostNothingWhileWatched)
+{
+    for (int i = 0; i < 3000; ++i) {
+        const QString folder = system + QStringLiteral("/group%1").arg(i % 10);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        write(folder + QStringLiteral("/app%1.desktop").arg(i), "Name=App\nStartupWMClass=Class" + QByteArray::number(i) + "\n");
+    }
+    InotifyFileWatcher watcher;
+    auto watch = entries.watchWith(watcher);
+    ASSERT_TRUE(watch);
+    DesktopEntries unwatched({own, system}, [this] { return now; });
+    const auto minute = [&](DesktopEntries& e) {
+        for (Duration at = 0s; at < 60s; at += 4s) {
+            now += 4s;
+            QCoreApplication::processEvents(); // what the system tells, the readings' own opening of files among it
+            for (int i = 0; i < 3000; i += 150)
+                ASSERT_TRUE(e.forClass(QStringLiteral("class%1").arg(i)));
+        }
+    };
+    minute(entries);
+    EXPECT_EQ(entries.costs().readings, 1u);
+    EXPECT_EQ(entries.costs().stats, 0u);
+    minute(unwatched);
+    EXPECT_EQ(unwatched.costs().readings, 1u);
+    EXPECT_GE(unwatched.costs().stats, 15u * 3000u) << "the look the watch saves";
+}
+
+// An installation writing 500 entries is one reading.
+TEST_F(WatchedEntries, AFloodOfNewEntriesIsReadOnce)
+{
+    InotifyFileWatcher watcher;
+    auto watch = entries.watchWith(watcher);
+    ASSERT_TRUE(watch);
+    ASSERT_EQ(nameOf("kde-konsole"), QStringLiteral("Konsole"));
+    now += 2s;
+    for (int i = 0; i < 500; ++i)
+        write(system + QStringLiteral("/new%1.desktop").arg(i), "Name=New\n");
+    EXPECT_TRUE(named("new499", QStringLiteral("New"), 0ms));
+    for (int i = 0; i < 15; ++i) {
+        now += 4s;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nameOf("new0"), QStringLiteral("New"));
+    }
+    EXPECT_EQ(entries.costs().readings, 2u);
+    EXPECT_EQ(entries.costs().stats, 0u);
+}
+
+// No inotify instance left: no watch, and changes are seen by looking at the files every 2 s.
+TEST_F(WatchedEntries, WithoutInotifyChangesAreSeenByLooking)
+{
+    LUMIVAST_WITHOUT_INOTIFY();
+    InotifyFileWatcher watcher;
+    EXPECT_FALSE(entries.watchWith(watcher));
+    ASSERT_EQ(nameOf("kde-konsole"), QStringLiteral("Konsole"));
+    write(system + QStringLiteral("/kde/konsole.desktop"), "Name=Konsole 2\n");
+    now += 1999ms;
+    EXPECT_EQ(nameOf("kde-konsole"), QStringLiteral("Konsole"));
+    now += 1ms;
+    EXPECT_EQ(nameOf("kde-konsole"), QStringLiteral("Konsole 2"));
+    EXPECT_GT(entries.costs().stats, 0u);
+}
+
+// Watches used up: none for the folders at all means no watch; none for a folder made later means the
+// files are looked at again from then on, and the log says so once.
+TEST_F(WatchedEntries, WhenWatchesRunOutChangesAreSeenByLooking)
+{
+    // The system's folder and its sub-folder, and the folder above the user's, not there yet.
+    LUMIVAST_WITH_INOTIFY_WATCHES(3);
+    const QtMessageHandler previous = qInstallMessageHandler(captureFilesLog);
+    {
+        DesktopEntries more({own, system, home.filePath(QStringLiteral("other"))}, [this] { return now; });
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("other"))));
+        InotifyFileWatcher watcher;
+        EXPECT_FALSE(more.watchWith(watcher)) << "a fourth folder";
+    }
+    g_filesLog.clear();
+    InotifyFileWatcher watcher;
+    auto watch = entries.watchWith(watcher);
+    ASSERT_TRUE(watch);
+    ASSERT_EQ(nameOf("kde-konsole"), QStringLiteral("Konsole"));
+    write(system + QStringLiteral("/kde/konsole.desktop"), "Name=Konsole 2\n");
+    EXPECT_TRUE(named("kde-konsole", QStringLiteral("Konsole 2")));
+    EXPECT_EQ(entries.costs().stats, 0u);
+    // A sub-folder made now gets no watch.
+    ASSERT_TRUE(QDir().mkpath(system + QStringLiteral("/gnome")));
+    write(system + QStringLiteral("/gnome/maps.desktop"), "Name=Maps\n");
+    EXPECT_TRUE(named("gnome-maps", QStringLiteral("Maps")));
+    // Looked at from now on: an entry rewritten in place in the unwatched folder is seen 2 s after the last look.
+    const QString maps = system + QStringLiteral("/gnome/maps.desktop");
+    now += 2s;
+    ASSERT_EQ(nameOf("gnome-maps"), QStringLiteral("Maps"));
+    write(maps, "Name=Maps 2\n");
+    now += 1999ms;
+    EXPECT_EQ(nameOf("gnome-maps"), QStringLiteral("Maps"));
+    now += 1ms;
+    EXPECT_EQ(nameOf("gnome-maps"), QStringLiteral("Maps 2"));
+    EXPECT_GT(entries.costs().stats, 0u);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_filesLog.filter(QStringLiteral("no inotify watch is left")).size(), 1) << g_filesLog.join('\n').toStdString();
 }
