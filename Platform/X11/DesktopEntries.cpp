@@ -116,8 +116,8 @@ DesktopEntries::Signature DesktopEntries::signatureOf(const QString& path)
 
 void DesktopEntries::refresh()
 {
-    // Watched, nothing needs a look until the system tells of a change.
-    if (m_read && m_watches > 0 && !m_stale)
+    // Watched, nothing needs a look until the system tells of a change, but what links reach.
+    if (m_read && m_watches > 0 && !m_stale && m_stamps.empty())
         return;
     const Duration now = m_now();
     if (m_read && now - m_lookedAt < kLookAgain)
@@ -127,25 +127,30 @@ void DesktopEntries::refresh()
     const bool stale = m_stale.exchange(false);
     const bool watched = m_watches > 0;
     if (m_read && !stale
-        && (watched || std::all_of(m_stamps.begin(), m_stamps.end(),
-                                   [this](const Stamp& stamp) { return signatureOf(stamp.path) == stamp.signature; })))
+        && std::all_of(m_stamps.begin(), m_stamps.end(),
+                       [this](const Stamp& stamp) { return signatureOf(stamp.path) == stamp.signature; }))
         return;
-    read(!watched);
+    read(watched);
 }
 
-void DesktopEntries::read(bool stamped)
+void DesktopEntries::read(bool watched)
 {
     // A stamp is taken before what it stands for is read (a sub-folder's once the reading found it), so a change
-    // made during the reading shows at the next look. A root that does not exist yet is stamped too.
+    // made during the reading shows at the next look. A root that does not exist yet is stamped too. Watched,
+    // only what links reach is stamped.
     ++m_costs.readings;
     m_stamps.clear();
-    const auto stamp = [this, stamped](const QString& path) {
-        if (stamped)
+    const auto stamp = [this, watched](const QString& path) {
+        if (!watched)
             m_stamps.push_back({path, signatureOf(path)});
     };
     std::for_each(m_folders.begin(), m_folders.end(), stamp);
     const EntryIndex index = indexEntries(m_folders);
     std::for_each(index.folders.begin(), index.folders.end(), stamp);
+    if (watched) {
+        for (const QString& link : index.links)
+            m_stamps.push_back({link, signatureOf(link)});
+    }
     m_byClass.clear();
     m_files.clear();
     // A class an entry names in StartupWMClass goes to it before an entry that only has the class's id.

@@ -33,8 +33,9 @@ public:
     };
 
     // The entries are read again this long after the last look at the soonest. Unwatched, each look stats
-    // every entry and folder; watched, a look is only made once the system told of a change, so that a flood
-    // of changes (an installation writing hundreds of entries) is one reading, not hundreds.
+    // every entry and folder; watched, only those reached through a link are looked at, and a reading is made
+    // once the system told of a change, so that a flood of changes (an installation writing hundreds of
+    // entries) is one reading, not hundreds.
     static constexpr Duration kLookAgain = 2s;
 
     // What the entries cost so far: the files and folders stat'ed to see whether anything changed, and the
@@ -95,15 +96,16 @@ private:
     Signature signatureOf(const QString& path);
     // Reads every entry unless nothing has changed since the last reading. Under the lock.
     void refresh();
-    // Reads every entry, stamping each folder and file when `stamped`. Under the lock.
-    void read(bool stamped);
+    // Reads every entry, stamping each folder and file, or where `watched` only those reached through a link.
+    // Under the lock.
+    void read(bool watched);
 
     const QStringList m_folders;
     const std::function<Duration()> m_now;
     std::mutex m_mutex;
     bool m_read = false;
     Duration m_lookedAt{};
-    std::vector<Stamp> m_stamps; // the folders and files of the last reading not watched
+    std::vector<Stamp> m_stamps; // the folders and files of the last reading; watched, those links reach
     Costs m_costs;
     // Set off the lock, from the main thread: the lookups, on other threads, never wait for a reading to learn them.
     std::atomic<int> m_watches{0};     // watches that see every change of the folders

@@ -197,6 +197,8 @@ EntryIndex indexEntries(const QStringList& folders)
         const QDir root(folder);
         if (!root.exists())
             continue;
+        if (QFileInfo(folder).canonicalFilePath() != QDir::cleanPath(root.absolutePath()))
+            index.links.push_back(folder);
         QDirIterator it(root.absolutePath(), QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         std::vector<std::pair<QString, QString>> found;
@@ -204,10 +206,14 @@ EntryIndex indexEntries(const QStringList& folders)
             const QFileInfo info = it.nextFileInfo();
             if (info.isDir()) {
                 index.folders.push_back(info.absoluteFilePath());
+                if (info.isSymLink())
+                    index.links.push_back(info.absoluteFilePath());
                 continue;
             }
             if (info.suffix() != QLatin1String("desktop"))
                 continue;
+            if (info.isSymLink())
+                index.links.push_back(info.absoluteFilePath());
             QString id = root.relativeFilePath(info.absoluteFilePath());
             id.chop(8);
             id.replace(QLatin1Char('/'), QLatin1Char('-'));

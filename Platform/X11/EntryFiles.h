@@ -43,6 +43,9 @@ QStringList entryFolders();
 struct EntryIndex {
     std::vector<std::pair<QString, QString>> entries; // id, file
     std::vector<QString> folders;                     // the sub-folders read beneath them
+    // The folders and entries reached through a symbolic link, roots included: a watch of the folders is not told
+    // when the link is pointed elsewhere further up its way, nor when what it points to is rewritten where it is.
+    std::vector<QString> links;
 };
 EntryIndex indexEntries(const QStringList& folders);
 

@@ -350,6 +350,46 @@ TEST_F(WatchedEntries, AFloodOfNewEntriesIsReadOnce)
     EXPECT_EQ(entries.costs().stats, 0u);
 }
 
+// What a link reaches changes with no word from the watch: the link pointed elsewhere further up its way (a
+// profile switched to another folder), or what it points to rewritten where it is (a sandboxed application's
+// update). Those alone are looked at, every 2 s.
+TEST_F(WatchedEntries, WhatLinksReachIsLookedAtEveryTwoSeconds)
+{
+    const QString profile = home.filePath(QStringLiteral("profile")), elsewhere = home.filePath(QStringLiteral("elsewhere"));
+    for (const char* store : {"store1", "store2", "elsewhere"})
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QLatin1String(store) + QStringLiteral("/applications"))));
+    write(home.filePath(QStringLiteral("store1/applications/tool.desktop")), "Name=Tool 1\n");
+    write(home.filePath(QStringLiteral("store2/applications/tool.desktop")), "Name=Tool 2\n");
+    write(elsewhere + QStringLiteral("/applications/sandboxed.desktop"), "Name=Sandboxed 1\n");
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("store1")), profile));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/applications/sandboxed.desktop"), system + QStringLiteral("/sandboxed.desktop")));
+    DesktopEntries linked({profile + QStringLiteral("/applications"), system}, [this] { return now; });
+    InotifyFileWatcher watcher;
+    auto watch = linked.watchWith(watcher);
+    ASSERT_TRUE(watch);
+    const auto name = [&](const char* windowClass) {
+        const auto app = linked.forClass(QLatin1String(windowClass));
+        return app ? app->name : QString();
+    };
+    ASSERT_EQ(name("tool"), QStringLiteral("Tool 1"));
+    ASSERT_EQ(name("sandboxed"), QStringLiteral("Sandboxed 1"));
+    const std::uint64_t stats = linked.costs().stats;
+    now += 2s;
+    EXPECT_EQ(name("tool"), QStringLiteral("Tool 1"));
+    EXPECT_EQ(linked.costs().stats, stats + 2) << "the root reached through a link and the linked entry";
+
+    write(elsewhere + QStringLiteral("/applications/sandboxed.desktop"), "Name=Sandboxed 2\n");
+    now += 1999ms;
+    EXPECT_EQ(name("sandboxed"), QStringLiteral("Sandboxed 1"));
+    now += 1ms;
+    EXPECT_EQ(name("sandboxed"), QStringLiteral("Sandboxed 2"));
+
+    ASSERT_TRUE(QFile::remove(profile));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("store2")), profile));
+    now += 2s;
+    EXPECT_EQ(name("tool"), QStringLiteral("Tool 2"));
+}
+
 // No inotify instance left: no watch, and changes are seen by looking at the files every 2 s.
 TEST_F(WatchedEntries, WithoutInotifyChangesAreSeenByLooking)
 {
