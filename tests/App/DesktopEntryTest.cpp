@@ -1,3 +1,4 @@
+#include "UI/MenuBar/BrandIcon.h"
 #include "tests/support/EndsWithTests.h"
 #include "tests/support/TestEnv.h"
 
@@ -5,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
@@ -43,6 +45,12 @@ TEST_F(DesktopEntryTest, DeclaresTheUrlSchemeForTheGivenExecutable)
     EXPECT_TRUE(lines.contains(QStringLiteral("Exec=%1 %u").arg(executable))) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=x-scheme-handler/lumivast;")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Type=Application")));
+    // It names the program's icon, which is in the user's icon theme at every size.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Icon=lumivast"))) << lines.join('\n').toStdString();
+    for (const int pixels : BrandIcon::kIconSizes) {
+        const QImage icon(home.path(QStringLiteral("data/icons/hicolor/%1x%1/apps/lumivast.png").arg(pixels)));
+        EXPECT_EQ(icon.size(), QSize(pixels, pixels));
+    }
 
     EXPECT_NE(install(home.path(QStringLiteral("not-built"))), 0);
 }
