@@ -138,8 +138,13 @@ TEST_F(X11DesktopChoiceTest, StartedBeforeTheWindowManagerTheProgramTakesItUpWhe
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    // Under a sanitizer, the run's own options: without them the thread sanitizer reports what Qt's bus thread
+    // hands the main thread under Qt's own locks, which it cannot see, and the program is too busy reporting
+    // to answer.
+    test::passSanitizerOptions(environment);
     QProcess program;
     program.setProcessEnvironment(environment);
+    test::endsWithTests(program);
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../App/lumivast"), QStringList());
     ASSERT_TRUE(program.waitForStarted());
     const QString state = home.path() + QStringLiteral("/data/Lumivast/state.json");
