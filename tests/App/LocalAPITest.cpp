@@ -385,7 +385,7 @@ TEST_F(LocalAPITest, AtTheCapANewcomerReplacesTheOldestIdleConnection)
     std::size_t most = 0;
     for (std::size_t i = 0; i < LocalAPI::kMaxConnections + 10; ++i) {
         if (i == LocalAPI::kMaxConnections)
-            scheduler.advance(LocalAPI::kSilentBeforeEviction);
+            scheduler.advance(25ms);
         auto client = std::make_unique<QTcpSocket>();
         client->connectToHost(QHostAddress::LocalHost, api.serverPort());
         ASSERT_TRUE(client->waitForConnected(5000));

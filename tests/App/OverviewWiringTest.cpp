@@ -122,7 +122,7 @@ TEST_F(OverviewWiringTest, TileActionsCloseFirstThenSwitchMoveOrOpen)
     world->frontmostPID = std::nullopt;
     launch();
     delegate->contents().refresh();
-    settle(SpaceContents::kPassDelay);
+    settle(150ms);
     delegate->contents().waitForReading();
     settle();
     const auto snapshot = delegate->watcher().snapshot();

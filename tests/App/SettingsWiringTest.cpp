@@ -182,7 +182,7 @@ TEST_F(SettingsWiringTest, AnEditOfTheSettingsFileActsAtOnceAndOutlivesTheProgra
         f.write(QJsonDocument(edited).toJson());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        scheduler.advance(SettingsFileWatch::kQuiet);
+        scheduler.advance(300ms);
         return delegate->spaceDock().panel() && delegate->spaceDock().panel()->isVisible();
     }, 3000));
 

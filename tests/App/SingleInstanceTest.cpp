@@ -572,7 +572,7 @@ TEST_F(SingleInstanceTest, ASubcommandsIntentIsAnsweredWithItsOutcomeOnceCarried
     // An outcome for a caller that went away goes nowhere.
     serveUntil([&] { return running.openConnections() == 0; });
     held(std::nullopt, {});
-    scheduler.advance(kIntentAnswerTimeout);
+    scheduler.advance(25s); // how long the running one waits on an intent's outcome
     EXPECT_EQ(running.openConnections(), 0u);
 }
 

@@ -83,7 +83,7 @@ TEST_F(StripWiringTest, RestingOnTheNotchDropsTheStripAndAClickHidesItAndSwitche
     const double x = screen.frame.center().x();
     auto restOnTheNotch = [&] {
         world->mouse().moveTo(QPointF(x, 1));
-        scheduler.advance(EdgeTriggers::kNotchDwell + 50ms);
+        scheduler.advance(350ms + 50ms);
         world->mouse().moveTo(QPointF(x + 1, 1));
         scheduler.advance(10ms);
     };
@@ -118,7 +118,7 @@ TEST_F(StripWiringTest, RestingOnTheNotchDoesNothingWhileTheOverviewIsOpen)
 
     const double x = screen.frame.center().x();
     world->mouse().moveTo(QPointF(x, 1));
-    scheduler.advance(EdgeTriggers::kNotchDwell + 50ms);
+    scheduler.advance(350ms + 50ms);
     world->mouse().moveTo(QPointF(x + 1, 1));
     scheduler.advance(10ms);
     EXPECT_FALSE(delegate->notchStrip().isVisible());

@@ -54,7 +54,7 @@ protected:
     void readContents()
     {
         contents.refresh();
-        scheduler.advance(SpaceContents::kPassDelay);
+        scheduler.advance(150ms);
         contents.waitForReading();
         scheduler.runPending();
     }
@@ -148,7 +148,7 @@ TEST_F(AppCatalogueTest, OpenHereActivatesAsksForAWindowOrLaunches)
             EXPECT_TRUE(keys().empty());
         }
 
-        scheduler.advance(AppCatalogue::kActivationDelay - 1ms);
+        scheduler.advance(350ms - 1ms);
         EXPECT_EQ(world->activatedPIDs, c.activatedAtOnce);
         scheduler.advance(1ms);
         if (!c.activatedAtOnce.empty())
@@ -174,7 +174,7 @@ TEST_F(AppCatalogueTest, RefusedKeyEventsAreSkippedAndTheAppIsStillActivated)
     readContents();
     AppCatalogue::openHere("/Applications/Idle.app", contents, 1, scheduler);
     EXPECT_TRUE(keys().empty());
-    scheduler.advance(AppCatalogue::kActivationDelay);
+    scheduler.advance(350ms);
     EXPECT_EQ(world->activatedPIDs, (std::vector<std::int32_t>{13}));
     scheduler.advance(1s); // nothing else is on its way
     EXPECT_EQ(world->activatedPIDs, (std::vector<std::int32_t>{13}));

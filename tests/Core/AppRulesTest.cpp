@@ -68,7 +68,7 @@ TEST_F(AppRulesTest, ANewWindowOfAPinnedAppIsMovedOnceAndNeverAgain)
     pin("S3", {"org.example.editor"});
     const auto editor = opened(50, 402, "org.example.editor", 1);
     rules.apply({editor, opened(51, 401, "org.example.browser", 1)}, snapshot());
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     EXPECT_EQ(spacesOf(50), std::vector<std::uint64_t>{3});
     EXPECT_EQ(spacesOf(51), std::vector<std::uint64_t>{1});
     EXPECT_EQ(rules.placed(), std::set<std::uint32_t>{50});
@@ -102,7 +102,7 @@ TEST_F(AppRulesTest, SwitchedOffNothingIsRecorded)
 
     home.defaults().set(Settings::Key::applyAppRules, true);
     rules.apply({opened(54, 403, "org.example.terminal", 1)}, snapshot());
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     EXPECT_EQ(spacesOf(53), std::vector<std::uint64_t>{1});
     EXPECT_EQ(spacesOf(54), std::vector<std::uint64_t>{2});
 }
@@ -123,7 +123,7 @@ TEST_F(AppRulesTest, AFailedMoveIsLoggedAndNotTriedAgain)
     world->windowMoves = SimWorld::WindowMoves::ignore;
     const auto terminal = opened(57, 403, "org.example.terminal", 1);
     rules.apply({terminal}, snapshot());
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     EXPECT_EQ(g_ruleLog, QStringList{"rule move failed: macOS did not move the window."});
     EXPECT_TRUE(world->events().posted().empty()); // no drag for rules
 

@@ -72,7 +72,7 @@ protected:
     {
         SpaceContents contents(scheduler);
         contents.refresh();
-        scheduler.advance(SpaceContents::kPassDelay);
+        scheduler.advance(150ms);
         contents.waitForReading();
         scheduler.runPending();
         SpaceStore store(scheduler, AppPaths::file(QStringLiteral("spaces.json")));

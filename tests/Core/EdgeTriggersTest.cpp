@@ -73,7 +73,7 @@ TEST_F(EdgeTriggersTest, HotCornerFiresAfterItsDwellOncePerVisit)
 {
     configure("topLeft", false);
     moveTo(3, 979); // enters: the clock starts
-    after(EdgeTriggers::kCornerDwell);
+    after(250ms);
     moveTo(2, 980); // exactly 0.25 s: not yet
     EXPECT_EQ(corners, 0);
     after(1ms);
@@ -203,7 +203,7 @@ TEST_F(EdgeTriggersTest, NotchHoverFiresAfterItsDwellWithTheScreen)
 {
     configure("none", true);
     moveTo(2012, 981);
-    after(EdgeTriggers::kNotchDwell);
+    after(350ms);
     moveTo(2013, 981);
     EXPECT_TRUE(notches.empty());
     after(1ms);

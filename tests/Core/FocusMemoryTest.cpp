@@ -83,7 +83,7 @@ TEST_F(FocusMemoryTest, ReturningToASpaceRaisesItsWindowAfterTheDelay)
 {
     workInSecondEditorWindow();
     leaveAndComeBack();
-    scheduler.advance(FocusMemory::kRestoreDelay - 1ms);
+    scheduler.advance(200ms - 1ms);
     EXPECT_TRUE(axLog().isEmpty());
     scheduler.advance(1ms);
     EXPECT_EQ(axLog(), (QStringList{"main 13", "raise 13"}));
@@ -98,7 +98,7 @@ TEST_F(FocusMemoryTest, NothingIsRaisedWhenTheUserAlreadyWorksOnThatSpace)
     // By the time the delay is over the editor is in front with its first window.
     world->frontmostPID = 402;
     world->app(402)->focusedWindow = 12;
-    scheduler.advance(FocusMemory::kRestoreDelay);
+    scheduler.advance(200ms);
     EXPECT_TRUE(axLog().isEmpty());
 }
 
@@ -109,7 +109,7 @@ TEST_F(FocusMemoryTest, RaisesWhenTheFrontmostApplicationsFocusCannotBeRead)
     world->frontmostPID = 402;
     world->app(402)->focusedWindow = 12;
     world->accessibilityTrusted = false; // the read fails, and so does the raise
-    scheduler.advance(FocusMemory::kRestoreDelay);
+    scheduler.advance(200ms);
     EXPECT_TRUE(axLog().isEmpty());
     world->accessibilityTrusted = true;
     // The same with an application that does not answer while the raise goes to another.
@@ -118,7 +118,7 @@ TEST_F(FocusMemoryTest, RaisesWhenTheFrontmostApplicationsFocusCannotBeRead)
     readContents();
     world->app(401)->unresponsive = true;
     memory.entered(space("S2"), contents);
-    scheduler.advance(FocusMemory::kRestoreDelay);
+    scheduler.advance(200ms);
     EXPECT_EQ(axLog(), (QStringList{"main 13", "raise 13"}));
 }
 

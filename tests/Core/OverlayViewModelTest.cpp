@@ -39,7 +39,7 @@ protected:
     {
         useWorld(kOverviewWorld);
         contents->refresh();
-        scheduler.advance(SpaceContents::kPassDelay);
+        scheduler.advance(150ms);
         contents->waitForReading();
         scheduler.runPending();
     }
@@ -111,7 +111,7 @@ TEST_F(OverlayViewModelTest, StartsEmptyAndRebuildsAfterEachServicesAnnouncement
     window.spaces = {4};
     world->windows.push_back(window);
     contents->refresh();
-    scheduler.advance(SpaceContents::kPassDelay);
+    scheduler.advance(150ms);
     contents->waitForReading();
     scheduler.runPending();
     const auto tiles = fresh->allTiles();

@@ -20,7 +20,7 @@ protected:
     bool takenUp(const std::function<bool()>& condition, int withinMs = 3000)
     {
         return QTest::qWaitFor([&] {
-            scheduler.advance(SettingsFileWatch::kQuiet);
+            scheduler.advance(300ms);
             return condition();
         }, withinMs);
     }
@@ -73,7 +73,7 @@ TEST_F(SettingsFileWatchTest, AFileThatComesLaterIsWatchedFromThen)
     SettingsFileWatch watch(defaults, scheduler);
     watch.start();
     ASSERT_TRUE(DataFile::write(defaults.filePath(), R"({"count": 4})"));
-    scheduler.advance(SettingsFileWatch::kLookAgain);
+    scheduler.advance(5s);
     EXPECT_TRUE(takenUp([&] { return defaults.integerValue("count") == 4; }));
 }
 
@@ -107,12 +107,12 @@ TEST_F(SettingsFileWatchTest, WithNoInotifyInstanceLeftEditsByHandAreStillTakenU
     defaults.set("count", 1);
     SettingsFileWatch watch(defaults, scheduler);
     watch.start();
-    scheduler.advance(SettingsFileWatch::kQuiet);
+    scheduler.advance(300ms);
     const auto takenUpInTime = [&](qint64 count) {
         for (int look = 0; look < 2 && defaults.integerValue("count") != count; ++look) {
-            scheduler.advance(InotifyFileWatcher::kLookInterval);
-            scheduler.advance(SettingsFileWatch::kRewatch);
-            scheduler.advance(SettingsFileWatch::kQuiet);
+            scheduler.advance(2s);
+            scheduler.advance(100ms);
+            scheduler.advance(300ms);
         }
         return defaults.integerValue("count") == count;
     };
@@ -132,8 +132,8 @@ TEST_F(SettingsFileWatchTest, WithNoInotifyInstanceLeftEditsByHandAreStillTakenU
     // One edit is reported once, not again at each look that follows.
     for (int look = 0; look < 5; ++look) {
         scheduler.advance(2s);
-        scheduler.advance(SettingsFileWatch::kRewatch);
-        scheduler.advance(SettingsFileWatch::kQuiet);
+        scheduler.advance(100ms);
+        scheduler.advance(300ms);
     }
     EXPECT_EQ(reported.count(), 1);
 

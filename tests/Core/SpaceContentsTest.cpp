@@ -38,7 +38,7 @@ protected:
     // One pass: the delay, the reading on the worker, the publishing.
     void pass()
     {
-        scheduler.advance(SpaceContents::kPassDelay);
+        scheduler.advance(150ms);
         contents.waitForReading();
         scheduler.runPending();
     }
@@ -224,7 +224,7 @@ TEST_F(SpaceContentsTest, RequestsWithinTheDelayMakeOnePass)
         contents.refresh();
         scheduler.advance(14ms);
     }
-    scheduler.advance(SpaceContents::kPassDelay);
+    scheduler.advance(150ms);
     contents.waitForReading();
     scheduler.runPending();
     EXPECT_EQ(world->windowList().reads(), 1);
@@ -234,7 +234,7 @@ TEST_F(SpaceContentsTest, RequestsWithinTheDelayMakeOnePass)
     std::shared_future<void> released = release.get_future().share();
     world->windowList().duringRead = [released] { released.wait(); };
     contents.refresh();
-    scheduler.advance(SpaceContents::kPassDelay);
+    scheduler.advance(150ms);
     contents.refresh();
     release.set_value();
     contents.waitForReading();
@@ -263,7 +263,7 @@ TEST_F(SpaceContentsTest, SwitchingOnTheMainThreadWhileTheWorkerReadsTheWindowLi
     std::future<void> reading = entered.get_future();
     world->windowList().duringRead = [&entered] { entered.set_value(); };
     contents.refresh();
-    scheduler.advance(SpaceContents::kPassDelay);
+    scheduler.advance(150ms);
     reading.wait();
     for (std::uint64_t managed : {5u, 7u, 3u})
         ASSERT_TRUE(world->switchSpace(QStringLiteral("Main"), managed));
@@ -312,7 +312,7 @@ TEST_F(SpaceContentsTest, StartRefreshesAtOnceOnWorkspaceEventsAndEvery4Seconds)
 
     const int before = world->windowList().reads();
     for (int tick = 0; tick < 3; ++tick) {
-        scheduler.advance(SpaceContents::kRefreshInterval);
+        scheduler.advance(4s);
         pass();
     }
     EXPECT_EQ(world->windowList().reads(), before + 3);
@@ -329,7 +329,7 @@ TEST_F(SpaceContentsTest, ResultsOfAPassOutlivingTheInstanceAreDropped)
     bool called = false;
     doomed->onNewWindows = [&](const std::vector<WindowInfo>&) { called = true; };
     doomed->refresh();
-    scheduler.advance(SpaceContents::kPassDelay);
+    scheduler.advance(150ms);
     doomed.reset(); // joins the worker; its results are still queued
     EXPECT_GE(scheduler.pendingCount(), 1u);
     scheduler.runPending();

@@ -90,7 +90,7 @@ TEST_F(WindowMoverTest, OnlyTheFirstSpaceInSnapshotOrderDecidesAboutFullScreen)
     window(15).spaces = {4, 2}; // S2 comes first in the snapshot and is a desktop
     move(15, "S3");
     EXPECT_TRUE(results.empty());
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0]);
     EXPECT_EQ(spacesOf(15), std::vector<std::uint64_t>{3});
@@ -122,7 +122,7 @@ TEST_F(WindowMoverTest, AMoveThatDoesNotTakeFailsWithoutTheDrag)
         window(12).moves = row.moves;
         results.clear();
         move(12, "S3");
-        scheduler.advance(WindowMover::kVerifyDelay);
+        scheduler.advance(120ms);
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0], std::unexpected(Failure::notMoved));
         scheduler.advance(2s);
@@ -136,17 +136,17 @@ TEST_F(WindowMoverTest, AnIgnoredMoveFallsBackToDraggingTheTitleBar)
 {
     window(11).moves = SimWorld::WindowMoves::ignore;
     move(11, "S2", false, true);
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     EXPECT_TRUE(results.empty());
     // 600 wide at (100, 50): held 80 points in, 12 down; dragged 4 to the right.
     EXPECT_EQ(mouseEvents(), (QStringList{"moved 180,62 hid", "down 180,62 hid", "dragged 184,62 hid"}));
     EXPECT_EQ(world->heldWindow, 11u);
 
-    scheduler.advance(WindowMover::kDragSwitchDelay + world->dock().delay);
+    scheduler.advance(120ms + world->dock().delay);
     EXPECT_EQ(current(), 2u); // the switch happened with the window in hand
     EXPECT_TRUE(results.empty());
 
-    scheduler.advance(WindowMover::kDragReleaseDelay - world->dock().delay - 1ms);
+    scheduler.advance(550ms - world->dock().delay - 1ms);
     EXPECT_TRUE(results.empty());
     scheduler.advance(1ms); // 0.79 s after the request
     ASSERT_EQ(results.size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(WindowMoverTest, AWindowClosedDuringTheMoveIsNotDraggedAndNothingElseIs)
     move(11, "S2", false, true);
     std::erase_if(world->windows, [](const SimWorld::Window& w) { return w.id == 11; });
 
-    scheduler.advance(WindowMover::kVerifyDelay + WindowMover::kDragSwitchDelay + WindowMover::kDragReleaseDelay);
+    scheduler.advance(120ms + 120ms + 550ms);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], std::unexpected(Failure::noWindow));
     EXPECT_TRUE(mouseEvents().empty());
@@ -182,7 +182,7 @@ TEST_F(WindowMoverTest, AFailedDragPutsThePointerBack)
     addFrontWindow(20, 403, QRectF(150, 40, 300, 300), {1});
 
     move(11, "S2", false, true);
-    scheduler.advance(WindowMover::kVerifyDelay + WindowMover::kDragSwitchDelay + WindowMover::kDragReleaseDelay);
+    scheduler.advance(120ms + 120ms + 550ms);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], std::unexpected(Failure::notMoved));
     EXPECT_EQ(spacesOf(11), std::vector<std::uint64_t>{1});
@@ -196,7 +196,7 @@ TEST_F(WindowMoverTest, TheDragNeedsAccessibilityAndPromptsForIt)
     window(11).moves = SimWorld::WindowMoves::ignore;
     world->accessibilityTrusted = false;
     move(11, "S2", false, true);
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], std::unexpected(Failure::notMoved));
     EXPECT_EQ(world->accessibilityPrompts(), 1);
@@ -227,12 +227,12 @@ TEST_F(WindowMoverTest, GrabPointStaysOnTheTitleBarAtMostEightyPointsIn)
 TEST_F(WindowMoverTest, FollowingSwitchesAtOnceAndRaisesLater)
 {
     move(12, "S3", true);
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0]);
     EXPECT_FALSE(world->dock().log().isEmpty()); // the switch was requested with the completion
     EXPECT_FALSE(axLog().contains("raise 12"));
-    scheduler.advance(WindowMover::kRaiseAfterFollow - 1ms);
+    scheduler.advance(250ms - 1ms);
     EXPECT_FALSE(axLog().contains("raise 12"));
     EXPECT_EQ(current(), 3u);
     scheduler.advance(1ms);
@@ -247,7 +247,7 @@ TEST_F(WindowMoverTest, MovesUnderWayCheckOnlyTheirOwnWindow)
     move(12, "S1");
     move(13, "S1");
     move(14, "S1");
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(results[0]);
     EXPECT_EQ(results[1], std::unexpected(Failure::notMoved));
@@ -272,7 +272,7 @@ TEST_F(WindowMoverTest, TheDragReleasesTheButtonEvenWhenTheMoverIsGone)
     std::vector<WindowMover::Result> seen;
     const SpaceSnapshot s = snapshot();
     gone->move(front(11), *s.space("S2"), s, false, true, [&](WindowMover::Result r) { seen.push_back(r); });
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     gone.reset();
     scheduler.advance(1s);
     EXPECT_EQ(current(), 1u); // the switch is skipped
@@ -341,7 +341,7 @@ TEST_F(WindowMoverTest, BringHereMovesToTheActiveSpaceOfTheWindowsDisplayAndRais
     const auto listed = contents.windows(2);
     ASSERT_FALSE(listed.empty());
     mover.bringHere(listed.front(), snapshot(), [this](WindowMover::Result r) { results.push_back(r); });
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0]);
     EXPECT_EQ(spacesOf(12), std::vector<std::uint64_t>{1});
@@ -352,7 +352,7 @@ TEST_F(WindowMoverTest, BringHereFallsBackToTheMenuBarDisplayOrFails)
 {
     SpaceContents::WindowInfo info{14, 403, QStringLiteral("org.example.terminal"), "Terminal", "shell", QRectF(300, 200, 700, 450), 77};
     mover.bringHere(info, snapshot(), [this](WindowMover::Result r) { results.push_back(r); });
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0]);
     EXPECT_EQ(spacesOf(14), std::vector<std::uint64_t>{1}); // the menu-bar display's active Space

@@ -121,7 +121,7 @@ TEST_F(ScratchpadTest, ElsewhereItsWindowIsBroughtHereAndThenItIsShown)
     world->app(405)->hidden = true;
     toggle();
     EXPECT_TRUE(notesHidden()); // shown only once the move is over
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     EXPECT_EQ(spacesOf(16), std::vector<std::uint64_t>{1});
     EXPECT_FALSE(notesHidden());
     EXPECT_EQ(world->frontmostPID, 405);
@@ -135,7 +135,7 @@ TEST_F(ScratchpadTest, AFailedBringHereStillShowsTheApp)
     window(16).moves = SimWorld::WindowMoves::ignore;
     world->activationFollowsWindows = false;
     toggle();
-    scheduler.advance(WindowMover::kVerifyDelay);
+    scheduler.advance(120ms);
     EXPECT_EQ(spacesOf(16), std::vector<std::uint64_t>{3});
     EXPECT_EQ(world->frontmostPID, 405);
     EXPECT_TRUE(toasts.empty());
@@ -192,7 +192,7 @@ TEST_F(WindowMarksTest, RegistersTheTwentySixLetterKeysWithoutModifiers)
 TEST_F(WindowMarksTest, TheFirstLetterWithinTwoSecondsIsCapturedOnce)
 {
     capture();
-    scheduler.advance(WindowMarks::kCaptureTimeout - 1ms);
+    scheduler.advance(2s - 1ms);
     press(kK);
     EXPECT_EQ(letters, QStringList{"k"});
     EXPECT_EQ(registered(), 0u);
@@ -205,7 +205,7 @@ TEST_F(WindowMarksTest, TheFirstLetterWithinTwoSecondsIsCapturedOnce)
 TEST_F(WindowMarksTest, ACaptureTimesOutSilently)
 {
     capture();
-    scheduler.advance(WindowMarks::kCaptureTimeout);
+    scheduler.advance(2s);
     EXPECT_EQ(registered(), 0u);
     EXPECT_FALSE(marks.isCapturing());
     press(kK);

@@ -84,7 +84,7 @@ protected:
     void readContents()
     {
         contents.refresh();
-        scheduler.advance(SpaceContents::kPassDelay);
+        scheduler.advance(150ms);
         contents.waitForReading();
         scheduler.runPending();
     }

@@ -32,7 +32,7 @@ const char* const kTwoDisplays = R"({
 })";
 
 // The fade runs in 16 ms frames; it is over within one frame after its 0.25 s.
-constexpr Duration kFadeOut = HUDController::fadeOutDuration + 16ms;
+constexpr Duration kFadeOut = 250ms + 16ms;
 
 class HUDControllerTest : public test::SimWorldTest {
 protected:

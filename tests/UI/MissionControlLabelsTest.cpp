@@ -200,7 +200,7 @@ TEST_F(MissionControlLabelsTest, RenamesAndSwitchesShowAtTheNextTick)
     EXPECT_FALSE(labelOf(mainID(), "S2")->isActive);
 
     showSpace(2);
-    scheduler.advance(SpaceWatcher::kDebounce);
+    scheduler.advance(40ms);
     nextTick();
     EXPECT_TRUE(labelOf(mainID(), "S2")->isActive);
     EXPECT_FALSE(labelOf(mainID(), "S1")->isActive);

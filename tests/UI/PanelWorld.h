@@ -57,7 +57,7 @@ protected:
     void readContents(SpaceContents& of)
     {
         of.refresh();
-        scheduler.advance(SpaceContents::kPassDelay);
+        scheduler.advance(150ms);
         of.waitForReading();
         scheduler.runPending();
     }
@@ -66,7 +66,7 @@ protected:
     void switchTo(int managedID)
     {
         world->switchSpace(world->displays.front().identifier, std::uint64_t(managedID));
-        scheduler.advance(SpaceWatcher::kDebounce);
+        scheduler.advance(40ms);
         readContents();
     }
 

@@ -152,7 +152,7 @@ TEST_F(SettingsWindowTest, TheFrameIsSavedAndTheNextRunOpensAtItsSize)
 {
     controller->show();
     window().resize(780, 640);
-    scheduler.advance(SettingsWindow::kFrameSaveDelay);
+    scheduler.advance(500ms);
     ASSERT_TRUE(home.defaults().string(SettingsWindow::kFrameKey));
     EXPECT_EQ(SettingsWindow::savedSize(), QSize(780, 640));
 

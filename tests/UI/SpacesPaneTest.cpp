@@ -27,7 +27,7 @@ protected:
     {
         world->displays.front().spaces.pop_back();
         world->announceChange(kSpaceEvents[0], false);
-        scheduler.advance(SpaceWatcher::kDebounce);
+        scheduler.advance(40ms);
         services->snapshots.send(); // as the application does after every snapshot
     }
     QStringList column(QListWidget* list, int role)
@@ -174,7 +174,7 @@ TEST_F(SpacesPaneTest, ANewSnapshotLeavesTheListWhereTheUserScrolledIt)
             world->displays.front().spaces.push_back(SimWorld::SimSpace{id, QStringLiteral("EXTRA-%1").arg(id), false, std::nullopt, 0});
         }
         world->announceChange(kSpaceEvents[0], false);
-        scheduler.advance(SpaceWatcher::kDebounce);
+        scheduler.advance(40ms);
         services->snapshots.send();
     };
     addDesktops(24);

@@ -105,7 +105,7 @@ protected:
     {
         world->displays.front().spaces.pop_back();
         world->announceChange(kSpaceEvents[0], false);
-        scheduler.advance(SpaceWatcher::kDebounce);
+        scheduler.advance(40ms);
     }
 
     test::FakeStatusItem item;

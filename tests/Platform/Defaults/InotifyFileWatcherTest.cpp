@@ -107,25 +107,25 @@ TEST_F(InotifyFileWatcherTest, WithoutAnInstanceFilesAreLookedAtNowAndThenAndThe
     EXPECT_TRUE(g_log.front().contains(QStringLiteral("no inotify instance is left"))) << g_log.front().toStdString();
     EXPECT_TRUE(g_log.front().contains(QStringLiteral("every 2 s"))) << g_log.front().toStdString();
 
-    scheduler.advance(InotifyFileWatcher::kLookInterval);
+    scheduler.advance(2s);
     EXPECT_FALSE(toSettings); // nothing changed
     writeInPlace(settings, "a longer text"); // by hand, in place
-    scheduler.advance(InotifyFileWatcher::kLookInterval);
+    scheduler.advance(2s);
     EXPECT_EQ(toSettings, FileEvents(FileEvent::Write));
     EXPECT_FALSE(toNames);
     // Another file put in its place: told once, then the owner watches anew.
     toSettings = {};
     ASSERT_TRUE(DataFile::write(settings, "5"));
-    scheduler.advance(InotifyFileWatcher::kLookInterval);
+    scheduler.advance(2s);
     EXPECT_EQ(toSettings, FileEvents(FileEvent::Rename));
     toSettings = {};
     writeInPlace(settings, "6");
-    scheduler.advance(InotifyFileWatcher::kLookInterval * 3);
+    scheduler.advance(6s);
     EXPECT_FALSE(toSettings);
     watch = watcher.watch(settings, scheduler, [&](FileEvents e) { toSettings |= e; });
     ASSERT_TRUE(QFile::remove(names));
     writeInPlace(settings, "seven");
-    scheduler.advance(InotifyFileWatcher::kLookInterval);
+    scheduler.advance(2s);
     EXPECT_EQ(toSettings, FileEvents(FileEvent::Write));
     EXPECT_EQ(toNames, FileEvents(FileEvent::Delete));
     EXPECT_EQ(g_log.size(), 1);

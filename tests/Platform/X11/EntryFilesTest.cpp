@@ -164,7 +164,7 @@ TEST(DesktopEntries, ClassesFindTheirEntriesAndAChangeIsSeenAtTheNextLook)
     write(own + QStringLiteral("/kde-konsole.desktop"), "Name=My Konsole\n");
     write(own + QStringLiteral("/gone.desktop"), "Name=Gone\nHidden=true\n");
     write(own + QStringLiteral("/xterm.desktop"), "Name=XTerm\nIcon=xterm-color\n");
-    now += DesktopEntries::kLookAgain - 1ms;
+    now += 2s - 1ms;
     EXPECT_EQ(entries.forClass(QStringLiteral("xterm")), std::nullopt) << "not looked at again so soon";
     now += 1ms;
     EXPECT_EQ(entries.forClass(QStringLiteral("xterm")), (App{"xterm", "XTerm"}));
@@ -177,7 +177,7 @@ TEST(DesktopEntries, ClassesFindTheirEntriesAndAChangeIsSeenAtTheNextLook)
     ASSERT_TRUE(QFile::remove(own + QStringLiteral("/xterm.desktop")));
     write(system + QStringLiteral("/kde/konsole.desktop"), "Name=Konsole 2\n");
     ASSERT_TRUE(QFile::remove(own + QStringLiteral("/kde-konsole.desktop")));
-    now += DesktopEntries::kLookAgain;
+    now += 2s;
     EXPECT_EQ(entries.forClass(QStringLiteral("xterm")), std::nullopt);
     EXPECT_EQ(entries.forClass(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole 2"));
 
@@ -189,15 +189,15 @@ TEST(DesktopEntries, ClassesFindTheirEntriesAndAChangeIsSeenAtTheNextLook)
     };
     setBack(kde);
     setBack(konsole);
-    now += DesktopEntries::kLookAgain;
+    now += 2s;
     ASSERT_EQ(entries.forClass(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole 2"));
     write(kde + QStringLiteral("/yakuake.desktop"), "Name=Yakuake\n"); // a new entry in a sub-folder
-    now += DesktopEntries::kLookAgain;
+    now += 2s;
     EXPECT_EQ(entries.forClass(QStringLiteral("kde-yakuake")), (App{"kde-yakuake", "Yakuake"}));
     // Rewritten where it stands, its time kept (as a copy that keeps times makes it).
     write(konsole, "Name=Konsole the Third\n");
     setBack(konsole);
-    now += DesktopEntries::kLookAgain;
+    now += 2s;
     EXPECT_EQ(entries.forClass(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole the Third"));
 }
 

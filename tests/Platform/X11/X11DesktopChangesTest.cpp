@@ -117,13 +117,13 @@ TEST_F(X11DesktopChangesTest, OnlyADesktopTheProgramAskedForIsOfferedAName)
     // Made by someone else than the program, as the window manager does.
     client->sendRootMessage("_NET_NUMBER_OF_DESKTOPS", 5);
     ASSERT_TRUE(settleOn(5));
-    scheduler.advance(NamePrompts::kDelayAfterNewSpace + 1s);
+    scheduler.advance(800ms + 1s);
     EXPECT_TRUE(alerts.shown.empty()) << alerts.shown.front().messageText.toStdString();
 
     const auto added = answer([&](SpaceManagement::Completion done) { SpaceManagement::addDesktop(scheduler, std::move(done)); });
     ASSERT_TRUE(added && *added);
     ASSERT_TRUE(settleOn(6));
-    scheduler.advance(NamePrompts::kDelayAfterNewSpace + 1s);
+    scheduler.advance(800ms + 1s);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Name this new Space?"));
 

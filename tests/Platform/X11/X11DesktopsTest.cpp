@@ -96,7 +96,7 @@ TEST_F(X11DesktopsTest, ASwitchByAnotherClientReachesTheWatcher)
 
     client->sendRootMessage("_NET_CURRENT_DESKTOP", 2);
     const bool published = client->waitUntil([&] {
-        scheduler.advance(SpaceWatcher::kDebounce);
+        scheduler.advance(40ms);
         const Space* current = watcher.snapshot().currentSpace();
         return current && current->managedID == 3;
     });
@@ -126,7 +126,7 @@ TEST_F(X11DesktopsTest, ADesktopCountPastAnyDesktopsIsBoundedAndTheWindowManager
     const QtMessageHandler previous = qInstallMessageHandler(captureX11Warnings);
     client->setRootCardinal("_NET_NUMBER_OF_DESKTOPS", 1u << 31);
     const bool bounded = client->waitUntil([&] {
-        scheduler.advance(SpaceWatcher::kDebounce);
+        scheduler.advance(40ms);
         return watcher.snapshot().allSpaces().size() == x11::kMaxDesktops;
     });
     const auto names = Platform::current().desktopNames().shownNames();
@@ -140,7 +140,7 @@ TEST_F(X11DesktopsTest, ADesktopCountPastAnyDesktopsIsBoundedAndTheWindowManager
 
     ASSERT_TRUE(setDesktopCount(display, 5));
     EXPECT_TRUE(client->waitUntil([&] {
-        scheduler.advance(SpaceWatcher::kDebounce);
+        scheduler.advance(40ms);
         return watcher.snapshot().allSpaces().size() == 5;
     }));
     EXPECT_EQ(rows(), (std::vector<std::vector<std::uint64_t>>{{1, 2, 3, 4, 5}}));
@@ -267,7 +267,7 @@ TEST_F(X11WithoutWindowManagerTest, ReportsUnhealthyThenPicksUpAWindowManagerTha
     ASSERT_NE(watcher.snapshot().currentSpace(), nullptr);
     manager->stop();
     EXPECT_TRUE(client->waitUntil([&] {
-        scheduler.advance(SpaceWatcher::kDebounce);
+        scheduler.advance(40ms);
         return watcher.snapshot().displays.empty();
     }));
     EXPECT_EQ(watcher.snapshot().currentSpace(), nullptr);

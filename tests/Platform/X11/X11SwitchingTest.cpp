@@ -52,7 +52,7 @@ TEST_F(X11SwitchingTest, BothRoadsSwitchTheRealDesktop)
         // Far and back one step: Desktop N and the one-step gestures.
         EXPECT_TRUE(switcher.switchTo(desktop(*snapshot, 3), *snapshot));
         EXPECT_TRUE(landsOn(2));
-        scheduler.advance(SpaceSwitcher::kInFlightTimeout + 1ms);
+        scheduler.advance(1s + 1ms);
         snapshot = SpaceProvider::snapshot(scheduler);
         EXPECT_TRUE(switcher.switchTo(desktop(*snapshot, 2), *snapshot));
         EXPECT_TRUE(landsOn(1));
