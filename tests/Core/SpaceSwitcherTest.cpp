@@ -215,7 +215,9 @@ TEST_F(SpaceSwitcherTest, QuickSuccessiveSwitchesCountFromTheTargetStillInFlight
     SpaceSwitcher fresh(scheduler);
     world->screenLocked = true; // the Dock ignores the gesture
     ASSERT_TRUE(fresh.switchTo(space(snapshot(), "S2"), snapshot()));
-    scheduler.advance(1s + 1ms);
+    scheduler.advance(1s);
+    EXPECT_EQ(fresh.destination(snapshot().displays[0])->id, "S2") << "still on its way at 1 s";
+    scheduler.advance(1ms);
     world->screenLocked = false;
     EXPECT_EQ(fresh.destination(snapshot().displays[0])->id, "S1");
     ASSERT_TRUE(fresh.switchTo(space(snapshot(), "S3"), snapshot()));

@@ -152,7 +152,9 @@ TEST_F(SettingsWindowTest, TheFrameIsSavedAndTheNextRunOpensAtItsSize)
 {
     controller->show();
     window().resize(780, 640);
-    scheduler.advance(500ms);
+    scheduler.advance(500ms - 1ms);
+    EXPECT_NE(SettingsWindow::savedSize(), QSize(780, 640)) << "saved only once the resizing has paused for 0.5 s";
+    scheduler.advance(1ms);
     ASSERT_TRUE(home.defaults().string(SettingsWindow::kFrameKey));
     EXPECT_EQ(SettingsWindow::savedSize(), QSize(780, 640));
 
