@@ -110,7 +110,9 @@ TEST_F(InotifyFileWatcherTest, WithoutAnInstanceFilesAreLookedAtNowAndThenAndThe
     scheduler.advance(2s);
     EXPECT_FALSE(toSettings); // nothing changed
     writeInPlace(settings, "a longer text"); // by hand, in place
-    scheduler.advance(2s);
+    scheduler.advance(2s - 1ms);
+    EXPECT_FALSE(toSettings) << "not looked at again before 2 s";
+    scheduler.advance(1ms);
     EXPECT_EQ(toSettings, FileEvents(FileEvent::Write));
     EXPECT_FALSE(toNames);
     // Another file put in its place: told once, then the owner watches anew.
