@@ -25,7 +25,7 @@ inVirtualDisplay '
   }
   # Up to 30 s: a loaded machine may take that long to start a window; a pass returns as soon as it holds.
   waitFor() { for _ in $(seq "${2:-300}"); do eval "$1" && return 0; sleep 0.1; done; return 1; }
-  shown() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+  shown() { shownWindows --name "$1" | head -n 1; }
   # The user presses Ctrl+Alt+Left/Right to switch desktops: openbox holds them, which the launch reports.
   openbox >/dev/null 2>&1 &
   wm=$!
@@ -49,10 +49,10 @@ inVirtualDisplay '
     waitFor "[ -n \"\$(shown \"^Lumivast Overview\$\")\" ]" || fail "$what: no overview"
     overview=$(shown "^Lumivast Overview\$")
     waitFor "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $overview ]" || fail "$what: the overview does not have the keyboard"
-    xdotool search --onlyvisible --name "^Lumivast\$" | grep -qx "$dialog" || fail "$what: the dialog went when the overview opened"
+    shownWindows --name "^Lumivast\$" | grep -qx "$dialog" || fail "$what: the dialog went when the overview opened"
     # Answered as the user does: a click on it gives it the keyboard, Return presses its default button.
     xdotool windowactivate --sync "$dialog" key Return
-    waitFor "! xdotool search --onlyvisible --name \"^Lumivast\$\" | grep -qx $dialog" || fail "$what: the dialog stayed"
+    waitFor "! shownWindows --name \"^Lumivast\$\" | grep -qx $dialog" || fail "$what: the dialog stayed"
     waitFor "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $overview ]" || fail "$what: the keyboard did not come back to the overview"
     xdotool key Escape
     waitFor "[ -z \"\$(shown \"^Lumivast Overview\$\")\" ]" || fail "$what: Escape did not close the overview"

@@ -19,6 +19,21 @@ e2eSession() {
   unset QT_QPA_PLATFORM
 }
 
+# shownWindows ARG...: the ids of the shown windows `xdotool search --onlyvisible ARG...` finds, each once.
+# xdotool gives up on an X error, which a window going during its walk of the tree causes; it is asked again.
+shownWindows() {
+  local found tries
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    found=$(xdotool search --onlyvisible "$@" 2>"$HOME/.xdotool-errors")
+    if ! grep -q "X Error" "$HOME/.xdotool-errors"; then
+      [ -z "$found" ] || sort -u <<<"$found"
+      return 0
+    fi
+  done
+  return 1
+}
+export -f shownWindows
+
 # inVirtualDisplay SCRIPT ARG...: runs the bash SCRIPT with the ARGs as $1...
 # on a virtual display of its own, one 1512 x 982 screen.
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"

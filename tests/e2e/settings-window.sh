@@ -13,7 +13,7 @@ e2eSession settings-window "$world" xdotool openbox wmctrl xprop
 inVirtualDisplay '
   exe=$1
   fail() { echo "settings-window: $*"; sed "s/^/  log: /" "$HOME/lumivast.log"; kill "$app" "$wm" 2>/dev/null; exit 1; }
-  windows() { xdotool search --onlyvisible --name "^Lumivast Settings$" 2>/dev/null | wc -l; }
+  windows() { shownWindows --name "^Lumivast Settings$" | wc -l; }
   waitFor() { for _ in $(seq "${2:-50}"); do eval "$1" && return 0; sleep 0.1; done; return 1; }
   # A window manager, so that closing the window is the user'"'"'s close.
   openbox >/dev/null 2>&1 &
@@ -25,9 +25,10 @@ inVirtualDisplay '
   started=$(date +%s%N)
   waitFor "[ \$(windows) -ge 1 ]" || fail "no settings window after --settings spaces"
   elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
-  [ "$(windows)" -eq 1 ] || fail "more than one settings window"
+  ids=$(shownWindows --name "^Lumivast Settings$")
+  [ "$(echo "$ids" | grep -c .)" -eq 1 ] || fail "not one settings window: [$ids]"
   # The window carries the program'"'"'s icon (what taskbars show) at each size they ask for.
-  window=$(xdotool search --onlyvisible --name "^Lumivast Settings$" | head -n 1)
+  window=$ids
   sizes=$(xprop -len 4000000 -id "$window" _NET_WM_ICON | sed -n "s/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p" | sort -n | tr "\n" " ")
   [ "$sizes" = "16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 " ] || fail "the window'"'"'s icons are [$sizes]"
   wmctrl -c "Lumivast Settings"

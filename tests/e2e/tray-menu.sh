@@ -20,7 +20,7 @@ inVirtualDisplay '
   waitFor "grep -q \"\\\"current\\\": \\\"Desktop 1\\\"\" \"$state\" 2>/dev/null" || fail "the program did not start"
   waitFor "xdotool search --onlyvisible --class trayer >/dev/null" || fail "no tray"
   # The windows of the program that show: the status item once the tray holds it, and the menu while it is open.
-  shown() { xdotool search --onlyvisible --class lumivast 2>/dev/null | wc -l; }
+  shown() { shownWindows --class lumivast | wc -l; }
   # Only the status item: a HUD or toast shown at launch must be gone before counting the menu in.
   waitFor "[ \$(shown) -eq 1 ]" || fail "the tray shows no status item, or other windows stay up ($(shown) shown)"
   item=1
