@@ -546,8 +546,9 @@ TEST(BusMenu, EachMarkedRowShowsOneMarkTheCheckOrItsIcon)
         const QByteArray icon = p.value(QStringLiteral("icon-data")).toByteArray();
         EXPECT_EQ(icon.isEmpty(), !c.withSymbol);
         // The current row's icon is a mark of its own, not the row's symbol.
-        if (c.withSymbol)
+        if (c.withSymbol) {
             EXPECT_EQ(icon == ownIcon, c.state == MenuItem::State::off);
+        }
     }
 }
 
