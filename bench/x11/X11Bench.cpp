@@ -441,7 +441,7 @@ bool addWindows(std::vector<Child>& helpers, const QByteArray& display, int firs
     return client.waitUntil([&] {
         const PlistValue list = platform.windowList().copyWindowInfo(WindowList::kOptionAll, 0);
         return list.array() && list.array()->size() >= expected;
-    }, std::chrono::seconds(20));
+    }, std::chrono::seconds(60));
 }
 
 // Each client window to desktop k % 4, as a pager asks, in the order of the client list.

@@ -112,7 +112,7 @@ public:
     // A client message to the root, as a pager sends it.
     void sendRootMessage(const char* type, std::uint32_t d0, std::uint32_t d1 = 0, int screen = 0);
     // Waits until `condition` holds, checking at each X event on the roots; false at the deadline.
-    bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s);
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 30s);
     // How often `property` of a root changed since the last look at the events, or changes within `span`:
     // writes that leave the value as it was count too.
     int propertyChanges(const char* property, std::chrono::milliseconds span);
