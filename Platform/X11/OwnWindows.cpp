@@ -183,47 +183,50 @@ Reply<xcb_get_window_attributes_reply_t> X11PanelWindows::attributesOrForget(XCo
     return attributes;
 }
 
+void X11PanelWindows::lookAgain(std::map<xcb_window_t, WorkItem>& pending, xcb_window_t window, int tries,
+                                std::function<bool(XConnection&)> done)
+{
+    pending[window] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, &pending, window, tries,
+                                                                                      done = std::move(done)] {
+        pending.erase(window);
+        auto x = m_session->connection();
+        if (!x)
+            return;
+        if (!done(*x) && tries > 1)
+            lookAgain(pending, window, tries - 1, done);
+    }));
+}
+
 void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
 {
-    m_waiting[window] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, window, tries] {
-        m_waiting.erase(window);
+    lookAgain(m_waiting, window, tries, [this, window](XConnection& x) {
         const auto traits = m_managed.find(window);
-        auto x = m_session->connection();
-        if (traits == m_managed.end() || !x)
-            return;
-        const auto attributes = attributesOrForget(*x, window);
+        if (traits == m_managed.end())
+            return true;
+        const auto attributes = attributesOrForget(x, window);
         if (!attributes)
-            return;
-        if (isManaged(*x, window, *attributes))
-            ask(*x, window, traits->second);
-        else if (tries > 1)
-            askOnceMapped(window, tries - 1);
-    }));
+            return true;
+        if (!isManaged(x, window, *attributes))
+            return false;
+        ask(x, window, traits->second);
+        return true;
+    });
 }
 
 void X11PanelWindows::lowerOnceMapped(xcb_window_t window, int tries)
 {
-    m_waiting[window] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, window, tries] {
-        m_waiting.erase(window);
-        auto x = m_session->connection();
-        if (!x)
-            return;
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(x->get(), xcb_get_window_attributes(x->get(), window), &error));
-        std::free(error);
+    lookAgain(m_waiting, window, tries, [this, window](XConnection& x) {
+        const auto attributes = attributesOrForget(x, window);
         if (!attributes)
-            return; // gone
-        if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
-            if (tries > 1)
-                lowerOnceMapped(window, tries - 1);
-            return;
-        }
+            return true; // gone
+        if (attributes->map_state == XCB_MAP_STATE_UNMAPPED)
+            return false;
         // Under every window the window manager stacks, above the root.
         const std::uint32_t below = XCB_STACK_MODE_BELOW;
-        xcb_configure_window(x->get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
-        x->flush();
-    }));
+        xcb_configure_window(x.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+        x.flush();
+        return true;
+    });
 }
 
 // The X window of a Qt window, once the toolkit's requests so far have reached the server; none off the xcb platform.
@@ -343,26 +346,20 @@ void X11PanelWindows::tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, in
 {
     // Openbox takes a dialog for one of the owner's only when it manages the owner as the tie is read; a panel
     // shown over a dialog up already names itself before it is mapped, so the tie is told again once it is.
-    m_ties[dialog] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, dialog, owner, tries] {
-        m_ties.erase(dialog);
-        auto x = m_session->connection();
-        if (!x)
-            return;
-        const auto attributes = attributesOrForget(*x, owner);
+    lookAgain(m_ties, dialog, tries, [this, dialog, owner](XConnection& x) {
+        const auto attributes = attributesOrForget(x, owner);
         if (!attributes)
-            return;
-        if (!isManaged(*x, owner, *attributes)) {
-            if (tries > 1)
-                tieOnceManaged(dialog, owner, tries - 1);
-            return;
-        }
-        const auto tie = x->readCardinals(x->requestProperty(dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1));
+            return true;
+        if (!isManaged(x, owner, *attributes))
+            return false;
+        const auto tie = x.readCardinals(x.requestProperty(dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1));
         if (!tie || tie->empty() || tie->front() != owner)
-            return; // let go meanwhile, or the dialog is gone
+            return true; // let go meanwhile, or the dialog is gone
         const std::uint32_t value = owner;
-        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
-        x->flush();
-    }));
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
+        x.flush();
+        return true;
+    });
 }
 
 void X11PanelWindows::prepare(xcb_window_t window, const PanelTraits& traits)

@@ -6,6 +6,7 @@
 
 #include "Foundation/Scheduler.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -61,6 +62,10 @@ private:
     void ask(XConnection& x, xcb_window_t window, const PanelTraits& traits);
     // Stacks an unmanaged window under all others once it is mapped, looking again a few times meanwhile.
     void lowerOnceMapped(xcb_window_t window, int tries);
+    // Runs `done` every kMappedInterval, `tries` times at most, until it says it is done (false: not yet); the
+    // pending look is kept in `pending` under `window`, and a new one replaces it.
+    void lookAgain(std::map<xcb_window_t, WorkItem>& pending, xcb_window_t window, int tries,
+                   std::function<bool(XConnection&)> done);
     // Asks once the window is mapped, looking again a few times meanwhile.
     void askOnceMapped(xcb_window_t window, int tries);
     // Tells the tie again once the owner is the window manager's, looking again a few times meanwhile.

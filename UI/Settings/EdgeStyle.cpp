@@ -166,8 +166,8 @@ void EdgeStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
         // into its groove. The groove takes the window colour, the handle a colour 3:1 apart from it.
         const QRect groove = subControlRect(control, option, SC_ScrollBarGroove, widget);
         const QRectF handle = QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget)).adjusted(2, 2, -2, -2);
-        const bool active = (option->state & State_Sunken) || (option->state & State_MouseOver)
-            ? bool(option->activeSubControls & SC_ScrollBarSlider) : false;
+        const bool active = (option->state & (State_Sunken | State_MouseOver))
+            && (option->activeSubControls & SC_ScrollBarSlider);
         painter->save();
         painter->fillRect(groove, option->palette.color(QPalette::Window));
         if (handle.isValid() && (option->state & State_Enabled)) {
