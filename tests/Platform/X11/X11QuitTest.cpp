@@ -195,6 +195,11 @@ TEST_F(X11QuitTest, ACaptureBesideTheRunningProgramRunsOnItsOwnAndLeavesItAsItWa
     if (HasFatalFailure())
         return;
     showDesktop(1);
+    // Where the window manager holds some of the program's keys (icewm), the launch's alert about them is
+    // activated once mapped and takes the desktop back to the one it was mapped on. That is not what this
+    // test is about: the desktop is shown again once that has happened, or a while has passed without it.
+    if (client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") != 1u; }, 5s))
+        showDesktop(1);
     // The names the running program settled on, once it has written them.
     QStringList names;
     client->waitUntil([&] {
