@@ -43,10 +43,11 @@ public:
         (void)item;
         return std::nullopt;
     }
-    // Brings a window the user asked for (the settings window, a prompt) to them, after it was shown:
-    // onto the desktop they are on, out of minimisation, raised and focused. Where the system has
-    // one desktop, or brings shown windows to the front itself, there is nothing more to do.
-    virtual void bringToUser(QWindow* window) { (void)window; }
+    // Brings a window the user asked for (an alert, the settings window, a prompt) to them, after it was shown:
+    // onto the desktop they are on, out of minimisation, raised and given the keyboard. The way such a window
+    // is activated: asked for by the toolkit alone, a window left on another desktop (or mapped there a moment
+    // ago) would take the user to that desktop. Where the system has one desktop, it is simply activated.
+    virtual void bringToUser(QWindow* window);
     // The window that has the keyboard on `near`'s screen, as the system says (its native id); none where it
     // does not say.
     virtual std::optional<std::uint64_t> keyboardWindow(QWindow* near) const

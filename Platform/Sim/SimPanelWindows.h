@@ -8,7 +8,7 @@
 namespace lumivast {
 
 // The simulated system has no window manager to tell: it records each panel
-// it is handed, with its traits, in order.
+// it is handed, with its traits, in order, and each window brought to the user (activated as it asks).
 class SimPanelWindows final : public PanelWindows {
 public:
     struct Prepared {
@@ -17,7 +17,11 @@ public:
     };
 
     void preparePanel(QWindow* window, const PanelTraits& traits) override { prepared.push_back({window, traits}); }
-    void bringToUser(QWindow* window) override { broughtToUser.push_back(window); }
+    void bringToUser(QWindow* window) override
+    {
+        broughtToUser.push_back(window);
+        PanelWindows::bringToUser(window);
+    }
     std::optional<std::uint64_t> keyboardWindow(QWindow*) const override { return keyboardHolder; }
 
     // The traits the window was last shown with.

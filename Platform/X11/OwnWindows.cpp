@@ -26,6 +26,8 @@ bool coversScreen(const PanelTraits& traits)
 // How often, and how far apart, a panel's mapping is looked for before it is asked for every desktop.
 constexpr int kMappedTries = 40;
 constexpr Duration kMappedInterval = 25ms;
+// A window shown for the user is waited for longer: a busy window manager may take seconds to take it.
+constexpr int kManagedTries = 400;
 
 // The states a managed panel asks for: on every desktop, above (or below) the others, in no task bar or pager.
 std::vector<xcb_atom_t> wantedStates(XConnection& x, const PanelTraits& traits)
@@ -251,8 +253,29 @@ void X11PanelWindows::preparePanel(QWindow* window, const PanelTraits& traits)
 
 void X11PanelWindows::bringToUser(QWindow* window)
 {
-    if (const auto id = nativeWindow(window))
-        bringToUser(*id);
+    const auto id = nativeWindow(window);
+    if (!id) {
+        PanelWindows::bringToUser(window);
+        return;
+    }
+    // Until the window manager has it, what it is asked about the window is lost; the toolkit's own request,
+    // kept until the window is mapped, would come after any desktop switch made meanwhile.
+    const auto bring = [this, window = *id, toolkit = QPointer<QWindow>(window)](XConnection& x) {
+        const auto attributes = attributesOrForget(x, window);
+        if (!attributes)
+            return true; // gone
+        if (!isManaged(x, window, *attributes))
+            return false;
+        const auto where = screenOf(x, window);
+        if (where && !activateOnDesktopShown(x, window, *where) && toolkit)
+            PanelWindows::bringToUser(toolkit); // no window manager with desktops: the toolkit does it
+        x.flush();
+        return true;
+    };
+    m_bringing.erase(*id);
+    auto x = m_session->connection();
+    if (x && !bring(*x))
+        lookAgain(m_bringing, *id, kManagedTries, bring);
 }
 
 std::optional<int> X11PanelWindows::screenOf(XConnection& x, xcb_window_t window)
@@ -270,16 +293,28 @@ std::optional<int> X11PanelWindows::screenOf(XConnection& x, xcb_window_t window
     return screen;
 }
 
-bool X11PanelWindows::toDesktopShown(XConnection& x, xcb_window_t window, int screen)
+std::optional<std::uint32_t> X11PanelWindows::desktopShown(XConnection& x, int screen)
 {
     const std::vector<Row> rows = readRows(x);
     if (!rows[std::size_t(screen)].managed)
+        return std::nullopt;
+    return rows[std::size_t(screen)].current;
+}
+
+bool X11PanelWindows::onEveryDesktop(XConnection& x, xcb_window_t window)
+{
+    const auto desktop = x.readCardinals(x.requestProperty(window, x.atoms().wmDesktop, XCB_ATOM_CARDINAL, 1));
+    return desktop && !desktop->empty() && desktop->front() == kAllDesktops;
+}
+
+bool X11PanelWindows::toDesktopShown(XConnection& x, xcb_window_t window, int screen)
+{
+    const auto shown = desktopShown(x, screen);
+    if (!shown)
         return false;
-    const Atoms& a = x.atoms();
     // A window of every desktop stays so; any other comes to the one shown.
-    const auto desktop = x.readCardinals(x.requestProperty(window, a.wmDesktop, XCB_ATOM_CARDINAL, 1));
-    if (!desktop || desktop->empty() || desktop->front() != kAllDesktops)
-        x.sendRootMessage(screen, window, a.wmDesktop, rows[std::size_t(screen)].current, kPagerSource);
+    if (!onEveryDesktop(x, window))
+        x.sendRootMessage(screen, window, x.atoms().wmDesktop, *shown, kPagerSource);
     return true;
 }
 
@@ -296,6 +331,36 @@ void X11PanelWindows::bringToUser(xcb_window_t window)
         return;
     x->sendRootMessage(screen, window, x->atoms().activeWindow, kPagerSource, serverTime(m_session->display(), screen), 0);
     x->flush();
+}
+
+bool X11PanelWindows::activateOnDesktopShown(XConnection& x, xcb_window_t window, int screen)
+{
+    const auto shown = desktopShown(x, screen);
+    if (!shown)
+        return false;
+    const Atoms& a = x.atoms();
+    const auto activate = [&] {
+        x.sendRootMessage(screen, window, a.activeWindow, kPagerSource, serverTime(m_session->display(), screen), 0);
+    };
+    const std::vector<std::uint32_t> states =
+        x.readCardinals(x.requestProperty(window, a.wmState, XCB_ATOM_ATOM, 64)).value_or(std::vector<std::uint32_t>{});
+    // A minimised window is only brought to the desktop shown: openbox may refuse to activate one that is on
+    // every desktop meanwhile. A window of every desktop stays so.
+    if (onEveryDesktop(x, window) || std::find(states.begin(), states.end(), a.wmStateHidden) != states.end()) {
+        toDesktopShown(x, window, screen);
+        activate();
+        return true;
+    }
+    // To the desktop shown, where a window manager keeps a window on one desktop whatever it asks; and activated
+    // on every desktop where it does not: the desktop read may be a moment old, and a switch the user makes
+    // meanwhile is then never undone for the window's sake.
+    x.sendRootMessage(screen, window, a.wmDesktop, *shown, kPagerSource);
+    x.sendRootMessage(screen, window, a.wmDesktop, kAllDesktops, kPagerSource);
+    activate();
+    // Then on one desktop again: the one shown by now.
+    const auto now = x.readCardinals(x.requestProperty(x.root(screen), a.currentDesktop, XCB_ATOM_CARDINAL, 1));
+    x.sendRootMessage(screen, window, a.wmDesktop, now && !now->empty() ? now->front() : *shown, kPagerSource);
+    return true;
 }
 
 std::optional<std::uint64_t> X11PanelWindows::keyboardWindow(QWindow* near) const

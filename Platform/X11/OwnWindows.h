@@ -6,6 +6,9 @@
 
 #include "Foundation/Scheduler.h"
 
+#include <QPointer>
+#include <QWindow>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,9 +42,15 @@ public:
     // From the pixels of a two-pixel ring around the item on the root (what the tray's panel draws there,
     // whatever colours it publishes): the colour most of them have.
     std::optional<std::uint32_t> colourAround(const QRect& item) const override;
-    // Asked as a pager asks: to the desktop shown (_NET_WM_DESKTOP), then active (_NET_ACTIVE_WINDOW,
-    // with the server's time as the user's), which takes it out of minimisation and raises it.
+    // Once the window manager has the window (a window just shown is waited for): asked as a pager asks, to
+    // the desktop shown and on every desktop (_NET_WM_DESKTOP), then active (_NET_ACTIVE_WINDOW, with the
+    // server's time as the user's), which raises it, then on the desktop shown by then; a minimised one is
+    // only brought to the desktop shown before it is activated, which takes it out of minimisation. The
+    // toolkit's own activation is left out: it names no desktop, and a window manager that shows the
+    // window's desktop for it takes the user back to where the window was mapped. Without a window
+    // manager with desktops, the toolkit activates it.
     void bringToUser(QWindow* window) override;
+    // Another program's window, at once: to the desktop shown, then active.
     void bringToUser(xcb_window_t window);
     // The root's _NET_ACTIVE_WINDOW on the window's screen; none where the window manager does not set it.
     std::optional<std::uint64_t> keyboardWindow(QWindow* near) const override;
@@ -55,9 +64,14 @@ private:
     void askAgain();
     // The screen of a window; none when it is gone.
     static std::optional<int> screenOf(XConnection& x, xcb_window_t window);
+    // The desktop shown on a screen; none where the screen has no managed desktops.
+    static std::optional<std::uint32_t> desktopShown(XConnection& x, int screen);
+    static bool onEveryDesktop(XConnection& x, xcb_window_t window);
     // To the desktop shown on its screen, unless it is on every desktop; false where the screen has no
     // managed desktops.
     bool toDesktopShown(XConnection& x, xcb_window_t window, int screen);
+    // As bringToUser says; false where the screen has no managed desktops.
+    bool activateOnDesktopShown(XConnection& x, xcb_window_t window, int screen);
     // Asks the window manager for what `traits` want of a mapped window.
     void ask(XConnection& x, xcb_window_t window, const PanelTraits& traits);
     // Stacks an unmanaged window under all others once it is mapped, looking again a few times meanwhile.
@@ -79,6 +93,7 @@ private:
     std::map<xcb_window_t, PanelTraits> m_managed; // main thread
     std::map<xcb_window_t, WorkItem> m_waiting;    // managed windows not mapped yet
     std::map<xcb_window_t, WorkItem> m_ties;       // dialogs whose owner is not the window manager's yet
+    std::map<xcb_window_t, WorkItem> m_bringing;   // windows brought to the user, not the window manager's yet
     Lifetime m_lifetime; // the session's handler outlives this
 };
 

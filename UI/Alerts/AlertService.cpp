@@ -179,10 +179,10 @@ void MessageBoxAlertService::show(const Alert& alert, AlertAnswered answered)
     QDialog* shown = dialog.get();
     m_shown.emplace_back(shown);
     // Asked from a tray menu the program has no active window: the alert must
-    // come to the front and take the keyboard itself.
+    // come to the front and take the keyboard itself, on the desktop the user is
+    // on by then (they may have left the one it was shown on).
     QMetaObject::invokeMethod(shown, [shown] {
         shown->raise();
-        shown->activateWindow();
         Platform::current().panelWindows().bringToUser(shown->windowHandle());
         if (auto* line = shown->findChild<QLineEdit*>())
             line->setFocus();

@@ -235,8 +235,8 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab, std::optiona
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
-    m_window->activateWindow();
-    // Left on another desktop, or minimised there, it comes to the user; so does a prompt that blocks it.
+    // Left on another desktop, or minimised there, it comes to the user, and takes the keyboard there; so
+    // does a prompt that blocks it.
     PanelWindows& windows = Platform::current().panelWindows();
     windows.bringToUser(m_window->windowHandle());
     if (QWidget* prompt = QApplication::activeModalWidget(); prompt && prompt != m_window.get())

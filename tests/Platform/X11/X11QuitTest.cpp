@@ -1,9 +1,8 @@
 // The real program ending on the real desktop: a SIGTERM (a logout, `kill`) while a preview is being taken ends it
 // cleanly, every time.
+#include "tests/Platform/X11/RealProgram.h"
 #include "tests/Platform/X11/XServerFixture.h"
-#include "tests/support/EndsWithTests.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <thread>
 
 using namespace lumivast;
@@ -57,60 +55,11 @@ protected:
         if (!windowManager)
             LUMIVAST_X11_UNAVAILABLE(problem);
         ASSERT_TRUE(setDesktopCount(server->display(), 4));
+        // Openbox drops a switch asked for in its first moments.
+        ASSERT_TRUE(carriesOutSwitches(server->display(), 10s));
+        showDesktop(0);
     }
 };
-
-// The environment of the real program with a home of its own at `runHome`, made here, whose onboarding is done.
-QProcessEnvironment programEnvironment(const QString& runHome, const QByteArray& display)
-{
-    EXPECT_TRUE(QDir().mkpath(runHome + QStringLiteral("/config/Lumivast")));
-    // The program's own runtime folder, private: else it would fall back on the shared one, and a copy of this
-    // test running beside it (under another window manager) would be taken for a running instance.
-    EXPECT_TRUE(QFile::setPermissions(runHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QFile defaults(runHome + QStringLiteral("/config/Lumivast/defaults.json"));
-    EXPECT_TRUE(defaults.open(QIODevice::WriteOnly));
-    defaults.write(R"({"didShowOnboarding": true})");
-    defaults.close();
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(display));
-    environment.insert(QStringLiteral("LUMIVAST_PLATFORM"), QStringLiteral("x11"));
-    environment.insert(QStringLiteral("HOME"), runHome);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), runHome + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runHome + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runHome);
-    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    test::passSanitizerOptions(environment);
-    return environment;
-}
-
-// Starts the program and waits until it says it has launched; what it wrote on its error output goes to `err`.
-void launchProgram(QProcess& program, const QProcessEnvironment& environment, QString& err)
-{
-    program.setProcessEnvironment(environment);
-    test::endsWithTests(program);
-    program.start(test::programExecutable(), QStringList());
-    ASSERT_TRUE(program.waitForStarted());
-    const QDeadlineTimer launch(20s);
-    while (!err.contains(QStringLiteral("launched")) && !launch.hasExpired() && program.state() == QProcess::Running) {
-        program.waitForReadyRead(100);
-        err += QString::fromUtf8(program.readAllStandardError());
-    }
-    program.waitForFinished(0);
-    err += QString::fromUtf8(program.readAllStandardError());
-    ASSERT_TRUE(err.contains(QStringLiteral("launched")))
-        << "state " << program.state() << " exit status " << program.exitStatus() << " code " << program.exitCode() << ": "
-        << err.toStdString();
-}
-
-// Ends the program with a SIGTERM, as a logout does: it ends cleanly.
-void terminateProgram(QProcess& program, QString& err)
-{
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end on SIGTERM";
-    err += QString::fromUtf8(program.readAllStandardError());
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode() << "\n" << err.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
-}
 
 // Previews are taken 0.6 s after a switch on a thread of their own; each quit's SIGTERM comes as that thread takes
 // one. A queue that outlived the application object went on painting without it (exit status 139).
@@ -134,12 +83,14 @@ TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
         if (HasFatalFailure())
             return;
 
-        // A few switches, as a user makes them, each waited for a while: what is tested is the quit with the
-        // captures they queue, so one the window manager has not shown yet does not end the test.
+        // A few switches, as a user makes them, each shown before the next: the window manager shares a loaded
+        // machine with a program capturing a 4K screen, so it is given time, and a pass goes on as soon as the
+        // switch shows. The alert naming the keys the window manager holds comes up meanwhile and is activated:
+        // it never takes the user back to the desktop it was shown on.
         QStringList unseen;
         for (const std::uint32_t index : {1u, 2u, 3u, 1u}) {
             client->sendRootMessage("_NET_CURRENT_DESKTOP", index);
-            if (!client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; }, 5s))
+            if (!client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; }, 30s))
                 unseen << QStringLiteral("%1 (desktop %2 shown)").arg(index).arg(client->rootCardinal("_NET_CURRENT_DESKTOP").value_or(99));
         }
         // The SIGTERM as the capture thread is seen at work (it took processor time since the last look: the
@@ -160,18 +111,20 @@ TEST_F(X11QuitTest, ASigtermWhileAPreviewIsTakenEndsTheProgramCleanly)
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         caught += working ? 1 : 0;
+        const std::optional<std::uint32_t> shownAtQuit = client->rootCardinal("_NET_CURRENT_DESKTOP");
         terminateProgram(program, err);
-        // Not what this test is about, but worth a look: which switch the window manager did not show, beside
-        // what the program itself asked of it.
-        if (!unseen.isEmpty()) {
+        // What the program itself asked of the window manager, beside a switch it did not show or undid.
+        const auto requests = [&] {
             QStringList asked;
             for (const QString& line : err.split(QLatin1Char('\n'))) {
                 if (line.contains(QStringLiteral("desktop"), Qt::CaseInsensitive))
                     asked << line;
             }
-            std::fprintf(stderr, "switches not shown: %s\nthe program's requests:\n%s\n", qPrintable(unseen.join(QStringLiteral(", "))),
-                         qPrintable(asked.join(QLatin1Char('\n'))));
-        }
+            return asked.join(QLatin1Char('\n')).toStdString();
+        };
+        EXPECT_TRUE(unseen.isEmpty()) << "switches not shown: " << unseen.join(QStringLiteral(", ")).toStdString()
+                                      << "\nthe program's requests:\n" << requests();
+        EXPECT_EQ(shownAtQuit, 1u) << "the last switch was undone; the program's requests:\n" << requests();
         if (HasFatalFailure())
             return;
     }
@@ -194,12 +147,9 @@ TEST_F(X11QuitTest, ACaptureBesideTheRunningProgramRunsOnItsOwnAndLeavesItAsItWa
     launchProgram(program, environment, err);
     if (HasFatalFailure())
         return;
+    // Where the window manager holds some of the program's keys (icewm), the launch's alert about them comes
+    // up meanwhile: activated, it comes to this desktop rather than taking the user back.
     showDesktop(1);
-    // Where the window manager holds some of the program's keys (icewm), the launch's alert about them is
-    // activated once mapped and takes the desktop back to the one it was mapped on. That is not what this
-    // test is about: the desktop is shown again once that has happened, or a while has passed without it.
-    if (client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") != 1u; }, 5s))
-        showDesktop(1);
     // The names the running program settled on, once it has written them.
     QStringList names;
     client->waitUntil([&] {

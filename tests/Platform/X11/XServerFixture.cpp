@@ -116,6 +116,7 @@ void Child::stop()
     if (m_pid <= 0)
         return;
     ::kill(m_pid, SIGTERM);
+    ::kill(m_pid, SIGCONT); // one stopped takes the signal only once it goes on
     if (!wait(2s)) {
         ::kill(m_pid, SIGKILL);
         int status = 0;
@@ -327,6 +328,18 @@ void WindowManager::stop()
     m_bus.stop();
 }
 
+void WindowManager::pause()
+{
+    if (m_process.pid() > 0)
+        ::kill(m_process.pid(), SIGSTOP);
+}
+
+void WindowManager::resume()
+{
+    if (m_process.pid() > 0)
+        ::kill(m_process.pid(), SIGCONT);
+}
+
 // ---- Client ----
 
 Client::Client(const QByteArray& display, int)
@@ -377,6 +390,32 @@ std::optional<std::uint32_t> Client::windowCardinal(xcb_window_t window, const c
         value = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
     std::free(r);
     return value;
+}
+
+std::vector<xcb_window_t> Client::windowsTitled(const QString& title)
+{
+    const xcb_atom_t name = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+    const QByteArray wanted = title.toUtf8();
+    std::vector<xcb_window_t> found;
+    const std::function<void(xcb_window_t, int)> look = [&](xcb_window_t parent, int levels) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, parent), nullptr);
+        if (!tree)
+            return;
+        const std::vector<xcb_window_t> children(xcb_query_tree_children(tree), xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        for (const xcb_window_t child : children) {
+            xcb_get_property_reply_t* r = xcb_get_property_reply(
+                m_c, xcb_get_property(m_c, 0, child, name, utf8, 0, std::uint32_t(wanted.size() / 4 + 1)), nullptr);
+            if (r && QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r)) == wanted)
+                found.push_back(child);
+            std::free(r);
+            if (levels > 1)
+                look(child, levels - 1);
+        }
+    };
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(m_c)); it.rem; xcb_screen_next(&it))
+        look(it.data->root, 3);
+    return found;
 }
 
 bool Client::viewable(xcb_window_t window)

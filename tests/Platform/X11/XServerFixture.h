@@ -73,6 +73,10 @@ public:
     static std::unique_ptr<WindowManager> start(const QByteArray& display, QString* problem, const QString& name);
     ~WindowManager();
     void stop();
+    // Stops its process where it is (SIGSTOP), as a window manager too busy to take what it is sent, and lets
+    // it go on: what came meanwhile waits in its queue, in the order the server sent it.
+    void pause();
+    void resume();
 
 private:
     Child m_process;
@@ -113,6 +117,9 @@ public:
     void sendRootMessage(const char* type, std::uint32_t d0, std::uint32_t d1 = 0, int screen = 0);
     // Waits until `condition` holds, checking at each X event on the roots; false at the deadline.
     bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 30s);
+    // The windows titled `title` (_NET_WM_NAME) among the roots' children and their children, to three
+    // levels down: framed by the window manager or not (yet).
+    std::vector<xcb_window_t> windowsTitled(const QString& title);
     // How often `property` of a root changed since the last look at the events, or changes within `span`:
     // writes that leave the value as it was count too.
     int propertyChanges(const char* property, std::chrono::milliseconds span);
