@@ -33,7 +33,11 @@ inVirtualDisplay '
   wmctrl -n 4
   "$helper" "$DISPLAY" Terminal 1 Terminal keys >"$typed" &
   term=$!
-  waitFor "[ -n \"\$(shown ^Terminal\$)\" ]" || fail "no terminal window"
+  if ! waitFor "[ -n \"\$(shown ^Terminal\$)\" ]"; then
+    kill -0 "$term" 2>/dev/null || { wait "$term"; echo "dialog-keyboard: the terminal helper ended with $?"; }
+    xwininfo -root -tree | sed "s/^/  tree: /"
+    fail "no terminal window"
+  fi
   xdotool windowactivate --sync "$(shown ^Terminal\$)"
 
   "$exe" >"$HOME/lumivast.log" 2>&1 &
