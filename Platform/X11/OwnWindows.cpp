@@ -80,8 +80,13 @@ xcb_timestamp_t serverTime(const QByteArray& display, int screen)
 X11PanelWindows::X11PanelWindows(std::shared_ptr<Session> session) : m_session(std::move(session))
 {
     m_session->onRootChange(m_lifetime.guard([this](Session::RootChange change) {
-        if (change == Session::RootChange::windowManager)
-            askAgain();
+        if (change != Session::RootChange::windowManager)
+            return;
+        askAgain();
+        // The one that follows takes up the windows it finds one by one: a dialog taken up before its owner is
+        // tied to none and stays under the overview, so every tie is told again once it has the owner.
+        for (const auto& [dialog, owner] : m_tied)
+            tieOnceManaged(dialog, owner, kManagedTries, true);
     }));
 }
 
@@ -186,7 +191,7 @@ Reply<xcb_get_window_attributes_reply_t> X11PanelWindows::attributesOrForget(XCo
 }
 
 void X11PanelWindows::lookAgain(std::map<xcb_window_t, WorkItem>& pending, xcb_window_t window, int tries,
-                                std::function<bool(XConnection&)> done)
+                                std::function<bool(XConnection&, bool last)> done)
 {
     pending[window] = m_session->scheduler().after(kMappedInterval, m_lifetime.guard([this, &pending, window, tries,
                                                                                       done = std::move(done)] {
@@ -194,14 +199,14 @@ void X11PanelWindows::lookAgain(std::map<xcb_window_t, WorkItem>& pending, xcb_w
         auto x = m_session->connection();
         if (!x)
             return;
-        if (!done(*x) && tries > 1)
+        if (!done(*x, tries <= 1) && tries > 1)
             lookAgain(pending, window, tries - 1, done);
     }));
 }
 
 void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
 {
-    lookAgain(m_waiting, window, tries, [this, window](XConnection& x) {
+    lookAgain(m_waiting, window, tries, [this, window](XConnection& x, bool) {
         const auto traits = m_managed.find(window);
         if (traits == m_managed.end())
             return true;
@@ -217,7 +222,7 @@ void X11PanelWindows::askOnceMapped(xcb_window_t window, int tries)
 
 void X11PanelWindows::lowerOnceMapped(xcb_window_t window, int tries)
 {
-    lookAgain(m_waiting, window, tries, [this, window](XConnection& x) {
+    lookAgain(m_waiting, window, tries, [this, window](XConnection& x, bool) {
         const auto attributes = attributesOrForget(x, window);
         if (!attributes)
             return true; // gone
@@ -260,7 +265,7 @@ void X11PanelWindows::bringToUser(QWindow* window)
     }
     // Until the window manager has it, what it is asked about the window is lost; the toolkit's own request,
     // kept until the window is mapped, would come after any desktop switch made meanwhile.
-    const auto bring = [this, window = *id, toolkit = QPointer<QWindow>(window)](XConnection& x) {
+    const auto bring = [this, window = *id, toolkit = QPointer<QWindow>(window)](XConnection& x, bool) {
         const auto attributes = attributesOrForget(x, window);
         if (!attributes)
             return true; // gone
@@ -274,7 +279,7 @@ void X11PanelWindows::bringToUser(QWindow* window)
     };
     m_bringing.erase(*id);
     auto x = m_session->connection();
-    if (x && !bring(*x))
+    if (x && !bring(*x, false))
         lookAgain(m_bringing, *id, kManagedTries, bring);
 }
 
@@ -389,6 +394,10 @@ void X11PanelWindows::keepAbove(QWindow* dialog, QWindow* owner)
 void X11PanelWindows::keepAbove(xcb_window_t dialog, std::optional<xcb_window_t> owner)
 {
     m_ties.erase(dialog);
+    if (owner)
+        m_tied[dialog] = *owner;
+    else
+        m_tied.erase(dialog);
     auto x = m_session->connection();
     if (!x)
         return;
@@ -400,26 +409,37 @@ void X11PanelWindows::keepAbove(xcb_window_t dialog, std::optional<xcb_window_t>
         const std::uint32_t value = *owner;
         xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
         toDesktopShown(*x, dialog, *where);
-        tieOnceManaged(dialog, *owner, kMappedTries);
+        tieOnceManaged(dialog, *owner, kMappedTries, false);
     } else {
         xcb_delete_property(x->get(), dialog, XCB_ATOM_WM_TRANSIENT_FOR);
     }
     x->flush();
 }
 
-void X11PanelWindows::tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, int tries)
+void X11PanelWindows::tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, int tries, bool listed)
 {
     // Openbox takes a dialog for one of the owner's only when it manages the owner as the tie is read; a panel
     // shown over a dialog up already names itself before it is mapped, so the tie is told again once it is.
-    lookAgain(m_ties, dialog, tries, [this, dialog, owner](XConnection& x) {
+    // After a window manager change the owner is mapped and carries the last one's state from the start: only
+    // the new one's list of its windows says it has taken it up (told anyway at the last look, for one that
+    // keeps no list).
+    lookAgain(m_ties, dialog, tries, [this, dialog, owner, listed](XConnection& x, bool last) {
         const auto attributes = attributesOrForget(x, owner);
         if (!attributes)
             return true;
-        if (!isManaged(x, owner, *attributes))
+        if (listed) {
+            const int screen = screenOf(x, owner).value_or(x.defaultScreen());
+            const auto clients = x.readCardinals(x.requestProperty(x.root(screen), x.atoms().clientList, XCB_ATOM_WINDOW, 65536));
+            if (!last && (!clients || std::find(clients->begin(), clients->end(), owner) == clients->end()))
+                return false;
+        } else if (!isManaged(x, owner, *attributes)) {
             return false;
+        }
         const auto tie = x.readCardinals(x.requestProperty(dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1));
-        if (!tie || tie->empty() || tie->front() != owner)
-            return true; // let go meanwhile, or the dialog is gone
+        if (!tie || tie->empty() || tie->front() != owner) {
+            m_tied.erase(dialog); // let go meanwhile, or the dialog is gone
+            return true;
+        }
         const std::uint32_t value = owner;
         xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
         x.flush();

@@ -29,7 +29,7 @@ namespace lumivast::x11 {
 // mapped (some window managers take a desktop number set before mapping for
 // one of their own: xfwm4 puts 0xFFFFFFFF on its last desktop).
 // A window manager that takes over later is asked again for what the
-// managed panels asked the last one.
+// managed panels asked the last one, and told again which dialogs are theirs.
 class X11PanelWindows final : public PanelWindows {
 public:
     explicit X11PanelWindows(std::shared_ptr<Session> session);
@@ -79,11 +79,12 @@ private:
     // Runs `done` every kMappedInterval, `tries` times at most, until it says it is done (false: not yet); the
     // pending look is kept in `pending` under `window`, and a new one replaces it.
     void lookAgain(std::map<xcb_window_t, WorkItem>& pending, xcb_window_t window, int tries,
-                   std::function<bool(XConnection&)> done);
+                   std::function<bool(XConnection&, bool last)> done);
     // Asks once the window is mapped, looking again a few times meanwhile.
     void askOnceMapped(xcb_window_t window, int tries);
-    // Tells the tie again once the owner is the window manager's, looking again a few times meanwhile.
-    void tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, int tries);
+    // Tells the tie again once the owner is the window manager's, looking again a few times meanwhile; `listed`:
+    // once the window manager lists the owner among its windows.
+    void tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, int tries, bool listed);
     // Whether the window manager has taken the window up, shown or not.
     static bool isManaged(XConnection& x, xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes);
     // The window's attributes; none, and the window forgotten, when it is gone.
@@ -94,6 +95,7 @@ private:
     std::map<xcb_window_t, WorkItem> m_waiting;    // managed windows not mapped yet
     std::map<xcb_window_t, WorkItem> m_ties;       // dialogs whose owner is not the window manager's yet
     std::map<xcb_window_t, WorkItem> m_bringing;   // windows brought to the user, not the window manager's yet
+    std::map<xcb_window_t, xcb_window_t> m_tied;   // dialogs kept above an owner, and the owner
     Lifetime m_lifetime; // the session's handler outlives this
 };
 

@@ -22,9 +22,35 @@ inVirtualDisplay '
     exit 1
   }
   # Up to 30 s: a loaded machine may take that long to start a window manager; a pass returns as soon as it holds.
-  waitFor() { for _ in $(seq "${2:-300}"); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+  # Timed by the clock, not by turns: a look that runs several tools takes a while of its own.
+  waitFor() {
+    local end=$((SECONDS + 30))
+    until eval "$1"; do
+      [ "$SECONDS" -lt "$end" ] || return 1
+      sleep 0.1
+    done
+  }
   overview() { xdotool search --onlyvisible --name "^Lumivast Overview\$" 2>/dev/null | head -n 1; }
   dialog() { xdotool search --onlyvisible --name "^Lumivast\$" 2>/dev/null | head -n 1; }
+  # The window of $1 (a window or its frame) that is a child of the root.
+  topOf() {
+    local w=$(printf 0x%x "$1") parent
+    while parent=$(xwininfo -tree -id "$w" 2>/dev/null | awk "/Parent window id/ {print \$4}"); [ -n "$parent" ] && [ "$parent" != "$root" ]; do
+      w=$parent
+    done
+    echo "$w"
+  }
+  # Whether every dialog shown is stacked above window $1 (the root lists its children top first).
+  dialogsAbove() {
+    local order under d
+    order=$(xwininfo -root -children | awk "/^ +0x/ {print \$1}")
+    under=$(grep -n -x "$(topOf "$1")" <<<"$order" | cut -d: -f1)
+    [ -n "$under" ] || return 1
+    for d in $(xdotool search --onlyvisible --name "^Lumivast\$" 2>/dev/null); do
+      [ "$(grep -n -x "$(topOf "$d")" <<<"$order" | cut -d: -f1)" -lt "$under" ] 2>/dev/null || return 1
+    done
+  }
+  root=$(xwininfo -root | awk "/Window id/ {print \$4}")
   # Among the windows the window manager lists as its own.
   managed() { wmctrl -l 2>/dev/null | grep -qi "^$(printf 0x%08x "$1") "; }
 
@@ -54,6 +80,8 @@ inVirtualDisplay '
     # the overview up (no other window took the keyboard), and it comes back under the new one.
     waitFor "$over" || fail "$what: the window manager did not restart"
     waitFor "[ \"\$(overview)\" = $before ] && managed $before" || fail "$what: the overview did not come back"
+    # The dialog, taken up by the new one before its owner or after, is still over it.
+    waitFor "dialogsAbove $before" || fail "$what: the dialog is under the overview"
     "$exe" lumivast://overview || fail "$what: handing over the URL failed"
     waitFor "[ -z \"\$(overview)\" ]" || fail "$what: the next request did not close the overview"
     # Known closed: the next request opens it.
