@@ -28,6 +28,8 @@ constexpr int kMappedTries = 40;
 constexpr Duration kMappedInterval = 25ms;
 // A window shown for the user is waited for longer: a busy window manager may take seconds to take it.
 constexpr int kManagedTries = 400;
+// How many of those looks apart the keyboard is asked for again while no window has it.
+constexpr int kAskEvery = 10;
 
 // The states a managed panel asks for: on every desktop, above (or below) the others, in no task bar or pager.
 std::vector<xcb_atom_t> wantedStates(XConnection& x, const PanelTraits& traits)
@@ -87,7 +89,61 @@ X11PanelWindows::X11PanelWindows(std::shared_ptr<Session> session) : m_session(s
         // tied to none and stays under the overview, so every tie is told again once it has the owner.
         for (const auto& [dialog, owner] : m_tied)
             tieOnceManaged(dialog, owner, kManagedTries, true);
+        giveKeysBack();
     }));
+}
+
+void X11PanelWindows::giveKeysBack()
+{
+    // The keyboard went with the window manager: where a panel that takes keys is still up, the user was in it
+    // (else it would have closed as the keyboard left it), so it, or a dialog of its own over it, has it again
+    // once the new one has taken them up. A window manager that is still starting may give the keyboard to
+    // no window after that: it is asked again every few looks until one of the program's windows has it, or
+    // the user has given it to another window.
+    for (const auto& [panel, traits] : m_managed) {
+        if (!traits.takesKeys)
+            continue;
+        lookAgain(m_bringing, panel, kManagedTries, [this, panel, looks = 0](XConnection& x, bool last) mutable {
+            xcb_window_t target = panel;
+            for (const auto& [dialog, owner] : m_tied) {
+                if (owner == panel && isViewable(x, dialog))
+                    target = dialog;
+            }
+            // The one that follows takes each up in its own time; an activation before is lost.
+            if (!last && (!listedByWindowManager(x, panel) || !listedByWindowManager(x, target)))
+                return false;
+            if (!isViewable(x, panel))
+                return true; // closed meanwhile
+            Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+            const xcb_window_t holder = focus ? focus->focus : XCB_WINDOW_NONE;
+            const bool nobody = holder == XCB_WINDOW_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT
+                || std::ranges::any_of(x.screens(), [&](const xcb_screen_t* screen) { return screen->root == holder; });
+            if (!nobody)
+                return true; // one of the program's windows has it, or the user gave it to another
+            if (looks++ % kAskEvery == 0) {
+                if (const auto where = screenOf(x, target))
+                    activateOnDesktopShown(x, target, *where);
+                x.flush();
+            }
+            return last;
+        });
+    }
+}
+
+bool X11PanelWindows::listedByWindowManager(XConnection& x, xcb_window_t window)
+{
+    const int screen = screenOf(x, window).value_or(x.defaultScreen());
+    const auto clients = x.readCardinals(x.requestProperty(x.root(screen), x.atoms().clientList, XCB_ATOM_WINDOW, 65536));
+    return clients && std::find(clients->begin(), clients->end(), window) != clients->end();
+}
+
+bool X11PanelWindows::isViewable(XConnection& x, xcb_window_t window)
+{
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), &error));
+    std::free(error);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 std::optional<std::uint32_t> X11PanelWindows::statusAreaForeground() const
@@ -428,9 +484,7 @@ void X11PanelWindows::tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, in
         if (!attributes)
             return true;
         if (listed) {
-            const int screen = screenOf(x, owner).value_or(x.defaultScreen());
-            const auto clients = x.readCardinals(x.requestProperty(x.root(screen), x.atoms().clientList, XCB_ATOM_WINDOW, 65536));
-            if (!last && (!clients || std::find(clients->begin(), clients->end(), owner) == clients->end()))
+            if (!last && !listedByWindowManager(x, owner))
                 return false;
         } else if (!isManaged(x, owner, *attributes)) {
             return false;

@@ -85,6 +85,12 @@ private:
     // Tells the tie again once the owner is the window manager's, looking again a few times meanwhile; `listed`:
     // once the window manager lists the owner among its windows.
     void tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, int tries, bool listed);
+    // After a window manager change: each panel that takes keys and is still up has them again, or the dialog
+    // over it does, once the new one lists it (or at the last look, for one that keeps no list).
+    void giveKeysBack();
+    // Whether the window manager lists the window among its own (_NET_CLIENT_LIST).
+    static bool listedByWindowManager(XConnection& x, xcb_window_t window);
+    static bool isViewable(XConnection& x, xcb_window_t window);
     // Whether the window manager has taken the window up, shown or not.
     static bool isManaged(XConnection& x, xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes);
     // The window's attributes; none, and the window forgotten, when it is gone.

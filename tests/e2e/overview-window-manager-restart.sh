@@ -2,8 +2,8 @@
 # The real program on the real desktop with its overview open when the window manager is replaced
 # (openbox --replace) or restarts in place (i3-msg restart), a dialog over it with the keyboard, so the overview
 # hears of no loss of it: the next window manager takes up only the windows it finds mapped. The overview comes
-# back, shown and managed by the new one, and the program still knows it open: the next request closes it, the
-# one after opens it again.
+# back, shown and managed by the new one, under the dialogs; the keyboard comes back to a dialog; and the program
+# still knows it open: the next request closes it, the one after opens it again.
 #
 #   tests/e2e/overview-window-manager-restart.sh path/to/lumivast
 set -uo pipefail
@@ -31,7 +31,8 @@ inVirtualDisplay '
     done
   }
   overview() { xdotool search --onlyvisible --name "^Lumivast Overview\$" 2>/dev/null | head -n 1; }
-  dialog() { xdotool search --onlyvisible --name "^Lumivast\$" 2>/dev/null | head -n 1; }
+  dialogs() { xdotool search --onlyvisible --name "^Lumivast\$" 2>/dev/null; }
+  dialog() { dialogs | head -n 1; }
   # The window of $1 (a window or its frame) that is a child of the root.
   topOf() {
     local w=$(printf 0x%x "$1") parent
@@ -46,7 +47,7 @@ inVirtualDisplay '
     order=$(xwininfo -root -children | awk "/^ +0x/ {print \$1}")
     under=$(grep -n -x "$(topOf "$1")" <<<"$order" | cut -d: -f1)
     [ -n "$under" ] || return 1
-    for d in $(xdotool search --onlyvisible --name "^Lumivast\$" 2>/dev/null); do
+    for d in $(dialogs); do
       [ "$(grep -n -x "$(topOf "$d")" <<<"$order" | cut -d: -f1)" -lt "$under" ] 2>/dev/null || return 1
     done
   }
@@ -82,6 +83,13 @@ inVirtualDisplay '
     waitFor "[ \"\$(overview)\" = $before ] && managed $before" || fail "$what: the overview did not come back"
     # The dialog, taken up by the new one before its owner or after, is still over it.
     waitFor "dialogsAbove $before" || fail "$what: the dialog is under the overview"
+    # The keyboard went with the window manager: a dialog over the overview has it again (the launch alert naming
+    # the keys openbox holds is up beside the rename dialog), the window manager says so, and Escape dismisses it.
+    local active
+    waitFor "active=\$(xdotool getactivewindow 2>/dev/null) && dialogs | grep -qx \"\$active\" && [ \"\$(xdotool getwindowfocus 2>/dev/null)\" = \"\$active\" ]" ||
+      fail "$what: the keyboard did not come back to a dialog"
+    xdotool key Escape
+    waitFor "! dialogs | grep -qx $active" || fail "$what: Escape did not reach the dialog"
     "$exe" lumivast://overview || fail "$what: handing over the URL failed"
     waitFor "[ -z \"\$(overview)\" ]" || fail "$what: the next request did not close the overview"
     # Known closed: the next request opens it.
