@@ -29,7 +29,9 @@ namespace lumivast::x11 {
 // mapped (some window managers take a desktop number set before mapping for
 // one of their own: xfwm4 puts 0xFFFFFFFF on its last desktop).
 // A window manager that takes over later is asked again for what the
-// managed panels asked the last one, and told again which dialogs are theirs.
+// managed panels asked the last one, and told again which dialogs are theirs;
+// a panel that takes keys and is still up, or a dialog over it, has the
+// keyboard again.
 class X11PanelWindows final : public PanelWindows {
 public:
     explicit X11PanelWindows(std::shared_ptr<Session> session);

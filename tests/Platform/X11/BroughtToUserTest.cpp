@@ -17,8 +17,6 @@ using namespace lumivast::test::x11;
 
 namespace {
 
-constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
-
 class BroughtToUserTest : public X11PlatformTest {
 protected:
     void SetUp() override

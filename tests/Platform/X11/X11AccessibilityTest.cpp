@@ -20,8 +20,6 @@ using namespace lumivast::test::x11;
 
 namespace {
 
-constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
-
 template <class T>
 std::optional<AXError> errorOf(const std::expected<T, AXError>& result)
 {
@@ -449,7 +447,7 @@ TEST_F(X11AccessibilityTest, PanelsStayVisibleAcrossADesktopSwitch)
         SCOPED_TRACE(k.name);
         EXPECT_TRUE(client->waitUntil([&] { return viewable(k.window); })) << "hidden by the switch";
         if (k.traits.takesKeys || k.traits.level == PanelLevel::belowNormal) {
-            EXPECT_TRUE(client->waitUntil([&] { return windowCardinal(k.window, "_NET_WM_DESKTOP") == kAllDesktops; }));
+            EXPECT_TRUE(client->waitUntil([&] { return windowCardinal(k.window, "_NET_WM_DESKTOP") == kEveryDesktop; }));
             const std::vector<xcb_atom_t> states = windowStates(k.window);
             const char* layer = k.traits.level == PanelLevel::belowNormal ? "_NET_WM_STATE_BELOW" : "_NET_WM_STATE_ABOVE";
             for (const char* state : {layer, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})

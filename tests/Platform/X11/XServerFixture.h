@@ -29,6 +29,9 @@ namespace lumivast::test::x11 {
 
 using namespace std::chrono_literals;
 
+// _NET_WM_DESKTOP of a window on every desktop.
+constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+
 // A child process stopped (SIGTERM, then SIGKILL) and reaped when dropped.
 class Child {
 public:

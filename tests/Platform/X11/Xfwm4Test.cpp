@@ -12,8 +12,6 @@ using namespace lumivast::test::x11;
 
 namespace {
 
-constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
-
 class Xfwm4Test : public X11PlatformTest {
 protected:
     void SetUp() override { startWithWindowManager(QStringLiteral("xfwm4"), 4u); }
