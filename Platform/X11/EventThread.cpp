@@ -396,8 +396,13 @@ bool EventThread::Loop::act()
 
 void EventThread::Loop::applyRows(const std::vector<Row>& next)
 {
+    // A check window back under the id of the one that ended is a new window manager too: one started again is
+    // often given the ids of the last (i3 restarting in place).
     const bool newManager = std::ranges::any_of(next, [this](const Row& row) {
-        return row.managed && std::size_t(row.screen) < m_rows.size() && m_rows[std::size_t(row.screen)].check != row.check;
+        if (!row.managed || std::size_t(row.screen) >= m_rows.size())
+            return false;
+        const Row& before = m_rows[std::size_t(row.screen)];
+        return before.check != row.check || !before.managed || m_checkEnded;
     });
     if (newManager) {
         qCDebug(lcX11) << "another window manager took over";

@@ -354,10 +354,10 @@ TEST_F(X11WithoutWindowManagerTest, AWindowManagerThatEndsBeforeItsCheckWindowIs
     }
 }
 
-// A window manager whose check window ends and comes back under the same id before the event thread reads the
-// rows (a window manager started again is often given the ids of the last one): the rows read alike, and still
-// the new window is watched, so the next end is seen.
-TEST_F(X11WithoutWindowManagerTest, ACheckWindowBackUnderTheSameIdIsWatchedAgain)
+// A window manager whose check window ends and comes back under the same id, before the event thread reads the
+// rows or after (a window manager started again is often given the ids of the last one): a new window manager
+// is told, and the new window is watched, so the next end is seen.
+TEST_F(X11WithoutWindowManagerTest, ACheckWindowBackUnderTheSameIdIsANewWindowManagerWatchedAgain)
 {
     if (!server)
         return;
@@ -370,6 +370,8 @@ TEST_F(X11WithoutWindowManagerTest, ACheckWindowBackUnderTheSameIdIsWatchedAgain
         reported.push_back(rows);
     };
     callbacks.windowFactsChanged = [&](xcb_window_t, bool end) { ended += end ? 1 : 0; };
+    std::atomic<int> managers{0};
+    callbacks.windowManagerChanged = [&] { ++managers; };
     const auto last = [&]() -> std::optional<x11::Row> {
         std::lock_guard lock(mutex);
         if (reported.empty() || reported.back().empty())
@@ -392,17 +394,29 @@ TEST_F(X11WithoutWindowManagerTest, ACheckWindowBackUnderTheSameIdIsWatchedAgain
     client->setRootCardinal("_NET_CURRENT_DESKTOP", 0);
     client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check);
     ASSERT_TRUE(client->waitUntil([&] { return last() && last()->managed; }));
+    const int first = managers.load();
+
+    // Ended and back after a read that found none.
+    xcb_destroy_window(c, check);
+    client->sync();
+    ASSERT_TRUE(client->waitUntil([&] { return last() && !last()->managed; }));
+    createCheck();
+    client->setRootWindow("_NET_SUPPORTING_WM_CHECK", check); // as a window manager starting says it runs
+    ASSERT_TRUE(client->waitUntil([&] { return last() && last()->managed; }));
+    EXPECT_TRUE(client->waitUntil([&] { return managers.load() == first + 1; })) << "the one back after a read was not told";
 
     // Ended and back in one go: no read comes in between.
+    const int ends = ended.load();
     xcb_grab_server(c);
     xcb_destroy_window(c, check);
     createCheck();
     xcb_ungrab_server(c);
     client->sync();
-    ASSERT_TRUE(client->waitUntil([&] { return ended.load() > 0; }));
+    ASSERT_TRUE(client->waitUntil([&] { return ended.load() > ends; }));
     // A change read after that end: by the time it is reported, the window back in place is watched or never will be.
     client->setRootCardinal("_NET_CURRENT_DESKTOP", 1);
     ASSERT_TRUE(client->waitUntil([&] { return last() && last()->managed && last()->current == 1; }));
+    EXPECT_EQ(managers.load(), first + 2) << "the one back in one go was not told";
 
     xcb_destroy_window(c, check);
     client->sync();
