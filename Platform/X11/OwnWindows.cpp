@@ -1,6 +1,7 @@
 #include "Platform/X11/OwnWindows.h"
 
 #include "Platform/X11/Desktops.h"
+#include "Platform/X11/X11Log.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -98,8 +99,8 @@ void X11PanelWindows::giveKeysBack()
     // The keyboard went with the window manager: where a panel that takes keys is still up, the user was in it
     // (else it would have closed as the keyboard left it), so it, or a dialog of its own over it, has it again
     // once the new one has taken them up. A window manager that is still starting may give the keyboard to
-    // no window after that: it is asked again every few looks until one of the program's windows has it, or
-    // the user has given it to another window.
+    // no window after that, or to the panel under the dialog: it is asked again every few looks until the
+    // window meant has it, or the user has given it to another program's window.
     for (const auto& [panel, traits] : m_managed) {
         if (!traits.takesKeys)
             continue;
@@ -116,11 +117,22 @@ void X11PanelWindows::giveKeysBack()
                 return true; // closed meanwhile
             Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
             const xcb_window_t holder = focus ? focus->focus : XCB_WINDOW_NONE;
+            const auto tied = m_tied.find(holder);
+            if (holder == target || (tied != m_tied.end() && tied->second == panel)) {
+                qCDebug(lcX11) << "the keyboard is back with" << Qt::hex << holder << "after a window manager change";
+                return true;
+            }
             const bool nobody = holder == XCB_WINDOW_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT
                 || std::ranges::any_of(x.screens(), [&](const xcb_screen_t* screen) { return screen->root == holder; });
-            if (!nobody)
-                return true; // one of the program's windows has it, or the user gave it to another
+            // The window manager may hand it to the panel under the dialog that had it.
+            const bool ours = m_managed.contains(holder) || m_tied.contains(holder);
+            if (!nobody && !ours) {
+                qCDebug(lcX11) << "the keyboard went to" << Qt::hex << holder << "after a window manager change: left there";
+                return true;
+            }
             if (looks++ % kAskEvery == 0) {
+                qCDebug(lcX11) << "the keyboard is asked for" << Qt::hex << target << "after a window manager change; held by"
+                               << holder;
                 if (const auto where = screenOf(x, target))
                     activateOnDesktopShown(x, target, *where);
                 x.flush();

@@ -65,6 +65,9 @@ inVirtualDisplay '
     eval "exec $start" >/dev/null 2>&1 &
     wm=$!
     waitFor "wmctrl -m >/dev/null 2>&1 && $ready" || fail "$what: the window manager did not start"
+    # The log of the run before goes first: the background launch empties it only once it runs, and a look
+    # before that would find the word "launched" of the run before and hand the next URL to no program.
+    rm -f "$HOME/lumivast.log"
     "$exe" >"$HOME/lumivast.log" 2>&1 &
     app=$!
     waitFor "grep -q launched \"\$HOME/lumivast.log\"" || fail "$what: the program did not launch"
