@@ -4,6 +4,7 @@
 #include "Platform/X11/X11Log.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <qguiapplication_platform.h>
@@ -347,7 +348,9 @@ void X11PanelWindows::bringToUser(QWindow* window)
     };
     m_bringing.erase(*id);
     auto x = m_session->connection();
-    if (x && !bring(*x, false))
+    if (!x)
+        PanelWindows::bringToUser(window); // no display to ask: the toolkit does what it can
+    else if (!bring(*x, false))
         lookAgain(m_bringing, *id, kManagedTries, bring);
 }
 

@@ -6,9 +6,6 @@
 
 #include "Foundation/Scheduler.h"
 
-#include <QPointer>
-#include <QWindow>
-
 #include <functional>
 #include <map>
 #include <memory>
