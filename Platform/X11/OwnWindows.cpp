@@ -150,12 +150,18 @@ bool X11PanelWindows::listedByWindowManager(XConnection& x, xcb_window_t window)
     return clients && std::find(clients->begin(), clients->end(), window) != clients->end();
 }
 
-bool X11PanelWindows::isViewable(XConnection& x, xcb_window_t window)
+Reply<xcb_get_window_attributes_reply_t> X11PanelWindows::attributesOf(XConnection& x, xcb_window_t window)
 {
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), &error));
     std::free(error);
+    return attributes;
+}
+
+bool X11PanelWindows::isViewable(XConnection& x, xcb_window_t window)
+{
+    const auto attributes = attributesOf(x, window);
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
@@ -250,10 +256,7 @@ bool X11PanelWindows::isManaged(XConnection& x, xcb_window_t window, const xcb_g
 
 Reply<xcb_get_window_attributes_reply_t> X11PanelWindows::attributesOrForget(XConnection& x, xcb_window_t window)
 {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), &error));
-    std::free(error);
+    Reply<xcb_get_window_attributes_reply_t> attributes = attributesOf(x, window);
     if (!attributes)
         m_managed.erase(window); // gone
     return attributes;
@@ -420,10 +423,14 @@ bool X11PanelWindows::activateOnDesktopShown(XConnection& x, xcb_window_t window
     };
     const std::vector<std::uint32_t> states =
         x.readCardinals(x.requestProperty(window, a.wmState, XCB_ATOM_ATOM, 64)).value_or(std::vector<std::uint32_t>{});
-    // A minimised window is only brought to the desktop shown: openbox may refuse to activate one that is on
-    // every desktop meanwhile. A window of every desktop stays so.
-    if (onEveryDesktop(x, window) || std::find(states.begin(), states.end(), a.wmStateHidden) != states.end()) {
-        toDesktopShown(x, window, screen);
+    // A window of every desktop stays so. A minimised window is only brought to the desktop shown: openbox may
+    // refuse to activate one that is on every desktop meanwhile.
+    if (onEveryDesktop(x, window)) {
+        activate();
+        return true;
+    }
+    if (std::find(states.begin(), states.end(), a.wmStateHidden) != states.end()) {
+        x.sendRootMessage(screen, window, a.wmDesktop, *shown, kPagerSource);
         activate();
         return true;
     }

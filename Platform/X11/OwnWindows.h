@@ -90,6 +90,8 @@ private:
     // Whether the window manager lists the window among its own (_NET_CLIENT_LIST).
     static bool listedByWindowManager(XConnection& x, xcb_window_t window);
     static bool isViewable(XConnection& x, xcb_window_t window);
+    // The window's attributes; none when it is gone.
+    static Reply<xcb_get_window_attributes_reply_t> attributesOf(XConnection& x, xcb_window_t window);
     // Whether the window manager has taken the window up, shown or not.
     static bool isManaged(XConnection& x, xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes);
     // The window's attributes; none, and the window forgotten, when it is gone.
