@@ -17,24 +17,24 @@ unset LUMIVAST_WORLD
 inVirtualDisplay '
   exe=$1 helper=$2 typed=$HOME/typed
   fail() {
-    echo "dialog-keyboard: $*"
+    echo "dialog-keyboard: $* (after ${SECONDS} s)"
+    sed "s/^/  openbox: /" "$HOME/openbox.log"
     sed "s/^/  typed: /" "$typed"
     sed "s/^/  log: /" "$HOME/lumivast.log"
     kill "$app" "$term" "$wm" 2>/dev/null
     exit 1
   }
-  # Up to 30 s: a loaded machine may take that long to start a window; a pass returns as soon as it holds.
-  waitFor() { for _ in $(seq "${2:-300}"); do eval "$1" && return 0; sleep 0.1; done; return 1; }
   shown() { shownWindows --name "$1" | head -n 1; }
   # The user presses Ctrl+Alt+Left/Right to switch desktops: openbox holds them, which the launch reports.
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  waitFor "wmctrl -m >/dev/null 2>&1" || fail "openbox did not start"
+  startOpenbox || fail "openbox did not start"
   wmctrl -n 4
   "$helper" "$DISPLAY" Terminal 1 Terminal keys >"$typed" &
   term=$!
   if ! waitFor "[ -n \"\$(shown ^Terminal\$)\" ]"; then
     kill -0 "$term" 2>/dev/null || { wait "$term"; echo "dialog-keyboard: the terminal helper ended with $?"; }
+    kill -0 "$wm" 2>/dev/null || echo "dialog-keyboard: openbox ended"
+    for w in $(xdotool search --name ^Terminal\$ 2>/dev/null); do xwininfo -id "$w" | grep -E "Map State|Override" | sed "s/^/  terminal $w: /"; done
+    xprop -root _NET_CLIENT_LIST _NET_SUPPORTING_WM_CHECK _NET_NUMBER_OF_DESKTOPS | sed "s/^/  root: /"
     xwininfo -root -tree | sed "s/^/  tree: /"
     fail "no terminal window"
   fi

@@ -21,15 +21,6 @@ inVirtualDisplay '
     kill "$app" "$wm" "${again:-}" 2>/dev/null
     exit 1
   }
-  # Up to 30 s: a loaded machine may take that long to start a window manager; a pass returns as soon as it holds.
-  # Timed by the clock, not by turns: a look that runs several tools takes a while of its own.
-  waitFor() {
-    local end=$((SECONDS + 30))
-    until eval "$1"; do
-      [ "$SECONDS" -lt "$end" ] || return 1
-      sleep 0.1
-    done
-  }
   overview() { xdotool search --onlyvisible --name "^Lumivast Overview\$" 2>/dev/null | head -n 1; }
   dialogs() { xdotool search --onlyvisible --name "^Lumivast\$" 2>/dev/null; }
   dialog() { dialogs | head -n 1; }
@@ -111,7 +102,7 @@ inVirtualDisplay '
 
   printf "# i3 config file (v4)\nfont pango:monospace 8\n" >"$HOME/i3-config"
   # The openbox replaced ends once it has let its windows go.
-  across "openbox" "openbox" true "openbox --replace" "ended \$wm && wmctrl -m >/dev/null 2>&1" keys
+  across "openbox" "openbox" listening "openbox --replace" "ended \$wm && wmctrl -m >/dev/null 2>&1" keys
   # i3 hears i3-msg once its command socket answers; i3-msg ends when i3 starts again in place, and the new
   # one answers once it has taken up the windows it found.
   across "i3" "i3 -c \"\$HOME/i3-config\"" "i3-msg -t get_version >/dev/null 2>&1" "i3-msg restart" "ended \$again && i3-msg -t get_version >/dev/null 2>&1"

@@ -34,6 +34,37 @@ shownWindows() {
 }
 export -f shownWindows
 
+# waitFor CONDITION: evaluates the shell CONDITION every 0.1 s until it holds, for up to 30 s: a loaded machine
+# may take that long to start a window or a window manager; a pass returns as soon as it holds. Timed by the
+# clock, not by turns: a look that runs several tools takes a while of its own.
+waitFor() {
+  local end=$((SECONDS + 30))
+  until eval "$1"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+export -f waitFor
+
+# listening: whether openbox acts on what it is sent, within 30 s. Its check window comes before that, and what
+# reaches it while it starts (a window's map, a request) lies unread until something else comes: a window mapped
+# then stays unmapped. So it is asked to show the desktop, again until it does (each request wakes it to those
+# before), then to stop.
+listening() { waitFor "askedToShowDesktop on" && waitFor "askedToShowDesktop off"; }
+askedToShowDesktop() {
+  xprop -root _NET_SHOWING_DESKTOP 2>/dev/null | grep -q "= $([ "$1" = on ] && echo 1 || echo 0)\$" && return 0
+  wmctrl -k "$1" 2>/dev/null
+  return 1
+}
+# startOpenbox ARG...: starts openbox with the ARGs (its pid in $wm, what it prints in $HOME/openbox.log) and
+# returns once it is listening.
+startOpenbox() {
+  openbox "$@" >"$HOME/openbox.log" 2>&1 &
+  wm=$!
+  listening
+}
+export -f listening askedToShowDesktop startOpenbox
+
 # inVirtualDisplay SCRIPT ARG...: runs the bash SCRIPT with the ARGs as $1...
 # on a virtual display of its own, one 1512 x 982 screen.
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"

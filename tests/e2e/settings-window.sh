@@ -16,9 +16,7 @@ inVirtualDisplay '
   windows() { shownWindows --name "^Lumivast Settings$" | wc -l; }
   waitFor() { for _ in $(seq "${2:-50}"); do eval "$1" && return 0; sleep 0.1; done; return 1; }
   # A window manager, so that closing the window is the user'"'"'s close.
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  waitFor "wmctrl -m >/dev/null 2>&1" || fail "openbox did not start"
+  startOpenbox || fail "openbox did not start"
 
   "$exe" --settings spaces >"$HOME/lumivast.log" 2>&1 &
   app=$!

@@ -4,8 +4,6 @@
 #include "Platform/X11/OwnWindows.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
-#include <QDeadlineTimer>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,18 +71,8 @@ TEST_P(DialogAboveOverviewTest, ADialogUpWhenTheOverviewOpensStaysAboveIt)
     const xcb_window_t dialog = window(QRect(300, 250, 400, 200));
     const xcb_atom_t dialogType = client->atom("_NET_WM_WINDOW_TYPE_DIALOG");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, dialog, client->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dialogType);
-    // A window manager still starting on a loaded machine may drop a map request: asked again every 2 s, as a
-    // client whose window never showed would.
     xcb_map_window(c, dialog);
-    QDeadlineTimer askAgain(2s);
-    ASSERT_TRUE(client->waitUntil([&] {
-        if (askAgain.hasExpired()) {
-            xcb_map_window(c, dialog);
-            client->sync();
-            askAgain.setRemainingTime(2s);
-        }
-        return client->viewable(dialog);
-    }));
+    ASSERT_TRUE(client->waitUntil([&] { return client->viewable(dialog); }));
 
     // As the program opens the overview: prepared, named the dialog's owner, then mapped.
     auto& panels = dynamic_cast<x11::X11PanelWindows&>(Platform::current().panelWindows());

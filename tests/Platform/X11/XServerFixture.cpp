@@ -314,6 +314,23 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
         *problem = QStringLiteral("%1 showed no check window").arg(name);
         return nullptr;
     }
+    if (name == QLatin1String("openbox")) {
+        // Its check window comes before it reads what it is sent, and what reaches it while it starts (a map
+        // request) lies unread until something else comes: it is asked to show the desktop until it has, then
+        // to stop.
+        for (const std::uint32_t showing : {1u, 0u}) {
+            const bool heard = client.waitUntil([&client, showing] {
+                if (client.rootCardinal("_NET_SHOWING_DESKTOP") == showing)
+                    return true;
+                client.sendRootMessage("_NET_SHOWING_DESKTOP", showing);
+                return false;
+            }, 10s);
+            if (!heard) {
+                *problem = QStringLiteral("openbox did not act on what it was sent");
+                return nullptr;
+            }
+        }
+    }
     return manager;
 }
 
