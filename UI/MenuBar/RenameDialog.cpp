@@ -81,8 +81,13 @@ void present(const Space& space, SpaceStore& store, const SpaceWatcher& watcher,
         });
     }
     // A desktop removed meanwhile (by another tool) takes its question with
-    // it: a name saved for it would turn up later on a new desktop.
-    auto gone = [&watcher, id = space.id] { return watcher.snapshot().space(id) == nullptr; };
+    // it: a name saved for it would turn up later on a new desktop. While no
+    // window manager runs (one restarting in place) no desktop is listed at
+    // all: none was removed, and the question waits for the next one's list.
+    auto gone = [&watcher, id = space.id] {
+        const SpaceSnapshot& now = watcher.snapshot();
+        return now.space(id) == nullptr && !now.allSpaces().empty();
+    };
     watching->second = QObject::connect(&watcher, &SpaceWatcher::changed, &store, [&alerts, gone] {
         if (gone())
             alerts.dismiss();

@@ -426,6 +426,57 @@ TEST_F(AppDelegateTest, APromptClosesWhenItsDesktopIsRemovedMeanwhile)
     EXPECT_FALSE(Settings::defaults().stringList(K::recentSpaceNames).value_or(QStringList()).contains("Mail"));
 }
 
+TEST_F(AppDelegateTest, ARenameQuestionOutlivesAWindowManagerRestartUnlessItsDesktopGoesWithIt)
+{
+    auto parts = std::make_shared<test::OtherSystemParts>();
+    world->systemParts = parts;
+    Settings::defaults().set(K::askToNameNewSpaces, false);
+    launch();
+    const struct {
+        const char* what;
+        bool listedAgain;
+    } rows[] = {
+        {"the window manager that follows lists the desktop again", true},
+        {"the window manager that follows lists it no more", false},
+    };
+    std::uint64_t managedID = 70;
+    for (const auto& row : rows) {
+        const QString id = QStringLiteral("NEW-") + QString::number(managedID);
+        addDesktop(*world, managedID++, id);
+        settle();
+        const Space* asked = delegate->watcher().snapshot().space(id);
+        ASSERT_TRUE(asked && asked->desktopNumber) << row.what;
+        alerts.shown.clear();
+        alerts.dismissals = 0;
+        alerts.answers = {AlertAnswer{0, QStringLiteral("Mail"), false}};
+        // While the question is up the window manager restarts in place: for a while no desktop is listed at all,
+        // and the system says no window manager runs.
+        alerts.whileShown = [&](const Alert&) {
+            const auto desktops = world->displays;
+            parts->noDesktops = QStringLiteral("No window manager is running.");
+            for (auto& display : world->displays)
+                display.spaces.clear();
+            world->announceChange(kSpaceEvents[0], true);
+            settle(200ms);
+            EXPECT_TRUE(delegate->watcher().snapshot().allSpaces().empty()) << row.what;
+            EXPECT_EQ(alerts.dismissals, 0) << row.what;
+            parts->noDesktops.clear();
+            world->displays = desktops;
+            if (!row.listedAgain)
+                world->displays.front().spaces.pop_back(); // the one asked about, added last
+            world->announceChange(kSpaceEvents[0], true);
+            settle(200ms);
+        };
+        delegate->commands().perform(SpaceCommand::rename(SpaceCommand::SpaceRef::number(*asked->desktopNumber), std::nullopt));
+        ASSERT_EQ(alerts.shown.size(), 1u) << row.what;
+        EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Rename Space")) << row.what;
+        EXPECT_EQ(alerts.dismissals, row.listedAgain ? 0 : 1) << row.what;
+        EXPECT_EQ(delegate->store().meta(id).name, row.listedAgain ? std::optional<QString>(QStringLiteral("Mail")) : std::nullopt)
+            << row.what;
+    }
+    alerts.whileShown = nullptr;
+}
+
 TEST_F(AppDelegateTest, WithoutAnyDesktopASwitchSaysWhy)
 {
     auto parts = std::make_shared<test::OtherSystemParts>();

@@ -2,8 +2,8 @@
 # The real program on the real desktop with its overview open when the window manager is replaced
 # (openbox --replace) or restarts in place (i3-msg restart), a dialog over it with the keyboard, so the overview
 # hears of no loss of it: the next window manager takes up only the windows it finds mapped. The overview comes
-# back, shown and managed by the new one, under the dialogs; after openbox is replaced the keyboard comes back to a
-# dialog; and the program still knows it open: the next request closes it, the one after opens it again.
+# back, shown and managed by the new one, under the dialogs; the keyboard comes back to a dialog; and the program
+# still knows it open: the next request closes it, the one after opens it again.
 #
 #   tests/e2e/overview-window-manager-restart.sh path/to/lumivast
 set -uo pipefail
@@ -50,9 +50,9 @@ inVirtualDisplay '
   ended() { ! ps -o stat= -p "$1" 2>/dev/null | grep -qv Z; }
 
   # Under the window manager started by $2, ready to restart once $3 holds, restarted by $4, the restart over
-  # once $5 holds: the overview is open before, and after; with $6 "keys", a dialog over it has the keyboard again.
+  # once $5 holds: the overview is open before, and after, and a dialog over it has the keyboard again.
   across() {
-    local what=$1 start=$2 ready=$3 restart=$4 over=$5 keys=${6:-} before
+    local what=$1 start=$2 ready=$3 restart=$4 over=$5 before active
     eval "exec $start" >/dev/null 2>&1 &
     wm=$!
     waitFor "wmctrl -m >/dev/null 2>&1 && $ready" || fail "$what: the window manager did not start"
@@ -75,19 +75,15 @@ inVirtualDisplay '
     # the overview up (no other window took the keyboard), and it comes back under the new one.
     waitFor "$over" || fail "$what: the window manager did not restart"
     waitFor "[ \"\$(overview)\" = $before ] && managed $before" || fail "$what: the overview did not come back"
-    # The dialog, taken up by the new one before its owner or after, is still over it.
-    waitFor "dialogsAbove $before" || fail "$what: the dialog is under the overview"
+    # The dialog, taken up by the new one before its owner or after, is still shown and over it: i3 restarting in
+    # place lists no desktop for a while, which removes none and closes no question about one.
+    waitFor "[ -n \"\$(dialog)\" ] && dialogsAbove $before" || fail "$what: no dialog shown over the overview"
     # The keyboard went with the window manager: a dialog over the overview has it again (the launch alert naming
     # the keys openbox holds is up beside the rename dialog), the window manager says so, and Escape dismisses it.
-    # Under i3 on a loaded machine the dialog is not always shown again after the restart: there only the
-    # overview is checked.
-    if [ "$keys" = keys ]; then
-      local active
-      waitFor "active=\$(xdotool getactivewindow 2>/dev/null) && dialogs | grep -qx \"\$active\" && [ \"\$(xdotool getwindowfocus 2>/dev/null)\" = \"\$active\" ]" ||
-        fail "$what: the keyboard did not come back to a dialog"
-      xdotool key Escape
-      waitFor "! dialogs | grep -qx $active" || fail "$what: Escape did not reach the dialog"
-    fi
+    waitFor "active=\$(xdotool getactivewindow 2>/dev/null) && dialogs | grep -qx \"\$active\" && [ \"\$(xdotool getwindowfocus 2>/dev/null)\" = \"\$active\" ]" ||
+      fail "$what: the keyboard did not come back to a dialog"
+    xdotool key Escape
+    waitFor "! dialogs | grep -qx $active" || fail "$what: Escape did not reach the dialog"
     "$exe" lumivast://overview || fail "$what: handing over the URL failed"
     waitFor "[ -z \"\$(overview)\" ]" || fail "$what: the next request did not close the overview"
     # Known closed: the next request opens it.
@@ -102,7 +98,7 @@ inVirtualDisplay '
 
   printf "# i3 config file (v4)\nfont pango:monospace 8\n" >"$HOME/i3-config"
   # The openbox replaced ends once it has let its windows go.
-  across "openbox" "openbox" listening "openbox --replace" "ended \$wm && wmctrl -m >/dev/null 2>&1" keys
+  across "openbox" "openbox" listening "openbox --replace" "ended \$wm && wmctrl -m >/dev/null 2>&1"
   # i3 hears i3-msg once its command socket answers; i3-msg ends when i3 starts again in place, and the new
   # one answers once it has taken up the windows it found.
   across "i3" "i3 -c \"\$HOME/i3-config\"" "i3-msg -t get_version >/dev/null 2>&1" "i3-msg restart" "ended \$again && i3-msg -t get_version >/dev/null 2>&1"
