@@ -81,7 +81,7 @@ inVirtualDisplay '
     # The keyboard went with the window manager: a dialog over the overview has it again (the launch alert naming
     # the keys openbox holds is up beside the rename dialog), the window manager says so, and Escape dismisses it.
     waitFor "active=\$(xdotool getactivewindow 2>/dev/null) && dialogs | grep -qx \"\$active\" && [ \"\$(xdotool getwindowfocus 2>/dev/null)\" = \"\$active\" ]" ||
-      fail "$what: the keyboard did not come back to a dialog"
+      fail "$what: the keyboard did not come back to a dialog (overview $(overview), dialogs $(dialogs | tr "\n" " "), active $(xdotool getactivewindow 2>/dev/null), focus $(xdotool getwindowfocus 2>/dev/null))"
     xdotool key Escape
     waitFor "! dialogs | grep -qx $active" || fail "$what: Escape did not reach the dialog"
     "$exe" lumivast://overview || fail "$what: handing over the URL failed"
