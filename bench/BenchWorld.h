@@ -23,7 +23,7 @@ namespace lumivast::bench {
 // Answers every alert at once, as if dismissed.
 class NoAlerts final : public AlertService {
 public:
-    void dismiss() override {} // none is ever up
+    void dismiss(const Alert&) override {} // none is ever up
 
 protected:
     void show(const Alert&, AlertAnswered answered) override { answered({}); }

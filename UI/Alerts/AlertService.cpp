@@ -162,7 +162,7 @@ void AlertService::open(const Alert& alert, const QObject* owner, AlertAnswered 
 MessageBoxAlertService::~MessageBoxAlertService()
 {
     // At exit: the alerts still up go unanswered.
-    for (const QPointer<QDialog>& dialog : m_shown)
+    for (const auto& [dialog, alert] : m_shown)
         delete dialog.data();
 }
 
@@ -177,7 +177,7 @@ void MessageBoxAlertService::show(const Alert& alert, AlertAnswered answered)
     }
     std::unique_ptr<QDialog> dialog = dialogFor(alert);
     QDialog* shown = dialog.get();
-    m_shown.emplace_back(shown);
+    m_shown.emplace_back(shown, alert);
     // Asked from a tray menu the program has no active window: the alert must
     // come to the front and take the keyboard itself, on the desktop the user is
     // on by then (they may have left the one it was shown on).
@@ -188,17 +188,17 @@ void MessageBoxAlertService::show(const Alert& alert, AlertAnswered answered)
             line->setFocus();
     }, Qt::QueuedConnection);
     openDialog(std::move(dialog), [this, answered = std::move(answered)](QDialog& closed, int) {
-        std::erase(m_shown, &closed);
+        std::erase_if(m_shown, [&closed](const auto& entry) { return entry.first == &closed; });
         answered(answerOf(closed));
     });
 }
 
-void MessageBoxAlertService::dismiss()
+void MessageBoxAlertService::dismiss(const Alert& alert)
 {
     // Only one still on screen: one that closed may not have answered yet.
     for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it) {
-        if (*it && (*it)->isVisible()) {
-            (*it)->done(-1);
+        if (it->first && it->first->isVisible() && it->second == alert) {
+            it->first->done(-1);
             return;
         }
     }

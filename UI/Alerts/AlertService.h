@@ -64,9 +64,10 @@ public:
     // What a dismissal answers before the user changed anything: the dismissal's button, the
     // field's text as it was given, the box off.
     static AlertAnswer dismissed(const Alert& alert);
-    // Closes the alert last opened of those on show as a dismissal, for a
-    // question that no longer stands; nothing when none shows.
-    virtual void dismiss() = 0;
+    // Closes, as a dismissal, the alert last opened of those on show that show
+    // `alert`, for a question that no longer stands; nothing when none does.
+    // Any other alert up stays.
+    virtual void dismiss(const Alert& alert) = 0;
 
 protected:
     // Shows the alert; `answered` runs once, after it closed. An alert taken
@@ -78,7 +79,7 @@ protected:
 class MessageBoxAlertService final : public AlertService {
 public:
     ~MessageBoxAlertService() override;
-    void dismiss() override;
+    void dismiss(const Alert& alert) override;
 
     // The dialog that shows `alert`, not yet shown, and how it was answered once
     // closed: apart from `show`, so what it shows is tested without a screen.
@@ -89,7 +90,7 @@ protected:
     void show(const Alert& alert, AlertAnswered answered) override;
 
 private:
-    std::vector<QPointer<QDialog>> m_shown; // oldest first
+    std::vector<std::pair<QPointer<QDialog>, Alert>> m_shown; // oldest first
 };
 
 } // namespace lumivast

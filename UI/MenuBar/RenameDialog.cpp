@@ -75,9 +75,9 @@ void present(const Space& space, SpaceStore& store, const SpaceWatcher& watcher,
     // answers it: the prompt closes rather than overwrite that name.
     auto watching = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
     if (isNew) {
-        watching->first = QObject::connect(&store, &SpaceStore::changed, &store, [&store, &alerts, space] {
+        watching->first = QObject::connect(&store, &SpaceStore::changed, &store, [&store, &alerts, space, alert] {
             if (store.hasCustomName(space))
-                alerts.dismiss();
+                alerts.dismiss(alert);
         });
     }
     // A desktop removed meanwhile (by another tool) takes its question with
@@ -88,9 +88,9 @@ void present(const Space& space, SpaceStore& store, const SpaceWatcher& watcher,
         const SpaceSnapshot& now = watcher.snapshot();
         return now.space(id) == nullptr && !now.allSpaces().empty();
     };
-    watching->second = QObject::connect(&watcher, &SpaceWatcher::changed, &store, [&alerts, gone] {
+    watching->second = QObject::connect(&watcher, &SpaceWatcher::changed, &store, [&alerts, gone, alert] {
         if (gone())
-            alerts.dismiss();
+            alerts.dismiss(alert);
     });
     alerts.open(alert, &store, [&store, space, isNew, gone, watching, closed = std::move(closed)](const AlertAnswer& answer) {
         QObject::disconnect(watching->first);

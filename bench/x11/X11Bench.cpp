@@ -344,7 +344,7 @@ void writeDesktopEntries(const QString& dataHome)
 
 class NoAlerts final : public AlertService {
 public:
-    void dismiss() override {}
+    void dismiss(const Alert&) override {}
 
 protected:
     void show(const Alert&, AlertAnswered answered) override { answered({}); }

@@ -426,6 +426,30 @@ TEST_F(AppDelegateTest, APromptClosesWhenItsDesktopIsRemovedMeanwhile)
     EXPECT_FALSE(Settings::defaults().stringList(K::recentSpaceNames).value_or(QStringList()).contains("Mail"));
 }
 
+TEST_F(AppDelegateTest, APromptThatNoLongerStandsClosesItselfNotANewerAlert)
+{
+    launch();
+    alerts.shown.clear();
+    alerts.holding = true;
+    addDesktop(*world, 70, "NEW-A");
+    settle(2s);
+    ASSERT_EQ(alerts.held.size(), 1u);
+    // Another question comes up over the prompt; then another tool removes the desktop the prompt is about.
+    QStringList answered;
+    alerts.open(Alert{.messageText = QStringLiteral("Delete the profile \"Work\"?"), .buttons = {"Delete", "Cancel"},
+                      .dismissal = Alert::Dismissal{1}},
+                nullptr, [&](const AlertAnswer& answer) { answered << QString::number(answer.button); });
+    world->displays.front().spaces.pop_back();
+    world->announceChange(kSpaceEvents[0], false);
+    settle(200ms);
+    ASSERT_EQ(alerts.held.size(), 1u);
+    EXPECT_EQ(alerts.held.front().first.messageText, QStringLiteral("Delete the profile \"Work\"?"));
+    EXPECT_TRUE(answered.isEmpty());
+    alerts.answerHeld();
+    EXPECT_EQ(answered, QStringList{"0"});
+    EXPECT_FALSE(delegate->store().meta("NEW-A").name.has_value());
+}
+
 TEST_F(AppDelegateTest, ARenameQuestionOutlivesAWindowManagerRestartUnlessItsDesktopGoesWithIt)
 {
     auto parts = std::make_shared<test::OtherSystemParts>();

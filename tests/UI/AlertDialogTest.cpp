@@ -180,14 +180,14 @@ TEST(AlertDialogs, AnAlertWhoseOwnerWentWhileItWasUpAnswersNobody)
     const auto record = [&](const QString& who) {
         return [&answered, who](const AlertAnswer& answer) { answered << who + QString::number(answer.button); };
     };
-    alerts.open(Alert{.messageText = QStringLiteral("Kept"), .buttons = {"Restore", "Not Now"}, .dismissal = Alert::Dismissal{1}},
-                kept.get(), record(QStringLiteral("kept ")));
-    alerts.open(Alert{.messageText = QStringLiteral("Gone"), .dismissal = Alert::Dismissal{0}}, gone.get(),
-                record(QStringLiteral("gone ")));
+    const Alert keptAlert{.messageText = QStringLiteral("Kept"), .buttons = {"Restore", "Not Now"}, .dismissal = Alert::Dismissal{1}};
+    const Alert goneAlert{.messageText = QStringLiteral("Gone"), .dismissal = Alert::Dismissal{0}};
+    alerts.open(keptAlert, kept.get(), record(QStringLiteral("kept ")));
+    alerts.open(goneAlert, gone.get(), record(QStringLiteral("gone ")));
     EXPECT_TRUE(answered.isEmpty());
     gone.reset();
-    alerts.dismiss();
-    alerts.dismiss();
+    alerts.dismiss(goneAlert);
+    alerts.dismiss(keptAlert);
     // Both answers are queued by now: once a call queued after them has run, every answer has come.
     bool delivered = false;
     QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);

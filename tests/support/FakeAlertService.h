@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,21 +39,24 @@ inline AlertAnswer answerWhenPutAway(const Alert& alert, PutAway how)
 // Records every alert and answers it at once, inside `open`, with the queued
 // answers (the first button, with the field left as it was, when the queue is
 // empty). `whileShown` runs before each answer, to look at the world while the
-// alert is up; a dismissal meanwhile answers as the alert says a dismissal
-// does. With `holding` set, alerts stay up until `answerHeld` or `putAwayHeld`
-// answers them, oldest first.
+// alert is up; a dismissal of it meanwhile answers as the alert says a
+// dismissal does. With `holding` set, alerts stay up until `answerHeld`,
+// `putAwayHeld` or their own dismissal answers them, oldest first.
 class FakeAlertService final : public AlertService {
 public:
-    void dismiss() override
+    void dismiss(const Alert& alert) override
     {
         ++dismissals;
-        if (showing) {
+        if (showing && shown.back() == alert) {
             dismissedWhileShown = true;
-        } else if (!held.empty()) {
-            auto [alert, answered] = std::move(held.back());
-            held.pop_back();
-            answered(dismissed(alert));
+            return;
         }
+        const auto it = std::find_if(held.rbegin(), held.rend(), [&](const auto& entry) { return entry.first == alert; });
+        if (it == held.rend())
+            return;
+        AlertAnswered answered = std::move(it->second);
+        held.erase(std::next(it).base());
+        answered(dismissed(alert));
     }
 
     // Answers the alerts held so far; returns how many there were.
