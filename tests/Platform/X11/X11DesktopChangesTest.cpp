@@ -57,10 +57,19 @@ protected:
             }
             return id != 0;
         }, kHelperWait);
-        if (id == 0)
+        if (id == 0) {
+            // A helper that ended could not reach the display (1) or was killed.
+            const std::optional<int> ended = helpers.back().wait(0ms);
+            ADD_FAILURE() << title.toStdString() << ": the window never showed in the window list; its process "
+                          << (ended ? "ended with " + std::to_string(*ended) : std::string("still runs"));
             return 0;
+        }
         CGSBridgeMoveWindowToSpace(id, x11::managedNumber(0, index));
-        return client->waitUntil([&] { return desktopOf(id) == index; }, kHelperWait) ? id : 0;
+        if (client->waitUntil([&] { return desktopOf(id) == index; }, kHelperWait))
+            return id;
+        ADD_FAILURE() << title.toStdString() << ": window " << id << " stayed on desktop "
+                      << (desktopOf(id) ? std::to_string(*desktopOf(id)) : std::string("none")) << ", not " << index;
+        return 0;
     }
     std::optional<std::uint32_t> desktopOf(xcb_window_t window)
     {
