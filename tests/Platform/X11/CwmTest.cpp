@@ -127,7 +127,11 @@ TEST_F(CwmTest, ARenameSettlesAndTheProgramAnswersAndEndsUnderTheFlood)
     xcb_change_property(client->get(), XCB_PROP_MODE_REPLACE, client->root(), client->atom("_NET_DESKTOP_NAMES"),
                         client->atom("UTF8_STRING"), 8, std::uint32_t(names.size()), names.constData());
     client->sync();
-    ASSERT_GT(client->propertyChanges("_NET_DESKTOP_NAMES", 300ms), 20) << "cwm does not write its list without end";
+    // More than 20 writes, however slowly a loaded machine lets cwm make them; a pass takes a few tenths.
+    int writes = 0;
+    for (const auto end = std::chrono::steady_clock::now() + 5s; writes <= 20 && std::chrono::steady_clock::now() < end;)
+        writes += client->propertyChanges("_NET_DESKTOP_NAMES", 100ms);
+    ASSERT_GT(writes, 20) << "cwm does not write its list without end";
     const Answer current = ask({QStringLiteral("current-space")}, 10s);
     EXPECT_EQ(current.code, 0) << current.out.toStdString();
     EXPECT_TRUE(current.out.contains(QStringLiteral("Mail"))) << current.out.toStdString();
