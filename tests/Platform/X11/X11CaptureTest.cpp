@@ -122,14 +122,9 @@ TEST_F(X11CaptureTest, TheCurrentDesktopWithoutTheProgramsPanels)
     xcb_window_t helperWindow = 0;
     ASSERT_TRUE(client->waitUntil([&] {
         // The helper's client window is the one with its title among the managed ones.
-        Freed clients(xcb_get_property_reply(client->get(), xcb_get_property(client->get(), 0, client->root(), client->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
-        if (!clients)
-            return false;
-        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(clients.value));
-        for (int i = 0; i < xcb_get_property_value_length(clients.value) / 4; ++i) {
-            Freed pid(xcb_get_property_reply(client->get(), xcb_get_property(client->get(), 0, ids[i], client->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
-            if (pid && xcb_get_property_value_length(pid.value) == 4 && *static_cast<std::uint32_t*>(xcb_get_property_value(pid.value)) == std::uint32_t(helper->pid()))
-                helperWindow = ids[i];
+        for (const xcb_window_t id : client->clientList()) {
+            if (client->windowCardinal(id, "_NET_WM_PID") == std::uint32_t(helper->pid()))
+                helperWindow = id;
         }
         return helperWindow != 0;
     }));

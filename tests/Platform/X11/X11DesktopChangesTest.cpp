@@ -62,9 +62,10 @@ protected:
             const std::optional<int> ended = helpers.back().wait(0ms);
             // Whether the window manager took it in, as the server tells it: the program's listing or the window manager at fault.
             std::string seen;
+            const std::vector<xcb_window_t> listed = client->clientList();
             for (const xcb_window_t w : client->windowsTitled(title))
                 seen += " " + std::to_string(w) + (client->viewable(w) ? " viewable" : " not viewable")
-                    + (managed(w) ? ", in the client list" : ", not in the client list");
+                    + (std::ranges::find(listed, w) != listed.end() ? ", in the client list" : ", not in the client list");
             ADD_FAILURE() << title.toStdString() << ": the window never showed in the window list; its process "
                           << (ended ? "ended with " + std::to_string(*ended) : std::string("still runs"))
                           << "; the server has" << (seen.empty() ? std::string(" no such window") : seen);
@@ -76,18 +77,6 @@ protected:
         ADD_FAILURE() << title.toStdString() << ": window " << id << " stayed on desktop "
                       << (desktopOf(id) ? std::to_string(*desktopOf(id)) : std::string("none")) << ", not " << index;
         return 0;
-    }
-    bool managed(xcb_window_t window)
-    {
-        xcb_connection_t* c = client->get();
-        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, client->root(), client->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 65536), nullptr);
-        bool listed = false;
-        if (reply) {
-            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            listed = std::find(ids, ids + xcb_get_property_value_length(reply) / 4, window) != ids + xcb_get_property_value_length(reply) / 4;
-        }
-        std::free(reply);
-        return listed;
     }
     std::optional<std::uint32_t> desktopOf(xcb_window_t window)
     {

@@ -443,6 +443,18 @@ bool Client::viewable(xcb_window_t window)
     return result;
 }
 
+std::vector<xcb_window_t> Client::clientList(int screen)
+{
+    auto* r = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, root(screen), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 65536), nullptr);
+    std::vector<xcb_window_t> ids;
+    if (r && r->format == 32) {
+        const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        ids.assign(first, first + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return ids;
+}
+
 QRect Client::onScreen(xcb_window_t window)
 {
     auto* geometry = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);

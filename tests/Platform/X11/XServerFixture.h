@@ -101,6 +101,8 @@ public:
     std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* property);
     // Mapped, and with every ancestor mapped: on the desktop shown.
     bool viewable(xcb_window_t window);
+    // The windows the window manager lists as its own on the screen (_NET_CLIENT_LIST), oldest first.
+    std::vector<xcb_window_t> clientList(int screen = 0);
     // Where `window` is on the first screen, frame left out; empty when the server cannot say.
     QRect onScreen(xcb_window_t window);
     // A request about `window` sent to the root as a pager sends it (source 2, `data` after the source), done by
