@@ -92,16 +92,7 @@ protected:
     }
     std::vector<xcb_atom_t> windowStates(xcb_window_t window)
     {
-        xcb_connection_t* c = client->get();
-        xcb_get_property_reply_t* r =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, client->atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
-        std::vector<xcb_atom_t> states;
-        if (r && r->format == 32) {
-            const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-            states.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        std::free(r);
-        return states;
+        return client->windowCardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
     }
     bool viewable(xcb_window_t window) { return client->viewable(window); }
     // Asks for `window` to be active as a pager does: another client than the program.

@@ -443,16 +443,16 @@ bool Client::viewable(xcb_window_t window)
     return result;
 }
 
-std::vector<xcb_window_t> Client::clientList(int screen)
+std::vector<std::uint32_t> Client::windowCardinals(xcb_window_t window, const char* property, xcb_atom_t type)
 {
-    auto* r = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, root(screen), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 65536), nullptr);
-    std::vector<xcb_window_t> ids;
+    auto* r = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, atom(property), type, 0, 65536), nullptr);
+    std::vector<std::uint32_t> values;
     if (r && r->format == 32) {
-        const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
-        ids.assign(first, first + xcb_get_property_value_length(r) / 4);
+        const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        values.assign(first, first + xcb_get_property_value_length(r) / 4);
     }
     std::free(r);
-    return ids;
+    return values;
 }
 
 QRect Client::onScreen(xcb_window_t window)
