@@ -101,10 +101,10 @@ bool matchesDesktop(Element button, int number)
         || text(button, QStringLiteral("AXDescription")) == QStringLiteral("exit to Desktop ") + n;
 }
 
-// The system's own answer in the Part's terms.
 // Desktops the program asked a system that takes such requests for and has not seen come yet. Main thread.
 int g_desktopsAsked = 0;
 
+// The system's answer to a request to add or remove a desktop, as the failure the command reports.
 DesktopManagement::Completion reported(Completion completion)
 {
     return [completion = std::move(completion)](DesktopManagement::Outcome outcome) {

@@ -34,7 +34,10 @@ namespace lumivast {
 // its picture. Where the system tells that nothing was drawn on a display
 // since its last picture, and that picture is of the same Space, no new one
 // is taken. Main thread only; the files are written and removed in order on
-// a worker of their own, so a slow disk never holds up the views.
+// a worker of their own, so a slow disk never holds up the views. At quit the
+// worker is stopped before the toolkit goes: the file being written is
+// finished, and writes and removals still queued are dropped (an old preview
+// file stays whole, to be replaced at the next capture).
 class ThumbnailService final : public QObject {
     Q_OBJECT
 public:
@@ -125,7 +128,8 @@ private:
     std::mutex m_writtenMutex;
     std::vector<Written> m_written; // outcomes the worker has handed over, under the mutex
     Lifetime m_lifetime{m_scheduler};
-    SerialQueue m_files{QStringLiteral("lumivast.previews")}; // last: finishes its files first on destruction
+    // Last, so that the work it runs never outlives the members it uses; at quit it was stopped already.
+    SerialQueue m_files{QStringLiteral("lumivast.previews")};
 };
 
 } // namespace lumivast
