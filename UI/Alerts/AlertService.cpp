@@ -159,6 +159,8 @@ void AlertService::open(const Alert& alert, const QObject* owner, AlertAnswered 
     show(alert, ownedAnswer(owner, std::move(answered)));
 }
 
+MessageBoxAlertService::MessageBoxAlertService(bool showOffscreen) : m_showOffscreen(showOffscreen) {}
+
 MessageBoxAlertService::~MessageBoxAlertService()
 {
     // At exit: the alerts still up go unanswered.
@@ -169,7 +171,7 @@ MessageBoxAlertService::~MessageBoxAlertService()
 void MessageBoxAlertService::show(const Alert& alert, AlertAnswered answered)
 {
     // Without a screen nobody could answer; the alert would wait forever.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    if (!m_showOffscreen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         qCInfo(lcApp) << "no screen for the alert, dismissed:" << alert.messageText;
         QMetaObject::invokeMethod(qApp, [answered = std::move(answered), answer = dismissed(alert)] { answered(answer); },
                                   Qt::QueuedConnection);

@@ -78,6 +78,9 @@ protected:
 // The real thing, on QMessageBox.
 class MessageBoxAlertService final : public AlertService {
 public:
+    // Where the platform has no screen (offscreen) nobody could answer, so each alert is dismissed at once;
+    // `showOffscreen` shows them there too, for tests of alerts that are up.
+    explicit MessageBoxAlertService(bool showOffscreen = false);
     ~MessageBoxAlertService() override;
     void dismiss(const Alert& alert) override;
 
@@ -90,6 +93,7 @@ protected:
     void show(const Alert& alert, AlertAnswered answered) override;
 
 private:
+    const bool m_showOffscreen;
     std::vector<std::pair<QPointer<QDialog>, Alert>> m_shown; // oldest first
 };
 

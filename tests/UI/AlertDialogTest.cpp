@@ -2,6 +2,7 @@
 #include "UI/Alerts/AlertService.h"
 #include "UI/Alerts/OpenDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -193,4 +194,68 @@ TEST(AlertDialogs, AnAlertWhoseOwnerWentWhileItWasUpAnswersNobody)
     QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(QTest::qWaitFor([&] { return delivered; }, 1000));
     EXPECT_EQ(answered, QStringList{QStringLiteral("kept 1")});
+}
+
+// A question that no longer stands (the name prompt of a desktop removed meanwhile) closes its own alert,
+// the last opened of those showing it, and leaves every other alert up and unanswered, whichever is newer.
+TEST(AlertDialogs, DismissingAQuestionClosesItsOwnAlertAndNoOther)
+{
+    MessageBoxAlertService alerts(/*showOffscreen=*/true);
+    QObject owner;
+    QStringList answered;
+    const auto record = [&](const QString& who) {
+        return [&answered, who](const AlertAnswer& answer) { answered << who + QString::number(answer.button); };
+    };
+    const Alert prompt{.messageText = QStringLiteral("Name this new Space?"), .buttons = {"Save", "Not Now"},
+                       .field = Alert::TextField{}, .dismissal = Alert::Dismissal{1}};
+    const Alert rename{.messageText = QStringLiteral("Rename \u201cMail\u201d"), .buttons = {"Rename", "Cancel"},
+                       .field = Alert::TextField{{}, QStringLiteral("Mail"), QString()}, .dismissal = Alert::Dismissal{1}};
+    const Alert question{.messageText = QStringLiteral("Delete the profile \u201cWork\u201d?"), .buttons = {"Delete", "Cancel"},
+                         .dismissal = Alert::Dismissal{1}};
+    alerts.open(prompt, &owner, record(QStringLiteral("prompt ")));
+    alerts.open(rename, &owner, record(QStringLiteral("rename ")));
+    alerts.open(question, &owner, record(QStringLiteral("question ")));
+    const auto shownWithText = [](const QString& text) {
+        QList<QDialog*> found;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (dialog && dialog->isVisible() && labelShowing(*dialog, text))
+                found << dialog;
+        }
+        return found;
+    };
+    const QList<QDialog*> shownRename = shownWithText(rename.messageText);
+    const QList<QDialog*> shownQuestion = shownWithText(question.messageText);
+    ASSERT_EQ(shownWithText(prompt.messageText).size(), 1);
+    ASSERT_EQ(shownRename.size(), 1);
+    ASSERT_EQ(shownQuestion.size(), 1);
+    const auto settle = [] {
+        bool delivered = false;
+        QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delivered; }, 1000));
+    };
+
+    // An alert that is not up: nothing closes.
+    alerts.dismiss(Alert{.messageText = QStringLiteral("Not up"), .dismissal = Alert::Dismissal{0}});
+    // The oldest of three, under two newer ones.
+    alerts.dismiss(prompt);
+    settle();
+    EXPECT_EQ(answered, QStringList{QStringLiteral("prompt 1")});
+    EXPECT_TRUE(shownWithText(prompt.messageText).isEmpty());
+    EXPECT_EQ(shownWithText(rename.messageText), shownRename);
+    EXPECT_EQ(shownWithText(question.messageText), shownQuestion);
+    // Gone already: a second dismissal of it closes nothing else.
+    alerts.dismiss(prompt);
+    // One between the others' places, now the older of the two.
+    alerts.dismiss(rename);
+    settle();
+    EXPECT_EQ(answered, (QStringList{QStringLiteral("prompt 1"), QStringLiteral("rename 1")}));
+    EXPECT_EQ(shownWithText(question.messageText), shownQuestion);
+    // The one left still answers as the user does.
+    for (QPushButton* button : shownQuestion.front()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Delete"))
+            button->click();
+    }
+    settle();
+    EXPECT_EQ(answered.last(), QStringLiteral("question 0"));
 }
