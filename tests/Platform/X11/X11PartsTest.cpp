@@ -1,4 +1,5 @@
 // The real desktop's own parts: its words, the parts it lacks, and the keys its window manager holds.
+#include "App/Program/AppDelegateAlerts.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Settings/SettingsTransfer.h"
 #include "Core/Spaces/SpaceModel.h"
@@ -69,6 +70,44 @@ TEST_F(X11PartsTest, TheDesktopNamesItsOwnPartsAndHasOnlyItsPagersNames)
                    P::firstSystemApps})
         EXPECT_FALSE(platform->parts().has(part)) << int(part);
     EXPECT_TRUE(platform->parts().has(P::desktopNames)) << "the window manager's pager shows them";
+}
+
+// The welcome as the real desktop words it: the program's keys reach it from anywhere in an X11 session, and
+// only over X11 windows where the X server is a Wayland compositor's (KWin and mutter share their desktops, so
+// the overview is there to open).
+TEST_F(X11PartsTest, TheWelcomeSaysWhereTheKeysWorkInTheSessionItRunsIn)
+{
+    const QString x11 = QStringLiteral("Lumivast lives in your system tray. Press Ctrl+Alt+Space to open the Space overview.");
+    const QString xwayland = QStringLiteral(
+        "Lumivast lives in your system tray. Press Ctrl+Alt+Space to open the Space overview while a window of an X11 "
+        "program has the keyboard. To reach it from anywhere, bind commands such as \"lumivast switch-space 2\" or "
+        "\"xdg-open lumivast://overview\" to keys in the desktop's own keyboard settings.");
+    const struct {
+        const char* session;
+        const char* waylandDisplay;
+        const char* sessionType;
+        QString expected;
+    } cases[] = {
+        {"X11", "", "x11", x11},
+        {"no session type", "", "", x11},
+        {"Xwayland, by its display", "wayland-0", "", xwayland},
+        {"Xwayland, by the session type", "", "wayland", xwayland},
+    };
+    const QByteArray keptDisplay = qgetenv("WAYLAND_DISPLAY"), keptType = qgetenv("XDG_SESSION_TYPE");
+    const auto set = [](const char* name, const QByteArray& value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    for (const auto& k : cases) {
+        set("WAYLAND_DISPLAY", k.waylandDisplay);
+        set("XDG_SESSION_TYPE", k.sessionType);
+        use(display);
+        EXPECT_EQ(Alerts::onboardingText(QStringLiteral("Ctrl+Alt+Space"), platform->parts(), true), k.expected) << k.session;
+    }
+    set("WAYLAND_DISPLAY", keptDisplay);
+    set("XDG_SESSION_TYPE", keptType);
 }
 
 // A tray that publishes its colours has the status item drawn in its foreground; one that does not, or no tray, none.
