@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The suite's own judge (scripts/run-tests) on a small CTest project of its own: a run whose entries all pass
-# passes; one with an entry CTest shows as skipped, one with a disabled entry, and one that leaves a file in its
-# temporary folder each fail and name what is wrong.
+# passes; one with an entry CTest shows as skipped, one with a disabled entry, and one that leaves a file (hidden
+# or not) in its temporary folder each fail and name what is wrong.
 #
 #   tests/e2e/run-tests-verdict.sh path/to/scripts/run-tests
 set -uo pipefail
@@ -39,6 +39,12 @@ project litter 'add_test(NAME litters COMMAND sh -c "touch $TMPDIR/left-behind")
 judge litter
 [ "$status" -ne 0 ] || fail "a run that left a file in its temporary folder passed"
 grep -q 'left-behind' <<<"$out" || fail "the file left behind is not named"
+
+# What tools leave is often hidden: a dot-file, or a dot-folder with a file in it.
+project hidden 'add_test(NAME hides COMMAND sh -c "mkdir $TMPDIR/.cache-left && touch $TMPDIR/.cache-left/x $TMPDIR/.lock-left")'
+judge hidden
+[ "$status" -ne 0 ] || fail "a run that left only hidden files in its temporary folder passed"
+grep -q '\.lock-left' <<<"$out" && grep -q '\.cache-left' <<<"$out" || fail "the hidden files left behind are not named"
 
 project failing 'add_test(NAME fails COMMAND false)'
 judge failing

@@ -22,6 +22,9 @@ namespace lumivast::test::x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a server or window manager of the tests' own may take to come up: on a loaded machine Xvfb took
+// up to 9.5 s to say its display. A start that works ends the wait at once.
+constexpr auto kStartWait = 30s;
 
 std::vector<QByteArray> toBytes(const QStringList& list)
 {
@@ -158,7 +161,7 @@ std::unique_ptr<XServer> XServer::start(const QStringList& screens, QString* pro
         return nullptr;
     }
     QByteArray number;
-    const auto end = Clock::now() + 10s;
+    const auto end = Clock::now() + kStartWait;
     while (!number.endsWith('\n')) {
         pollfd p{fds[0], POLLIN, 0};
         if (::poll(&p, 1, remainingMs(end)) <= 0)
@@ -309,7 +312,7 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
     const bool ready = client.ok() && client.waitUntil([&client] {
         const auto check = client.rootCardinal("_NET_SUPPORTING_WM_CHECK");
         return check && *check != 0 && client.rootCardinal("_NET_CURRENT_DESKTOP").has_value();
-    }, 10s);
+    }, kStartWait);
     if (!ready) {
         *problem = QStringLiteral("%1 showed no check window").arg(name);
         return nullptr;
@@ -324,7 +327,7 @@ std::unique_ptr<WindowManager> WindowManager::start(const QByteArray& display, Q
                     return true;
                 client.sendRootMessage("_NET_SHOWING_DESKTOP", showing);
                 return false;
-            }, 10s);
+            }, kStartWait);
             if (!heard) {
                 *problem = QStringLiteral("openbox did not act on what it was sent");
                 return nullptr;
@@ -627,7 +630,7 @@ SharedDesktop& sharedDesktop()
             return d;
         }
         // Else the first test's first switch may be dropped.
-        if (!carriesOutSwitches(server->display(), 10s)) {
+        if (!carriesOutSwitches(server->display(), kStartWait)) {
             d.problem = QStringLiteral("the window manager carried out no switch");
             return d;
         }
