@@ -64,6 +64,14 @@ int main(int argc, char** argv)
     lumivast::x11::EntriesModule::module().setPath(QStringLiteral(LUMIVAST_ENTRIES_MODULE));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // A filter that matches no case runs nothing and passes: where every case is required, a run of none
+    // is no pass (a renamed suite would otherwise go untested without a word).
+    const bool required = qEnvironmentVariableIntValue("LUMIVAST_TEST_NO_SKIPS") != 0;
+    if (result == 0 && required && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0
+        && !::testing::GTEST_FLAG(list_tests)) {
+        std::printf("tests: no case ran, and this run requires every case it names (LUMIVAST_TEST_NO_SKIPS)\n");
+        return 1;
+    }
     // gtest counts a skipped case as passed; this exit status lets CTest show the run as skipped instead.
     // A run with a failure never ends with it, so a skip cannot hide the failure. A case a platform
     // does not offer at all is no missing test: it does not count.
@@ -72,7 +80,7 @@ int main(int argc, char** argv)
         return result;
     // ./test installs everything every case needs: there, a case that could not run is a failure, and
     // the run says what was missing instead of passing without it.
-    if (qEnvironmentVariableIntValue("LUMIVAST_TEST_NO_SKIPS") != 0) {
+    if (required) {
         std::printf("tests: %zu cases could not run, and this run requires every case (LUMIVAST_TEST_NO_SKIPS):\n",
                     skipped.size());
         for (const std::string& line : skipped)
