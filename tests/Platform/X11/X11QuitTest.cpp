@@ -141,7 +141,9 @@ TEST_F(X11QuitTest, ACaptureBesideTheRunningProgramRunsOnItsOwnAndLeavesItAsItWa
     if (!windowManager || HasFatalFailure())
         return;
     const QString runHome = home.path() + QStringLiteral("/capture");
-    const QProcessEnvironment environment = programEnvironment(runHome, server->display());
+    QProcessEnvironment environment = programEnvironment(runHome, server->display());
+    // Its decisions, for a failure to show.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumivast.*.debug=true"));
     QProcess program;
     QString err;
     launchProgram(program, environment, err);
@@ -176,7 +178,9 @@ TEST_F(X11QuitTest, ACaptureBesideTheRunningProgramRunsOnItsOwnAndLeavesItAsItWa
     // Still the one that runs: a launch hands its link to it, and it carries it out.
     const test::ProgramRun handed = test::runProgram({QStringLiteral("lumivast://switch/3")}, environment);
     EXPECT_EQ(handed.code, 0) << handed.err.toStdString();
-    EXPECT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 10s));
+    const bool switched = client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 10s);
+    err += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(switched) << "shown: " << client->rootCardinal("_NET_CURRENT_DESKTOP").value_or(99) << "\n" << err.toStdString();
     terminateProgram(program, err);
 }
 
