@@ -518,6 +518,12 @@ void X11PanelWindows::tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, in
         }
         const std::uint32_t value = owner;
         xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
+        // The window manager stacked the owner as it took it up, over the dialog it did not know for the owner's
+        // yet; and openbox restacks a dialog whose tie it learns only where the tie moves it to another layer (as
+        // the full-screen overview does, not a panel in the dialog's own layer). Raised now, the dialog is over
+        // the owner, and from now on goes up with it.
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(x.get(), dialog, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         x.flush();
         return true;
     });

@@ -81,8 +81,8 @@ private:
                    std::function<bool(XConnection&, bool last)> done);
     // Asks once the window is mapped, looking again a few times meanwhile.
     void askOnceMapped(xcb_window_t window, int tries);
-    // Tells the tie again once the owner is the window manager's, looking again a few times meanwhile; `listed`:
-    // once the window manager lists the owner among its windows.
+    // Tells the tie again once the owner is the window manager's, and raises the dialog over it, looking again a
+    // few times meanwhile; `listed`: once the window manager lists the owner among its windows.
     void tieOnceManaged(xcb_window_t dialog, xcb_window_t owner, int tries, bool listed);
     // After a window manager change: each panel that takes keys and is still up has them again, or the dialog
     // over it does, once the new one lists it (or at the last look, for one that keeps no list).
