@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lumivast {
 
 SearchPanelController::SearchPanelController(Scheduler& scheduler, QObject* parent)
@@ -15,10 +17,17 @@ SearchPanelController::SearchPanelController(Scheduler& scheduler, QObject* pare
 
 SearchPanelController::~SearchPanelController() = default;
 
-QRectF SearchPanelController::panelFrame(const QRectF& screenFrame)
+QRectF SearchPanelController::panelFrame(const ScreenInfo& screen)
 {
-    const QPointF mid = screenFrame.center();
-    return QRectF(mid.x() - 310, mid.y() - 140, kPanelSize.width(), kPanelSize.height());
+    // A scaled desktop's screen may be lower than the panel is high above its middle, or than the panel
+    // itself: the panel keeps to the free area, shortened where it must be, so its search field is in sight.
+    const QRectF free = screen.visibleFrame.isEmpty() ? screen.frame : screen.visibleFrame;
+    const QSizeF size = kPanelSize.boundedTo(free.size());
+    const QPointF mid = screen.frame.center();
+    QRectF frame(mid.x() - size.width() / 2, mid.y() + kRaise - size.height() / 2, size.width(), size.height());
+    frame.moveLeft(std::clamp(frame.left(), free.left(), free.right() - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), free.top(), free.bottom() - frame.height()));
+    return frame;
 }
 
 void SearchPanelController::show()
@@ -60,7 +69,7 @@ void SearchPanelController::show()
     }, m_panel.get());
     m_panel->layout()->addWidget(m_view);
 
-    m_panel->setModelFrame(panelFrame(Panel::inModelUnits(*screen).frame));
+    m_panel->setModelFrame(panelFrame(Panel::inModelUnits(*screen)));
     m_panel->present();
     m_panel->raise();
     m_panel->activateWindow();

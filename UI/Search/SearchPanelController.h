@@ -20,6 +20,8 @@ class SearchPanelController final : public QObject {
     Q_OBJECT
 public:
     static constexpr QSizeF kPanelSize{620, 440};
+    // How far the panel's middle lies above the screen's.
+    static constexpr double kRaise = 80;
 
     explicit SearchPanelController(Scheduler& scheduler, QObject* parent = nullptr);
     ~SearchPanelController() override;
@@ -30,14 +32,16 @@ public:
     bool isShowing() const { return m_panel && m_panel->isVisible(); }
 
     // Clears the query, reloads the items and shows the panel with the
-    // keyboard, centred across the screen under the pointer and 80 above its
-    // middle. Without any screen nothing is shown.
+    // keyboard on the screen under the pointer (see panelFrame). Without any
+    // screen nothing is shown.
     void show();
     // Hides the panel.
     void close();
 
-    // The panel's frame for a screen frame (both with the origin at the bottom left).
-    static QRectF panelFrame(const QRectF& screenFrame);
+    // The panel's frame on a screen (origin at the bottom left): centred across
+    // the screen and 80 above its middle, within the screen's free area (its
+    // visible frame), shortened or narrowed to it where the area is smaller.
+    static QRectF panelFrame(const ScreenInfo& screen);
 
 private:
     Scheduler& m_scheduler;

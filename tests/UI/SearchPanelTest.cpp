@@ -194,9 +194,32 @@ TEST_F(SearchPanelTest, LauncherListsTheCatalogueAndOpensTheAppHere)
     EXPECT_EQ(world->openedApplications, QStringList{"/Applications/Notes.app"});
 }
 
-TEST_F(SearchPanelTest, PanelFrameIsCentredAcrossTheScreenAndRaisedBy80)
+TEST_F(SearchPanelTest, PanelFrameIsCentredAcrossTheScreenAndRaisedBy80WithinItsFreeArea)
 {
-    EXPECT_EQ(SearchPanelController::panelFrame(QRectF(0, 0, 1920, 1080)), QRectF(650, 400, 620, 440));
+    struct Case {
+        const char* name;
+        QRectF frame;
+        QRectF visible;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"1920 x 1080", QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1056), QRectF(650, 400, 620, 440)},
+        {"without a visible frame", QRectF(0, 0, 1920, 1080), QRectF(), QRectF(650, 400, 620, 440)},
+        // Scaled twice: the panel's top would be 30 and 55 above the screen's, and under the menu bar.
+        {"1920 x 1080 at 2x", QRectF(0, 0, 960, 540), QRectF(0, 0, 960, 540), QRectF(170, 100, 620, 440)},
+        {"1512 x 982 at 2x", QRectF(0, 0, 756, 491), QRectF(0, 0, 756, 479), QRectF(68, 39, 620, 440)},
+        // Lower than the panel: as high as the free area, which a dock at the bottom shortens.
+        {"1366 x 768 at 2x", QRectF(0, 0, 683, 384), QRectF(0, 40, 683, 332), QRectF(31.5, 40, 620, 332)},
+        // Narrower than the panel, on a second screen left of the first.
+        {"600 wide", QRectF(-600, 100, 600, 800), QRectF(-600, 100, 600, 776), QRectF(-600, 360, 600, 440)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenInfo screen;
+        screen.frame = c.frame;
+        screen.visibleFrame = c.visible;
+        EXPECT_EQ(SearchPanelController::panelFrame(screen), c.expected);
+    }
 
     // The pointer is on the second screen, 1920 x 1080 right of the first and
     // top-aligned with it: its frame is (1512, -98, 1920, 1080).
@@ -224,17 +247,32 @@ TEST_F(SearchPanelTest, ShowingAgainClearsReloadsMovesAndKeepsThePanel)
     EXPECT_EQ(finder.view()->searchField()->text(), "");
     EXPECT_EQ(selection(), 0);
     EXPECT_EQ(ids(finder.model().items()), (std::vector<QString>{"11", "14", "99"}));
-    EXPECT_EQ(finder.panel()->modelFrame(), SearchPanelController::panelFrame(QRectF(0, 0, 1512, 982)));
+    EXPECT_EQ(finder.panel()->modelFrame(), QRectF(446, 351, 620, 440)); // on the first screen
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the old view goes
     EXPECT_TRUE(firstView.isNull());
 }
 
-TEST_F(SearchPanelTest, OnAScaledDesktopCentredOnTheScreenAsTheToolkitCountsIt)
+TEST_F(SearchPanelTest, OnAScaledDesktopPlacedOnTheScreenAsTheToolkitCountsIt)
 {
     world->toolkitScale = 2;
     world->pointer = QPointF(100, 100);
     showFinder(false);
-    EXPECT_EQ(finder.panel()->modelFrame(), SearchPanelController::panelFrame(QRectF(0, 0, 756, 491)));
+    // 1512 x 982 at 2x is 756 x 491, 479 high below the menu bar: the panel ends at its top.
+    EXPECT_EQ(finder.panel()->modelFrame(), QRectF(68, 39, 620, 440));
+
+    // 1366 x 768 at 2x is lower than the panel: the panel, shortened to the 372 below the menu bar, is as high
+    // as asked (its content asks no more), and its list still shows rows.
+    install(worldFrom(R"({"displays": [{"frame": {"x": 0, "y": 0, "w": 1366, "h": 768}, "spaces": [{"managedID": 1}]}],
+                          "apps": [{"pid": 401, "name": "Browser"}],
+                          "windows": [{"id": 11, "pid": 401, "title": "Safe Harbour", "spaces": [1]}],
+                          "pointer": {"x": 100, "y": 100}})"));
+    world->toolkitScale = 2;
+    readContents();
+    showFinder(true);
+    EXPECT_EQ(finder.panel()->modelFrame(), QRectF(31.5, 0, 620, 372));
+    QApplication::processEvents();
+    EXPECT_EQ(finder.panel()->height(), 372);
+    EXPECT_GE(finder.view()->list()->viewport()->height(), finder.view()->rows().front()->height());
 }
 
 TEST_F(SearchPanelTest, WithoutAnyScreenNothingIsShown)
