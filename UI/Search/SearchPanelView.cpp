@@ -3,6 +3,7 @@
 #include "UI/Fonts/PixelFont.h"
 #include "UI/Panels/Panel.h"
 #include "UI/Search/PanelSources.h"
+#include "UI/Settings/EdgeStyle.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 
 #include <QApplication>
@@ -184,13 +185,15 @@ QColor SearchPanelView::backgroundColor(bool opaque)
 SearchPanelView::SearchPanelView(SearchPanelModel& model, std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_model(model), m_close(std::move(close))
 {
+    EdgeStyle::install(); // before its controls are polished
     setAttribute(Qt::WA_TranslucentBackground);
     setTextColor(this, kText);
     if (auto* panel = qobject_cast<Panel*>(parent))
         panel->setRoundedOutline(0, kCornerRadius);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // Inside the panel's border: the scroll bar and the dividers would cover it.
+    outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
 
     auto* header = new QHBoxLayout;
@@ -227,12 +230,18 @@ SearchPanelView::SearchPanelView(SearchPanelModel& model, std::function<void()> 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // The pane is dark in light palettes too: the scroll bar takes its colours, so that its handle stands out.
+    QColor pane = backgroundColor(m_model.opaque);
+    pane.setAlpha(255);
+    m_scroll->verticalScrollBar()->setPalette(EdgeStyle::onDarkPane(pane));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_listContent = new QWidget;
     m_listLayout = new QVBoxLayout(m_listContent);
     m_listLayout->setContentsMargins(6, 6, 6, 6);
     m_listLayout->setSpacing(2);
     m_scroll->setWidget(m_listContent);
+    // The scroll bar comes once the rows are laid out, and narrows the viewport: the rows follow.
+    m_scroll->viewport()->installEventFilter(this);
     m_listContent->setAutoFillBackground(false); // setWidget turned it on; the panel's pane shows through
     outer->addWidget(m_scroll, 1);
     outer->addWidget(divider(this));
@@ -354,6 +363,8 @@ void SearchPanelView::keyPressEvent(QKeyEvent* event)
 
 bool SearchPanelView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        layoutList();
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (handleKey(key))

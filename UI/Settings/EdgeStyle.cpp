@@ -91,6 +91,13 @@ QColor EdgeStyle::readableOn(const QColor& color, const QColor& behind, double l
     return goal;
 }
 
+QPalette EdgeStyle::onDarkPane(const QColor& pane)
+{
+    QPalette palette(pane, pane); // shades of the pane, white text on it
+    palette.setColor(QPalette::Base, pane);
+    return palette;
+}
+
 void EdgeStyle::polish(QPalette& palette)
 {
     QProxyStyle::polish(palette);

@@ -7,7 +7,8 @@
 namespace lumivast {
 
 // The program's style for its windows with controls (the settings window, the
-// dialogs): the desktop's own, with every control's edge (fields, boxes,
+// dialogs) and the controls on its dark panels (the search panels' scroll
+// bar): the desktop's own, with every control's edge (fields, boxes,
 // buttons, pickers, lists, sliders), a chosen button's fill and a scroll bar's
 // handle drawn in a colour taken from the palette that stands out 3:1 from what
 // lies beside it, in light and dark palettes alike. The desktop's style derives
@@ -30,6 +31,10 @@ public:
     static QColor faded(const QPalette& palette, double least);
     // `color` made lighter (on dark backgrounds) or darker until it reaches `least` against `behind`.
     static QColor readableOn(const QColor& color, const QColor& behind, double least);
+    // The palette of a control on one of the program's dark panels, whose pane is `pane` (opaque) and whose
+    // text is white whatever the desktop's palette: the style draws it as in a dark palette, a scroll bar's
+    // groove in the pane's colour and its handle 3:1 apart from it.
+    static QPalette onDarkPane(const QColor& pane);
 
     // A placeholder text the palette leaves unreadable on the fields (a dark colour scheme read without
     // one) takes the faded text colour.

@@ -4,13 +4,17 @@
 #include "UI/Search/SearchPanelView.h"
 #include "UI/Symbols/SymbolCatalogue.h"
 #include "tests/UI/PanelWorld.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/RecordingFront.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -401,6 +405,82 @@ TEST_F(SearchPanelTest, ArrowingBelowTheVisibleRowsScrollsJustEnough)
     const QRect shown(finder.view()->rows()[30]->mapTo(viewport, QPoint(0, 0)), finder.view()->rows()[30]->size());
     EXPECT_GT(bar->value(), 0);
     EXPECT_EQ(shown.bottom(), viewport->rect().bottom()); // the least scrolling: the row sits at the bottom edge
+}
+
+// The panels are dark whatever the desktop's palette: their scroll bar's handle stands out 3:1 from its groove in a
+// light and a dark palette, on whatever lies behind the translucent panel. The launcher lists every application,
+// so it always scrolls; the finder does on a busy Space.
+TEST_F(SearchPanelTest, TheScrollBarsHandleStandsOutFromItsGrooveInALightAndADarkPalette)
+{
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("App %1").arg(i);
+        world->installed.push_back({QStringLiteral("/Applications/%1.app").arg(name), QStringLiteral("org.example.app%1").arg(i), name});
+        world->windows.push_back({.id = std::uint32_t(100 + i), .pid = 401, .title = QStringLiteral("Page %1").arg(i),
+                                  .frame = QRectF(0, 0, 400, 300), .spaces = {1}, .layer = 0, .alpha = {}});
+    }
+    readContents();
+    SearchPanelController launcher{scheduler};
+    AppLauncher::configure(launcher.model(), *contents, *watcher, scheduler);
+    configureFinder(false);
+
+    // The desktop's own style, as before the program's first window with controls: the panel puts its own in place.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette before = QApplication::palette();
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", QApplication::style()->standardPalette()},
+        {"dark", test::darkPalette()},
+    };
+    const std::pair<const char*, SearchPanelController*> panels[] = {{"finder", &finder}, {"launcher", &launcher}};
+    for (const auto& [paletteName, desktopPalette] : palettes) {
+        // As the desktop's palette reaches the program: through the style's polish.
+        QPalette palette = desktopPalette;
+        QApplication::style()->polish(palette);
+        QApplication::setPalette(palette);
+        for (const auto& [panelName, panel] : panels) {
+            SCOPED_TRACE(std::string(paletteName) + " " + panelName);
+            panel->show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+            SearchPanelView* view = panel->view();
+            QScrollBar* bar = view->list()->verticalScrollBar();
+            ASSERT_TRUE(bar->isVisible());
+            // The rows keep their margin clear of the scroll bar, their rounded ends whole.
+            QWidget* viewport = view->list()->viewport();
+            const SearchPanelRow* first = view->rows().front();
+            EXPECT_EQ(first->mapTo(viewport, QPoint(first->width(), 0)).x(), viewport->width() - 6);
+            const QImage drawn = view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            keep(drawn, QStringLiteral("search-scrollbar-%1-%2").arg(QLatin1String(paletteName), QLatin1String(panelName)));
+
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.pageStep = bar->pageStep();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.subControls = QStyle::SC_All;
+            const QPoint at = bar->mapTo(view, QPoint(0, 0));
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).translated(at);
+            const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar).translated(at);
+            ASSERT_GT(handle.height(), 20);
+            ASSERT_GT(groove.bottom() - handle.bottom(), 20);
+            // The panel's border runs on beside the scroll bar as beside the search field.
+            EXPECT_EQ(drawn.pixel(drawn.width() - 1, groove.center().y()), drawn.pixel(drawn.width() - 1, 30));
+            // The groove below the handle against the handle's middle, on a black and on a white desktop.
+            const QRect below(groove.left(), handle.bottom() + 4, groove.width(), groove.bottom() - handle.bottom() - 8);
+            const QRect middle = handle.adjusted(handle.width() / 3, handle.height() / 4, -handle.width() / 3, -handle.height() / 4);
+            for (const QColor behind : {QColor(Qt::black), QColor(Qt::white)}) {
+                QImage shown(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+                shown.fill(behind);
+                QPainter(&shown).drawImage(0, 0, drawn);
+                EXPECT_GE(test::contrast(test::commonest(shown, middle), test::commonest(shown, below)), 3.0)
+                    << "behind: " << behind.name().toStdString();
+            }
+            panel->close();
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(SearchPanelTest, ARowWithoutIconDrawsTheAppSymbolAndAnEmptySubtitleTakesOneLine)
