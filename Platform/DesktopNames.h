@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 
 namespace lumivast {
 
@@ -24,10 +26,12 @@ public:
     // where it shows none of its own.
     virtual std::map<std::uint64_t, QString> shownNames() { return {}; }
 
-    // Set by the program: told where the system first finds that its desktops are known by names of their
-    // own rather than by their places, the Space id each desktop has from now on, by the managed number it had
-    // (what the program keeps by the old ids goes to the new). Main thread, never from within a call above.
-    std::function<void(const std::map<std::uint64_t, QString>& ids)> onKnownByName;
+    // Set by the program: told where the system finds that its desktops are known by names of their own
+    // rather than by their places, the Space id each desktop has from now on, by the managed number it had
+    // (what the program keeps by the old ids goes to the new). Answers, once that is saved, the managed
+    // numbers it kept something for, so that none of them is handed over again; none when it could not be
+    // saved (they are handed over again at a later start). Main thread, never from within a call above.
+    std::function<std::optional<std::set<std::uint64_t>>(const std::map<std::uint64_t, QString>& ids)> onKnownByName;
 };
 
 } // namespace lumivast

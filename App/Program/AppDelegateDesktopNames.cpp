@@ -17,9 +17,11 @@ void AppDelegate::wireDesktopNames()
         names.setStoredNames(m_store.desktopNamesByManagedNumber(m_watcher.snapshot()));
     };
     // Desktops the system now knows by names of their own keep what the user gave them by place.
-    Platform::current().desktopNames().onKnownByName = [self = QPointer<AppDelegate>(this)](const std::map<std::uint64_t, QString>& ids) {
-        if (self)
-            self->m_store.carry(ids);
+    Platform::current().desktopNames().onKnownByName =
+        [self = QPointer<AppDelegate>(this)](const std::map<std::uint64_t, QString>& ids) -> std::optional<std::set<std::uint64_t>> {
+        if (!self)
+            return std::nullopt;
+        return self->m_store.carry(ids);
     };
     connect(&m_store, &SpaceStore::changed, this, publish);
     connect(&m_watcher, &SpaceWatcher::changed, this, publish);

@@ -304,13 +304,17 @@ void SpaceStore::setProfile(const std::optional<QString>& name)
     scheduleSave();
 }
 
-void SpaceStore::carry(const std::map<std::uint64_t, QString>& ids)
+std::optional<std::set<std::uint64_t>> SpaceStore::carry(const std::map<std::uint64_t, QString>& ids)
 {
+    std::set<std::uint64_t> had;
     bool carried = false;
     for (const auto& [managed, to] : ids) {
         const QString from = managedKeyPrefix + QString::number(managed);
         const auto it = m_metas.find(from);
-        if (from == to || it == m_metas.end() || m_metas.contains(to))
+        if (from == to || it == m_metas.end())
+            continue;
+        had.insert(managed);
+        if (m_metas.contains(to))
             continue;
         SpaceMeta meta = it->second;
         const std::optional<QString> icon = std::exchange(meta.iconFile, std::nullopt);
@@ -321,10 +325,12 @@ void SpaceStore::carry(const std::map<std::uint64_t, QString>& ids)
         if (icon && isSafeIconFileName(*icon))
             setCustomIcon(iconPath(*icon), to);
     }
-    if (!carried)
-        return;
-    emit changed();
-    scheduleSave();
+    if (carried)
+        emit changed();
+    // On disk before the caller notes it done: a kill in between must not lose what went over.
+    if ((carried || isSavePending()) && !saveNow())
+        return std::nullopt;
+    return had;
 }
 
 void SpaceStore::replaceAll(SpaceMetaMap metas)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace lumivast {
@@ -100,8 +101,9 @@ public:
 
     // The record of each Space known by its managed number (a "managed-" key) goes to the id it maps to as
     // well, where that one has none: the system now knows those Spaces by other ids. The old records stay,
-    // for a system that goes by places.
-    void carry(const std::map<std::uint64_t, QString>& ids);
+    // for a system that goes by places. Saved at once: returns the managed numbers that had a record, once
+    // on disk; none when the file could not be written.
+    std::optional<std::set<std::uint64_t>> carry(const std::map<std::uint64_t, QString>& ids);
 
     // Profile activation and settings import: take a whole mapping as it is.
     void replaceAll(SpaceMetaMap metas);

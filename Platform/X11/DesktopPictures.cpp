@@ -252,20 +252,36 @@ void X11DesktopPictures::desktopRemoved(int screen, std::uint32_t index)
         showCurrent();
 }
 
-void X11DesktopPictures::carry(int screen, const std::map<std::uint32_t, QString>& names)
+std::optional<std::set<std::uint32_t>> X11DesktopPictures::carry(int screen, const std::map<std::uint32_t, QString>& names)
 {
+    std::set<std::uint32_t> had;
+    bool saved = true;
     for (const auto& [desktop, path] : keptPictures(screen)) {
         const auto name = names.find(desktop);
         if (name == names.end())
             continue;
         // A copy: the picture stays for the place too, for a window manager that goes by places.
         const QString named = pathForName(screen, name->second);
-        if (!QFileInfo::exists(named) && !QFile::copy(path, named))
+        if (QFileInfo::exists(named)) {
+            had.insert(desktop);
+            continue;
+        }
+        const DataFile::ReadResult picture = DataFile::readKept(path, DataFile::kMaxPictureBytes);
+        if (picture.status == DataFile::ReadStatus::Missing)
+            continue; // set aside as unreadable: nothing to carry
+        if (picture.status != DataFile::ReadStatus::Read || !DataFile::write(named, picture.bytes)) {
             qCWarning(lcFiles).noquote() << "the picture of a desktop could not go to its name:" << path;
+            saved = false;
+            continue;
+        }
+        had.insert(desktop);
     }
     m_shown.erase(screen);
     if (m_showing)
         showCurrent();
+    if (!saved)
+        return std::nullopt;
+    return had;
 }
 
 bool X11DesktopPictures::covered(int screen)

@@ -9,6 +9,8 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace lumivast::x11 {
@@ -40,8 +42,10 @@ public:
     // Whether a desktop window (a file manager's desktop) covers the root of `screen`, and so the pictures.
     bool covered(int screen);
     // The window manager of `screen` was found to keep its desktops' names to itself: the picture kept for
-    // each desktop by its place (by index here) is kept for the desktop's name (`names`) too.
-    void carry(int screen, const std::map<std::uint32_t, QString>& names);
+    // each desktop by its place (by index here) is kept for the desktop's name (`names`) too, where that name
+    // has none. Returns the places that had a picture, once each copy is on disk; none when one could not be
+    // written.
+    std::optional<std::set<std::uint32_t>> carry(int screen, const std::map<std::uint32_t, QString>& names);
     // Where the picture of a desktop is kept: by its place, or by its window manager's name for it where the
     // window manager names its desktops itself.
     static QString pathFor(int screen, std::uint32_t desktop);

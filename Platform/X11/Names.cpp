@@ -6,6 +6,8 @@
 #include "Platform/X11/X11Log.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,9 @@ void X11DesktopNames::setStoredNames(const std::map<std::uint64_t, QString>& giv
             takeUp(*x, row, current, current, false);
         } else if (row.namesItself) {
             putBackTheirs(*x, row.screen, current);
+            // A numbered desktop that came since takes what its place holds.
+            if (m_carrying.contains(row.manager))
+                carry(row.screen, row.manager, theirs(row.screen, current), false);
         }
         if (found || row.namesItself) {
             m_seen.erase(row.screen);
@@ -252,7 +257,6 @@ void X11DesktopNames::foundNamingItself(XConnection& x, const Row& row, const QS
                                    .arg(row.manager.isEmpty() ? QStringLiteral("unnamed") : row.manager);
     const std::uint32_t check = row.check;
     xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(row.screen), x.atom(kOwnNamesMark), XCB_ATOM_WINDOW, 32, 1, &check);
-    noteNamesItsDesktops(row.manager);
     takeUp(x, row, known, current, true);
 }
 
@@ -299,28 +303,103 @@ void X11DesktopNames::takeUp(XConnection& x, const Row& row, const QStringList& 
     m_takenUp.insert(row.check);
     if (!m_original.contains(row.screen))
         loadBookkeeping(x, row.screen);
-    std::map<std::uint32_t, QString> names;
     const QStringList before = theirs(row.screen, known);
-    for (std::uint32_t index = 0; index < std::uint32_t(before.size()); ++index) {
-        const QString& name = before[int(index)];
-        if (!name.isEmpty() && before.count(name) == 1)
-            names[index] = name;
-    }
     putBackTheirs(x, row.screen, current);
-    // What the program keeps by place goes to the desktop's name once for a window manager, the first time
-    // the program takes it up (a later run finds the names it carried under their own keys); for one without a
-    // name, as it is found. Later, not from within this call: the program's handlers hand names over again as
-    // they change what they keep.
-    m_session->scheduler().post(m_lifetime.guard([this, screen = row.screen, manager = row.manager, names, foundNow] {
-        if (manager.isEmpty() ? !foundNow : alreadyNoted(manager))
+    // One without a name is known in no later run: what the program keeps by place goes over as it is found so.
+    if (row.manager.isEmpty() && !foundNow)
+        return;
+    const auto [carrying, fresh] = m_carrying.try_emplace(row.manager);
+    if (fresh && !row.manager.isEmpty())
+        carrying->second.saved = carriedPlaces(row.manager);
+    // By their places in the list only where the program knew its desktops by place until now: found so in
+    // this look, or never taken up before.
+    carry(row.screen, row.manager, before, foundNow || !carrying->second.saved);
+}
+
+namespace {
+
+// The desktop a name that is a number N stands for (N - 1), as i3 numbers its workspaces.
+std::optional<std::uint32_t> numberedPlace(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 3 || name.front() == QLatin1Char('0'))
+        return std::nullopt;
+    for (const QChar c : name) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const std::uint32_t number = name.toUInt();
+    if (number < 1 || number > kMaxDesktops)
+        return std::nullopt;
+    return number - 1;
+}
+
+// The place (desktop index) whose records go to each of `names` that is one desktop's only: a name that is a
+// number N takes desktop N's; with `byPosition`, any other its own place in the list, unless a number there
+// claims that place.
+std::map<std::uint32_t, QString> placesOf(const QStringList& names, bool byPosition)
+{
+    std::map<std::uint32_t, QString> places;
+    std::vector<std::pair<std::uint32_t, QString>> others;
+    for (std::uint32_t index = 0; index < std::uint32_t(names.size()); ++index) {
+        const QString& name = names[int(index)];
+        if (name.isEmpty() || names.count(name) != 1)
+            continue;
+        if (const auto place = numberedPlace(name))
+            places[*place] = name;
+        else if (byPosition)
+            others.emplace_back(index, name);
+    }
+    for (const auto& [index, name] : others)
+        places.try_emplace(index, name);
+    return places;
+}
+
+} // namespace
+
+void X11DesktopNames::carry(int screen, const QString& manager, const QStringList& names, bool byPosition)
+{
+    Carrying& carrying = m_carrying[manager];
+    std::map<std::uint32_t, QString> byPlace;
+    for (const auto& [place, name] : placesOf(names, byPosition)) {
+        const std::uint64_t managed = managedNumber(screen, place);
+        if (!(carrying.saved && carrying.saved->contains(managed)) && carrying.handed.insert(managed).second)
+            byPlace[place] = name;
+    }
+    // That it was taken up is noted too where nothing goes over: a later run goes by the names alone.
+    const bool firstTakeUp = !carrying.saved && !manager.isEmpty();
+    if (!carrying.saved)
+        carrying.saved = CarriedPlaces{};
+    if (byPlace.empty() && !firstTakeUp)
+        return;
+    // Later, not from within this call: the program's handlers hand names over again as they change what they
+    // keep. What went over is noted only once the handlers have saved it: a run ended before then carries it
+    // again (where the name has nothing of its own yet).
+    m_session->scheduler().post(m_lifetime.guard([this, screen, manager, byPlace, firstTakeUp] {
+        std::set<std::uint64_t> kept;
+        bool saved = true;
+        if (!byPlace.empty() && onPicturesCarried) {
+            const auto pictures = onPicturesCarried(screen, byPlace);
+            saved = pictures.has_value();
+            for (const std::uint32_t place : pictures.value_or(std::set<std::uint32_t>()))
+                kept.insert(managedNumber(screen, place));
+        }
+        if (!byPlace.empty() && onKnownByName) {
+            std::map<std::uint64_t, QString> ids;
+            for (const auto& [place, name] : byPlace)
+                ids[managedNumber(screen, place)] = ownNameIdentifier(screen, name);
+            const auto records = onKnownByName(ids);
+            saved = saved && records.has_value();
+            if (records)
+                kept.insert(records->begin(), records->end());
+        }
+        if (!saved) {
+            qCWarning(lcX11) << "what the program kept by the desktops' places could not be saved under their names;"
+                             << "it goes over again at the next start";
             return;
-        std::map<std::uint64_t, QString> ids;
-        for (const auto& [index, name] : names)
-            ids[managedNumber(screen, index)] = ownNameIdentifier(screen, name);
-        if (onPicturesCarried)
-            onPicturesCarried(screen, names);
-        if (onKnownByName)
-            onKnownByName(ids);
+        }
+        if (!manager.isEmpty() && (firstTakeUp || !kept.empty()) && !noteCarriedPlaces(manager, kept))
+            qCWarning(lcX11).noquote() << "could not note what went over to the names of" << manager
+                                       << "; it goes over again at the next start";
     }));
 }
 

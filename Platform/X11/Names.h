@@ -3,6 +3,7 @@
 #include "Foundation/Lifetime.h"
 #include "Foundation/Scheduler.h"
 #include "Platform/DesktopNames.h"
+#include "Platform/X11/OwnNames.h"
 #include "Platform/X11/Session.h"
 
 #include <map>
@@ -21,7 +22,10 @@ namespace lumivast::x11 {
 // window manager, or anyone, writing names over ours gets ours written again; but a window manager
 // known to keep its names to itself (OwnNames.h), or seen doing so (making or dropping desktops and naming
 // them itself, as i3 does, or writing the list again over ours) is left its names: one seen so is marked on
-// the root and noted by its name for later runs.
+// the root, which lasts as long as the X server (another program may have done it in its name). What the
+// program kept by the desktops' places goes to their names: by position where the program takes a window
+// manager up, and where a name is a number N, desktop N's, also when that desktop comes later. Each place
+// goes over once for a window manager's name, noted in window-managers.json once the handlers have saved it.
 class X11DesktopNames final : public DesktopNames {
 public:
     // How long a new desktop's name is the program's whatever else is written for it.
@@ -38,10 +42,10 @@ public:
     static constexpr int kReplacementsSeen = 2;
     static constexpr std::int64_t kRewritesSeen = 20;
 
-    // Told, on the main thread and once for each window manager, where the program first finds that one
-    // keeps its desktops' names to itself: the name it gives each desktop (by index) of `screen` whose
-    // kept picture goes to that name.
-    std::function<void(int screen, const std::map<std::uint32_t, QString>& names)> onPicturesCarried;
+    // Told, on the main thread, of desktops of `screen` now known by their window manager's names: the name
+    // (by desktop index of the place) whose picture the place's kept picture becomes. Answers the places that
+    // had a picture, once saved; none when one could not be saved.
+    std::function<std::optional<std::set<std::uint32_t>>(int screen, const std::map<std::uint32_t, QString>& names)> onPicturesCarried;
 
     explicit X11DesktopNames(std::shared_ptr<Session> session);
     void setStoredNames(const std::map<std::uint64_t, QString>& names) override;
@@ -62,6 +66,9 @@ private:
     // From now on its desktops go by its names: its own names come back where the program's stand, and
     // what the program keeps by place goes to them. `foundNow`: seen so in this look, not known before.
     void takeUp(XConnection& x, const Row& row, const QStringList& known, const QStringList& current, bool foundNow);
+    // Hands what the places not carried yet keep over to `names` (the window manager's list): by number, and
+    // with `byPosition` by place in the list.
+    void carry(int screen, const QString& manager, const QStringList& names, bool byPosition);
     // `list` with the window manager's names where the program's stand over them.
     QStringList theirs(int screen, const QStringList& list);
     // Writes its names back where the program's stand in `current`; forgets what it wrote once none stands.
@@ -105,6 +112,13 @@ private:
     std::map<int, LastWrite> m_lastWrite;
     std::uint64_t m_ownWrites = 0;
     std::set<xcb_window_t> m_takenUp; // check windows of the window managers taken up as naming their own
+    // By window manager's name: the places carried in earlier runs (as read at its take-up; none before its
+    // first), and those handed over in this one.
+    struct Carrying {
+        std::optional<CarriedPlaces> saved;
+        std::set<std::uint64_t> handed;
+    };
+    std::map<QString, Carrying> m_carrying;
     std::map<int, Duration> m_putBack; // by screen: when the window manager's names were last written back
     Lifetime m_lifetime; // the session's handler outlives this
 };

@@ -7,9 +7,6 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
-#include <mutex>
-#include <set>
-
 namespace lumivast::x11 {
 
 namespace {
@@ -30,97 +27,78 @@ QString filePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Lumivast/window-managers.json");
 }
 
-constexpr const char* kSeen = "namingTheirDesktops"; // found so by what they did
-constexpr const char* kTaken = "takenUp";            // the program's records were carried over to their names
+// By window manager: the managed numbers of the places whose records went to its names.
+constexpr const char* kCarried = "carried";
+// Written by earlier versions: the window managers whose records they carried over, all at once.
+constexpr const char* kTakenUp = "takenUp";
+// Written by earlier versions: the window managers they once saw naming their desktops, kept for good. What
+// another program did under a window manager was taken for that window manager's doing; it is not read.
+constexpr const char* kSeenOnce = "namingTheirDesktops";
 
 bool acceptFile(const QJsonDocument& document)
 {
     return document.isObject();
 }
 
-// The file as last read or written, read again when the data folder is another (another user's home in a test).
-struct Kept {
-    std::mutex mutex;
-    QString path;
-    std::set<QString> seen;
-    std::set<QString> taken;
-};
-
-Kept& kept()
+QJsonObject readFile()
 {
-    static Kept k;
-    return k;
+    const auto document = DataFile::readJson(filePath(), &acceptFile);
+    return document ? document->object() : QJsonObject();
 }
 
-std::set<QString> namesIn(const QJsonObject& object, const char* key)
+bool listed(const QJsonObject& file, const char* key, const QString& manager)
 {
-    std::set<QString> names;
-    for (const QJsonValue& value : object.value(QLatin1String(key)).toArray()) {
-        if (value.isString() && !value.toString().isEmpty())
-            names.insert(value.toString());
+    for (const QJsonValue& value : file.value(QLatin1String(key)).toArray()) {
+        if (value.isString() && value.toString() == manager)
+            return true;
     }
-    return names;
-}
-
-// Under the lock.
-void load(Kept& k)
-{
-    const QString path = filePath();
-    if (path == k.path)
-        return;
-    k.path = path;
-    const auto document = DataFile::readJson(path, &acceptFile);
-    const QJsonObject object = document ? document->object() : QJsonObject();
-    k.seen = namesIn(object, kSeen);
-    k.taken = namesIn(object, kTaken);
-}
-
-void save(const Kept& k)
-{
-    const auto array = [](const std::set<QString>& names) {
-        QJsonArray list;
-        for (const QString& name : names)
-            list.append(name);
-        return list;
-    };
-    const QJsonObject object{{QLatin1String(kSeen), array(k.seen)}, {QLatin1String(kTaken), array(k.taken)}};
-    (void)DataFile::write(k.path, QJsonDocument(object).toJson()); // a failure is logged; noted again next time
+    return false;
 }
 
 } // namespace
 
 bool namesItsDesktops(const QString& manager)
 {
-    if (manager.isEmpty())
-        return false;
-    if (builtIn().contains(manager))
-        return true;
-    Kept& k = kept();
-    std::lock_guard lock(k.mutex);
-    load(k);
-    return k.seen.contains(manager);
+    return !manager.isEmpty() && builtIn().contains(manager);
 }
 
-bool alreadyNoted(const QString& manager)
+std::optional<CarriedPlaces> carriedPlaces(const QString& manager)
 {
-    Kept& k = kept();
-    std::lock_guard lock(k.mutex);
-    load(k);
-    if (!k.taken.insert(manager).second)
-        return true;
-    save(k);
-    return false;
+    const QJsonObject file = readFile();
+    if (listed(file, kTakenUp, manager))
+        return CarriedPlaces{.all = true, .managed = {}};
+    const QJsonValue entry = file.value(QLatin1String(kCarried)).toObject().value(manager);
+    if (entry.isUndefined())
+        return std::nullopt;
+    // A list the program did not write is taken for everything carried: nothing is carried twice.
+    if (!entry.isArray())
+        return CarriedPlaces{.all = true, .managed = {}};
+    CarriedPlaces carried;
+    for (const QJsonValue& value : entry.toArray()) {
+        const double number = value.toDouble(-1);
+        if (number >= 1 && number <= double(std::uint32_t(-1)) && number == double(std::uint64_t(number)))
+            carried.managed.insert(std::uint64_t(number));
+        else
+            carried.all = true;
+    }
+    return carried;
 }
 
-void noteNamesItsDesktops(const QString& manager)
+bool noteCarriedPlaces(const QString& manager, const std::set<std::uint64_t>& places)
 {
-    if (manager.isEmpty() || builtIn().contains(manager))
-        return;
-    Kept& k = kept();
-    std::lock_guard lock(k.mutex);
-    load(k);
-    if (k.seen.insert(manager).second)
-        save(k);
+    QJsonObject file = readFile();
+    file.remove(QLatin1String(kSeenOnce));
+    QJsonObject carried = file.value(QLatin1String(kCarried)).toObject();
+    std::set<std::uint64_t> all = places;
+    for (const QJsonValue& value : carried.value(manager).toArray())
+        all.insert(std::uint64_t(value.toInteger()));
+    all.erase(0);
+    QJsonArray list;
+    for (const std::uint64_t place : all)
+        list.append(qint64(place));
+    carried.insert(manager, list);
+    file.insert(QLatin1String(kCarried), carried);
+    return DataFile::write(filePath(), QJsonDocument(file).toJson());
 }
 
 } // namespace lumivast::x11

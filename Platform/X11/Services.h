@@ -95,7 +95,10 @@ public:
     bool desktopPictureCovered(const ScreenInfo& screen) override;
     // Desktop `index` of `screen` was removed: the kept pictures move with the desktops.
     void desktopRemoved(int screen, std::uint32_t index) { m_pictures->desktopRemoved(screen, index); }
-    void carryPictures(int screen, const std::map<std::uint32_t, QString>& names) { m_pictures->carry(screen, names); }
+    std::optional<std::set<std::uint32_t>> carryPictures(int screen, const std::map<std::uint32_t, QString>& names)
+    {
+        return m_pictures->carry(screen, names);
+    }
     using Workspace::openApplication;
     void openApplication(const QUrl& url, const OpenConfiguration& configuration,
                          std::function<void(OpenResult)> completion) override;

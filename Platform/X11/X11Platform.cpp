@@ -59,7 +59,7 @@ struct X11Platform::Services {
         // The kept pictures move with their desktops, as the windows do.
         desktops.onRemoved = [this](int screen, std::uint32_t index) { workspace.desktopRemoved(screen, index); };
         names.onPicturesCarried = [this](int screen, const std::map<std::uint32_t, QString>& byName) {
-            workspace.carryPictures(screen, byName);
+            return workspace.carryPictures(screen, byName);
         };
     }
 

@@ -6,11 +6,13 @@
 #include "Core/Spaces/SpaceWatcher.h"
 #include "Platform/X11/DesktopPictures.h"
 #include "Platform/X11/Desktops.h"
+#include "tests/Platform/X11/RealProgram.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QUrl>
@@ -61,15 +63,29 @@ protected:
         });
     }
 
-    // Workspaces "1", kept by a window on it, and "2", shown.
-    void showTwoWorkspaces()
+    // Workspaces "1", kept by a window on it, and `shown`.
+    void showWorkspaces(const QString& shown)
     {
         auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(server->display()), QStringLiteral("Kept")});
         ASSERT_TRUE(helper);
         helpers.push_back(std::move(*helper));
         ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CLIENT_LIST").has_value(); }));
-        ASSERT_TRUE(workspace(QStringLiteral("2")));
-        ASSERT_TRUE(settle([&] { return names() == QStringList({"1", "2"}); }));
+        ASSERT_TRUE(workspace(shown));
+        ASSERT_TRUE(settle([&] { return names() == QStringList({QStringLiteral("1"), shown}); }));
+    }
+    void showTwoWorkspaces() { showWorkspaces(QStringLiteral("2")); }
+    // The program's watcher, and its store taking what the platform carries over, as the program wires them;
+    // waits until the watcher has `expected` (by default "1" and "2").
+    void startProgram(SpaceStore& store, QStringList expected = {})
+    {
+        if (expected.isEmpty())
+            expected = {x11::ownNameIdentifier(0, QStringLiteral("1")), x11::ownNameIdentifier(0, QStringLiteral("2"))};
+        Platform::current().desktopNames().onKnownByName = [&store](const std::map<std::uint64_t, QString>& ids) {
+            return store.carry(ids);
+        };
+        watcher = std::make_unique<SpaceWatcher>(scheduler);
+        watcher->start();
+        EXPECT_TRUE(settle([&] { return ids() == expected; })) << ids().join(' ').toStdString();
     }
 
     std::unique_ptr<SpaceWatcher> watcher;
@@ -95,23 +111,12 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(placed));
-    int carried = 0;
-    // The program's watcher, and its store taking what the platform carries over, as the program wires them.
-    const auto startProgram = [&](SpaceStore& store) {
-        Platform::current().desktopNames().onKnownByName = [&](const std::map<std::uint64_t, QString>& ids) {
-            ++carried;
-            store.carry(ids);
-        };
-        watcher = std::make_unique<SpaceWatcher>(scheduler);
-        watcher->start();
-        EXPECT_TRUE(settle([&] { return ids() == QStringList({one, two}); })) << ids().join(' ').toStdString();
-    };
     {
         SpaceStore store(scheduler, file);
         store.setName(QStringLiteral("Home"), QStringLiteral("managed-1"));
         startProgram(store);
         Platform::current().desktopNames().setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
-        ASSERT_TRUE(settle([&] { return carried == 1; }));
+        ASSERT_TRUE(settle([&] { return store.meta(one).name == QStringLiteral("Home"); }));
         EXPECT_EQ(store.meta(one).name, QStringLiteral("Home"));
         EXPECT_TRUE(QFileInfo::exists(named));
         store.setName(QStringLiteral("Mail"), two);
@@ -130,7 +135,6 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
         EXPECT_EQ(names(), QStringList({"1", "2"}));
         watcher.reset();
     }
-    EXPECT_EQ(carried, 1);
 
     // Another session of i3, as at the next login, and the program started again.
     windowManager.reset();
@@ -147,8 +151,97 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
     scheduler.advance(100ms);
     EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(0)), QStringLiteral("Home"));
     EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(1)), QStringLiteral("Mail"));
-    EXPECT_EQ(carried, 1) << "carried over again";
     EXPECT_EQ(names(), QStringList({"1", "2"}));
+}
+
+// A workspace whose name is a number N takes what desktop N kept by its place, whatever its place in i3's list:
+// an i3 that starts with "1" and "3" gives desktop 3's name to "3", and desktop 2's to "2" once that comes. Each
+// goes over once, also when "2" comes again in a later run.
+TEST_F(I3Test, ANumberedWorkspaceTakesThatDesktopsRecordsAlsoWhenItComesLater)
+{
+    showWorkspaces(QStringLiteral("3"));
+    if (HasFatalFailure())
+        return;
+    const auto named = [](const char* name) { return x11::ownNameIdentifier(0, QString::fromLatin1(name)); };
+    const QString file = home.path() + QStringLiteral("/spaces.json");
+    // An earlier version's picture of desktop 2, by its place.
+    const QString placed = x11::X11DesktopPictures::pathFor(0, 1);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(placed).path()));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(placed));
+    const auto pictureOf = [](const char* name) { return x11::X11DesktopPictures::pathForName(0, QString::fromLatin1(name)); };
+    {
+        SpaceStore store(scheduler, file);
+        store.setName(QStringLiteral("Home"), QStringLiteral("managed-1"));
+        store.setName(QStringLiteral("Mail"), QStringLiteral("managed-2"));
+        store.setName(QStringLiteral("Code"), QStringLiteral("managed-3"));
+        startProgram(store, {named("1"), named("3")});
+        Platform::current().desktopNames().setStoredNames(store.desktopNamesByManagedNumber(watcher->snapshot()));
+        ASSERT_TRUE(settle([&] { return store.meta(named("3")).name.has_value(); }));
+        EXPECT_EQ(store.meta(named("1")).name, QStringLiteral("Home"));
+        EXPECT_EQ(store.meta(named("3")).name, QStringLiteral("Code"));
+        EXPECT_FALSE(store.meta(named("2")).name);
+        EXPECT_FALSE(QFileInfo::exists(pictureOf("3"))) << "desktop 2's picture went to \"3\"";
+
+        ASSERT_TRUE(workspace(QStringLiteral("2")));
+        ASSERT_TRUE(settle([&] { return ids().contains(named("2")); })) << ids().join(' ').toStdString();
+        // As the program hands its names over again at each change of its desktops.
+        Platform::current().desktopNames().setStoredNames(store.desktopNamesByManagedNumber(watcher->snapshot()));
+        EXPECT_TRUE(settle([&] { return store.meta(named("2")).name == QStringLiteral("Mail"); }));
+        EXPECT_TRUE(QFileInfo::exists(pictureOf("2")));
+        // The user takes back the name that went over, and the picture.
+        store.setName(std::nullopt, named("2"));
+        ASSERT_TRUE(QFile::remove(pictureOf("2")));
+        watcher.reset();
+    }
+
+    // The program started again: "2" keeps what the user made of it.
+    use(server->display());
+    SpaceStore store(scheduler, file);
+    startProgram(store, {named("1"), named("2")});
+    Platform::current().desktopNames().setStoredNames(store.desktopNamesByManagedNumber(watcher->snapshot()));
+    for (int i = 0; i < 4; ++i)
+        scheduler.advance(100ms);
+    EXPECT_FALSE(store.meta(named("2")).name) << "carried over again";
+    EXPECT_FALSE(QFileInfo::exists(pictureOf("2"))) << "the picture went over again";
+    EXPECT_EQ(store.meta(named("3")).name, QStringLiteral("Code"));
+}
+
+// The real program killed the moment it notes that what desktop 1 kept by its place went over to i3's "1": by
+// then that is on disk. It was noted first and saved 0.3 s later, and a kill in between lost it for good.
+TEST_F(I3Test, WhatGoesOverToTheNamesIsSavedBeforeItIsNoted)
+{
+    if (!windowManager)
+        return;
+    const QString runHome = home.path() + QStringLiteral("/run");
+    const QProcessEnvironment environment = programEnvironment(runHome, server->display());
+    const QString data = runHome + QStringLiteral("/data/Lumivast");
+    {
+        // An earlier version's record of desktop 1, by its place.
+        SpaceStore earlier(scheduler, data + QStringLiteral("/spaces.json"));
+        earlier.setName(QStringLiteral("Home"), QStringLiteral("managed-1"));
+        ASSERT_TRUE(earlier.saveNow());
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    test::endsWithTests(program);
+    program.start(test::programExecutable(), QStringList());
+    ASSERT_TRUE(program.waitForStarted());
+    const QString noted = data + QStringLiteral("/window-managers.json");
+    const auto isNoted = [&] {
+        QFile file(noted);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("\"i3\"");
+    };
+    const QDeadlineTimer deadline(30s);
+    while (!isNoted() && !deadline.hasExpired() && program.state() == QProcess::Running)
+        std::this_thread::sleep_for(2ms); // a real process's file: no event tells of it
+    program.kill();
+    program.waitForFinished(10000);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    ASSERT_TRUE(isNoted()) << "never noted: " << err.toStdString();
+    SpaceStore after(scheduler, data + QStringLiteral("/spaces.json"));
+    EXPECT_EQ(after.meta(x11::ownNameIdentifier(0, QStringLiteral("1"))).name, QStringLiteral("Home")) << err.toStdString();
 }
 
 // A picture chosen for workspace "2" is "2"'s: once i3 drops "2" and shows "3" in its place, the root shows the

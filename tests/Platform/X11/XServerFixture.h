@@ -232,6 +232,23 @@ protected:
         client->sendRootMessage("_NET_CURRENT_DESKTOP", index);
         ASSERT_TRUE(client->waitUntil([&] { return client->rootCardinal("_NET_CURRENT_DESKTOP") == index; }));
     }
+    // The next X session, as at the next login: the platform, the window manager and the test's own server end,
+    // and a new server with `screens` starts on the same display, holding nothing the last one did. The
+    // platform is not installed again.
+    void startNextXSession(const QStringList& screens)
+    {
+        ASSERT_TRUE(server);
+        const QByteArray on = server->display();
+        Platform::install(SimPlatform::create(SimWorld::defaultWorld())); // the platform goes before its server
+        platform.reset();
+        windowManager.reset();
+        client.reset();
+        server.reset();
+        QString problem;
+        server = XServer::start(screens, &problem, on);
+        ASSERT_TRUE(server) << problem.toStdString();
+        client = std::make_unique<Client>(server->display());
+    }
     void TearDown() override
     {
         // The next test starts from the simulated default again; the bridge drops its look-ups.
