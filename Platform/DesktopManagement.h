@@ -14,6 +14,7 @@ public:
         noSuchDesktop, // there is no desktop of that number
         notDone,       // the system did not make the change in time
         refused,       // the system kept its number of desktops: it keeps its own
+        lastDesktop,   // the desktop is its row's last, which stays: the system was not asked
     };
     using Completion = std::function<void(Outcome)>;
 

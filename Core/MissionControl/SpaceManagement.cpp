@@ -113,6 +113,7 @@ DesktopManagement::Completion reported(Completion completion)
         case DesktopManagement::Outcome::noSuchDesktop: return completion(std::unexpected(Failure::notFound));
         case DesktopManagement::Outcome::notDone: return completion(std::unexpected(Failure::unavailable));
         case DesktopManagement::Outcome::refused: return completion(std::unexpected(Failure::refused));
+        case DesktopManagement::Outcome::lastDesktop: return completion(std::unexpected(Failure::lastDesktop));
         }
     };
 }
@@ -195,6 +196,7 @@ QString description(Failure failure)
         const QString why = Platform::current().parts().whyDesktopCountKept();
         return why.isEmpty() ? QStringLiteral("The system keeps its own number of desktops.") : why;
     }
+    case Failure::lastDesktop: return QStringLiteral("The last desktop stays: there is always one desktop at least.");
     }
     return {};
 }

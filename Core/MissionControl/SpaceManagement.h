@@ -22,8 +22,9 @@
 // Success means the steps were carried out: the Spaces are not re-read.
 namespace lumivast::SpaceManagement {
 
-// refused: the system was asked directly and kept its own number of desktops.
-enum class Failure { unavailable, noButton, notFound, refused };
+// refused: the system was asked directly and kept its own number of desktops. lastDesktop: the desktop to
+// remove is its display's last, which stays; the system was not asked.
+enum class Failure { unavailable, noButton, notFound, refused, lastDesktop };
 
 // The user-visible text of a failure.
 QString description(Failure failure);

@@ -80,8 +80,8 @@ void X11DesktopManagement::removeDesktop(int number, Completion done)
     }
     const Row row = rows[std::size_t(screen)];
     if (row.count < 2) {
-        // A row keeps one desktop at least.
-        finishAtOnce(std::move(done), Outcome::notDone);
+        // A row keeps one desktop at least: the window manager is not asked.
+        finishAtOnce(std::move(done), Outcome::lastDesktop);
         return;
     }
     // Its windows to the desktop before it (the next one, which becomes the first, when it is the

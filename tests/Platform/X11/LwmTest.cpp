@@ -29,12 +29,13 @@ TEST_F(LwmTest, ItsDesktopIsManagedAndItsEndIsSeen)
                                           "display Main primary=true name=screen",
                                           "  * [0] desktop 1 managed=1 id=managed-1",
                                       }));
-    // Its only desktop is not removed, and the window manager is named for it, not a part it does not have.
+    // Its only desktop is not removed, and the window manager is named for what it does not do, not a part it
+    // does not have.
     std::optional<std::expected<void, SpaceManagement::Failure>> removed;
     SpaceManagement::removeDesktop(scheduler, 1, [&](std::expected<void, SpaceManagement::Failure> r) { removed = r; });
     scheduler.advance(0ms);
     ASSERT_TRUE(removed);
-    EXPECT_EQ(*removed, std::unexpected(SpaceManagement::Failure::unavailable));
+    EXPECT_EQ(*removed, std::unexpected(SpaceManagement::Failure::lastDesktop));
     EXPECT_EQ(SpaceManagement::description(SpaceManagement::Failure::unavailable), QStringLiteral("lwm did not add or remove the desktop."));
 
     windowManager->stop();

@@ -180,6 +180,21 @@ TEST_F(X11DesktopChangesTest, RemovingMovesTheWindowsOfItAndOfEveryLaterDesktopD
     EXPECT_EQ(client->rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 2u);
 }
 
+// The last desktop stays, and the answer says so: the window manager was never asked, and is not blamed.
+TEST_F(X11DesktopChangesTest, TheLastDesktopStaysAndTheAnswerSaysSo)
+{
+    ASSERT_TRUE(setDesktopCount(display, 1));
+    const xcb_window_t window = windowOn(0, QStringLiteral("OnlyDesktop"));
+    ASSERT_NE(window, 0u);
+    const auto removed = answer([&](SpaceManagement::Completion done) { SpaceManagement::removeDesktop(scheduler, 1, std::move(done)); });
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, std::unexpected(SpaceManagement::Failure::lastDesktop));
+    EXPECT_EQ(SpaceManagement::description(removed->error()), QStringLiteral("The last desktop stays: there is always one desktop at least."));
+    client->sync();
+    EXPECT_EQ(client->rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 1u);
+    EXPECT_EQ(desktopOf(window), 0u);
+}
+
 TEST_F(JwmDesktopChangesTest, ARemovalOrAnAdditionTheWindowManagerRefusesMovesNothingAndSaysWhy)
 {
     const xcb_window_t windows[] = {windowOn(0, QStringLiteral("OnFirst")), windowOn(1, QStringLiteral("OnSecond")),
