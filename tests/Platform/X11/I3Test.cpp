@@ -93,10 +93,11 @@ protected:
 };
 
 // i3 is known by its check window to name its workspaces itself: from the first look each is known by i3's name,
-// so a name given before any workspace changed survives i3 dropping that workspace and making it again, and a
-// second session of i3. What the program kept by place before it knew (an earlier version's) goes to i3's name for
-// the workspace at that place, once. Not one name is written into i3's list.
-TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnotherSession)
+// so a name given before any workspace changed survives i3 dropping that workspace and making it again, and the
+// next X session. What the program kept by place before it knew (an earlier version's) goes to i3's name for
+// the workspace at that place, once: a name taken back there does not come back in the next session, which
+// only the program's file can tell. Not one name is written into i3's list.
+TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndTheNextSession)
 {
     showTwoWorkspaces();
     if (HasFatalFailure())
@@ -117,7 +118,6 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
         startProgram(store);
         Platform::current().desktopNames().setStoredNames({{x11::managedNumber(0, 1), QStringLiteral("Mail")}});
         ASSERT_TRUE(settle([&] { return store.meta(one).name == QStringLiteral("Home"); }));
-        EXPECT_EQ(store.meta(one).name, QStringLiteral("Home"));
         EXPECT_TRUE(QFileInfo::exists(named));
         store.setName(QStringLiteral("Mail"), two);
 
@@ -133,23 +133,33 @@ TEST_F(I3Test, NamesGivenBeforeAnyChangeSurviveWorkspacesComingAndGoingAndAnothe
             Platform::current().desktopNames().setStoredNames(store.desktopNamesByManagedNumber(watcher->snapshot()));
         scheduler.runPending();
         EXPECT_EQ(names(), QStringList({"1", "2"}));
+        // The user takes back the name that went over, and the picture.
+        store.setName(std::nullopt, one);
+        ASSERT_TRUE(QFile::remove(named));
         watcher.reset();
     }
 
-    // Another session of i3, as at the next login, and the program started again.
-    windowManager.reset();
-    client->deleteRootProperty("_NET_SUPPORTING_WM_CHECK"); // the check of the one that went
+    // The next X session, with i3 again, and the program started again.
+    helpers.clear();
+    startNextXSession({QStringLiteral("1024x768x24")});
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(client->rootCardinal(x11::kOwnNamesMark));
     QString problem;
     windowManager = WindowManager::start(server->display(), &problem, QStringLiteral("i3"));
     ASSERT_TRUE(windowManager) << problem.toStdString();
-    ASSERT_TRUE(workspace(QStringLiteral("2")));
-    ASSERT_TRUE(client->waitUntil([&] { return names() == QStringList({"1", "2"}); }));
     use(server->display());
+    showTwoWorkspaces();
+    if (HasFatalFailure())
+        return;
     SpaceStore store(scheduler, file);
     startProgram(store);
     Platform::current().desktopNames().setStoredNames(store.desktopNamesByManagedNumber(watcher->snapshot()));
-    scheduler.advance(100ms);
-    EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(0)), QStringLiteral("Home"));
+    // Whatever goes over does so once the handlers run.
+    for (int i = 0; i < 4; ++i)
+        scheduler.advance(100ms);
+    EXPECT_FALSE(store.meta(one).name) << "carried over again: " << store.meta(one).name.value_or(QString()).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(named)) << "the picture went over again";
     EXPECT_EQ(store.displayName(watcher->snapshot().allSpaces().at(1)), QStringLiteral("Mail"));
     EXPECT_EQ(names(), QStringList({"1", "2"}));
 }
