@@ -48,33 +48,46 @@ QString sizeText(qsizetype bytes)
     return bytes >= kMB ? QStringLiteral("%1 MB").arg(bytes / kMB) : QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
 }
 
+// Why a file that is there was not read, and whether it is the file itself that no read takes (not a regular
+// file, too large, not the user's) or only this read that failed (no descriptor or memory left, an input error).
+struct Refusal {
+    QString why;
+    bool lasting = false;
+};
+
 // What reading `path` found; `refusal` says why a file that is there was not read.
-ReadResult readFile(const QString& path, qsizetype maxBytes, QString* refusal)
+ReadResult readFile(const QString& path, qsizetype maxBytes, Refusal* refusal)
 {
-    const auto refused = [refusal](QString why) {
-        *refusal = std::move(why);
+    const auto refused = [refusal](QString why, bool lasting) {
+        *refusal = {std::move(why), lasting};
         return ReadResult{ReadStatus::Failed, {}};
     };
     if (plantedOnTheWay(path))
-        return refused(QStringLiteral("another user put it there"));
+        return refused(QStringLiteral("another user put it there"), true);
     const QByteArray name = QFile::encodeName(path);
     // Without blocking: a pipe or a device in the file's place would otherwise hold the open (and the
     // program) until someone writes into it.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult{} : refused(errorText(errno));
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        // A socket, or links that lead round in a circle, stand where a file should.
+        if (errno == ENXIO || errno == ELOOP)
+            return refused(QStringLiteral("it is not a regular file"), true);
+        return refused(errorText(errno), false);
+    }
     struct stat status {};
     const bool known = ::fstat(fd, &status) == 0;
     const int statError = errno;
     if (!known || !S_ISREG(status.st_mode) || status.st_size > maxBytes) {
         ::close(fd);
         if (!known)
-            return refused(errorText(statError));
+            return refused(errorText(statError), false);
         if (S_ISDIR(status.st_mode))
-            return refused(QStringLiteral("it is a folder"));
+            return refused(QStringLiteral("it is a folder"), true);
         if (!S_ISREG(status.st_mode))
-            return refused(QStringLiteral("it is not a regular file"));
-        return refused(QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)));
+            return refused(QStringLiteral("it is not a regular file"), true);
+        return refused(QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)), true);
     }
     // Room for the size the file claims and one byte more, to see that it
     // ended there; a file that grows meanwhile (or claims no size at all) is
@@ -95,7 +108,7 @@ ReadResult readFile(const QString& path, qsizetype maxBytes, QString* refusal)
         if (got < 0) {
             const int readError = errno;
             ::close(fd);
-            return refused(errorText(readError));
+            return refused(errorText(readError), false);
         }
         if (got == 0)
             break;
@@ -103,7 +116,7 @@ ReadResult readFile(const QString& path, qsizetype maxBytes, QString* refusal)
     }
     ::close(fd);
     if (total > maxBytes)
-        return refused(QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)));
+        return refused(QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)), true);
     bytes.truncate(total);
     return {ReadStatus::Read, std::move(bytes)};
 }
@@ -114,25 +127,30 @@ QString setAsideBecause(const QString& path, const QString& why);
 
 ReadResult read(const QString& path, qsizetype maxBytes)
 {
-    QString refusal;
+    Refusal refusal;
     ReadResult result = readFile(path, maxBytes, &refusal);
     if (result.status == ReadStatus::Failed)
-        qCWarning(lcFiles).noquote() << "not reading" << path << "-" << refusal;
+        qCWarning(lcFiles).noquote() << "not reading" << path << "-" << refusal.why;
     return result;
 }
 
 ReadResult readKept(const QString& path, qsizetype maxBytes)
 {
-    QString refusal;
+    Refusal refusal;
     ReadResult result = readFile(path, maxBytes, &refusal);
     if (result.status != ReadStatus::Failed)
         return result;
-    // A folder under the name holds nothing up, and what it holds is not the program's to move.
-    if (QFileInfo(path).isDir()) {
-        qCWarning(lcFiles).noquote() << "not reading" << path << "-" << refusal;
+    // A read that failed this time says nothing of the file: the next one may well read it. A folder under the
+    // name holds nothing up, and what it holds is not the program's to move.
+    if (!refusal.lasting) {
+        qCWarning(lcFiles).noquote() << "not reading" << path << "this time -" << refusal.why;
         return result;
     }
-    setAsideBecause(path, refusal);
+    if (QFileInfo(path).isDir()) {
+        qCWarning(lcFiles).noquote() << "not reading" << path << "-" << refusal.why;
+        return result;
+    }
+    setAsideBecause(path, refusal.why);
     return {};
 }
 

@@ -34,9 +34,11 @@ inline constexpr qsizetype kMaxPictureBytes = 256 * 1024 * 1024;
 ReadResult read(const QString& path, qsizetype maxBytes = kMaxReadBytes);
 
 // A file the program keeps in a folder of its own and reads back (a preview, an icon, a desktop
-// picture), read as `read` does. One that cannot be read so is set aside (setAside) with one line in
-// the log, so that no later start meets it either, and counts as missing; a folder in its place
-// stays where it is (Failed).
+// picture), read as `read` does. One that no read can take (not a regular file, larger than
+// `maxBytes`, put there by another user) is set aside (setAside) with one line in the log, so that
+// no later start meets it either, and counts as missing. A folder in its place stays where it is
+// (Failed), and so does a file whose read failed only this time (no descriptor or memory left, an
+// input error): Failed, and the next read tries it again.
 ReadResult readKept(const QString& path, qsizetype maxBytes);
 
 // Who may read a file the program writes: its own files are the user's alone

@@ -1,6 +1,7 @@
 #include "Foundation/DataFile.h"
 #include "tests/support/NoFiles.h"
 #include "tests/support/SyscallFaults.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -325,6 +328,84 @@ TEST(DataFileTest, OnlyARegularFileWithinItsSizeIsReadAndAKeptOneThatIsNotIsSetA
     struct stat zero {};
     ASSERT_EQ(::stat("/dev/zero", &zero), 0);
     EXPECT_TRUE(S_ISCHR(zero.st_mode));
+}
+
+// A file the program keeps (a Space's icon, a desktop picture) is set aside for what it is: no regular file, too
+// large, another user's. A read that failed only this time (no descriptor or memory left, an input error) leaves
+// it where it is, not read this time, and the next read takes it.
+TEST(DataFileTest, AKeptFileIsSetAsideForWhatItIsNeverForAReadThatFailedThisTime)
+{
+    QTemporaryDir folder;
+    constexpr qsizetype kCap = 4096;
+    const QByteArray picture = "the user's own picture";
+    const auto plainRead = [](const std::function<void()>& read) { read(); };
+    const auto failing = [](long call, int error) {
+        return [call, error](const std::function<void()>& read) {
+            ASSERT_TRUE(test::withFailingCalls({call}, error, read)) << "no seccomp here";
+        };
+    };
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray&)> make;
+        std::function<void(const std::function<void()>&)> reading;
+        bool setAside;
+    } cases[] = {
+        {"no-descriptor.png", nullptr, test::withNoDescriptorLeft, false},
+        {"no-memory.png", nullptr, failing(__NR_openat, ENOMEM), false},
+        {"input-error.png", nullptr, failing(__NR_read, EIO), false},
+        {"pipe.png", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; }, plainRead, true},
+        {"socket.png", [](const QByteArray& path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             const bool made = fd >= 0 && path.size() < qsizetype(sizeof address.sun_path)
+                               && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0)
+                 ::close(fd);
+             return made;
+         }, plainRead, true},
+        {"circle.png", [](const QByteArray& path) { return ::symlink(path.constData(), path.constData()) == 0; }, plainRead, true},
+        {"too-large.png", [](const QByteArray& path) {
+             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+             const bool made = fd >= 0 && ::ftruncate(fd, kCap + 1) == 0;
+             if (fd >= 0)
+                 ::close(fd);
+             return made;
+         }, plainRead, true},
+        {"theirs.png", [&](const QByteArray& path) {
+             return DataFile::write(QFile::decodeName(path), picture) && ::chown(path.constData(), 65534, 65534) == 0;
+         }, plainRead, true},
+    };
+    DataFile::forgetSetAsideFiles();
+    std::size_t setAside = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::strcmp(c.name, "theirs.png") == 0 && !root)
+            continue; // giving a file to another user needs root
+        const QString path = folder.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(c.make ? c.make(QFile::encodeName(path)) : DataFile::write(path, picture)) << std::strerror(errno);
+        DataFile::ReadResult result{DataFile::ReadStatus::Read, "not read"};
+        c.reading([&] { result = DataFile::readKept(path, kCap); });
+        const QStringList aside = QDir(folder.path()).entryList({QLatin1String(c.name) + ".unreadable-*"}, QDir::AllEntries | QDir::System);
+        if (c.setAside) {
+            ++setAside;
+            EXPECT_EQ(result.status, DataFile::ReadStatus::Missing);
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_EQ(aside.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(result.status, DataFile::ReadStatus::Failed);
+        EXPECT_TRUE(result.bytes.isEmpty());
+        EXPECT_EQ(aside, QStringList()) << "set aside for a read that failed this time";
+        EXPECT_EQ(contents(path), picture) << "left where it is";
+        const DataFile::ReadResult next = DataFile::readKept(path, kCap);
+        EXPECT_EQ(next.status, DataFile::ReadStatus::Read);
+        EXPECT_EQ(next.bytes, picture);
+    }
+    EXPECT_EQ(DataFile::setAsideFiles().size(), setAside);
+    DataFile::forgetSetAsideFiles();
 }
 
 // A link the user keeps to a file elsewhere is written through; one to a pipe or a device is replaced: as root,

@@ -9,9 +9,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace lumivast::test {
@@ -174,6 +182,34 @@ void fillDisk(const QString& folder)
     }
     while (filler.write("f", 1) == 1) {
     }
+}
+
+void withNoDescriptorLeft(const std::function<void()>& body)
+{
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(spare, 0);
+    int highest = spare;
+    if (DIR* open = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(open))
+            highest = std::max(highest, std::atoi(entry->d_name));
+        ::closedir(open);
+    }
+    rlimit lowered = before;
+    lowered.rlim_cur = std::min<rlim_t>(before.rlim_cur, rlim_t(highest) + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::fcntl(spare, F_DUPFD_CLOEXEC, 0)) >= 0;)
+        taken.push_back(fd);
+    const int full = errno;
+    if (full == EMFILE)
+        body();
+    for (int fd : taken)
+        ::close(fd);
+    ::close(spare);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    ASSERT_EQ(full, EMFILE) << std::strerror(full);
 }
 
 QString fixture(const QString& name)

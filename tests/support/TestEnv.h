@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -64,6 +65,10 @@ NoInotify withInotifyLimit(const char* limit, int value, QString* why);
 #define LUMIVAST_WITH_INOTIFY_WATCHES(n) LUMIVAST_WITH_INOTIFY_LIMIT("max_inotify_watches", n)
 
 QString fixture(const QString& name);
+
+// Runs `body` while the process has no file descriptor left, as a busy program may run out of them: its limit
+// lowered to just above the descriptors open now and every free one below it taken; both put back after.
+void withNoDescriptorLeft(const std::function<void()>& body);
 
 // A child given an environment of its own still gets the sanitizers' options, their suppressions among
 // them, so a sanitized program that a test starts reports as the test itself does.

@@ -300,6 +300,31 @@ TEST_F(X11DesktopPicturesTest, NoFileInPlaceOfAKeptPictureHoldsUpItsDesktop)
     EXPECT_EQ(waits, 0) << "showing the desktop waited for a writer";
 }
 
+// No file descriptor left for the moment a desktop's picture is shown again: the kept picture stays where it is,
+// and shows the next time.
+TEST_F(X11DesktopPicturesTest, AKeptPictureThatCannotBeReadThisTimeShowsTheNextTime)
+{
+    const QString red = picture("red.png", Qt::red), green = picture("green.png", Qt::green);
+    showDesktop(1);
+    ASSERT_TRUE(choose(red));
+    EXPECT_TRUE(rootShows(0xFF0000));
+    showDesktop(0);
+    ASSERT_TRUE(choose(green));
+    EXPECT_TRUE(rootShows(0x00FF00));
+    showDesktop(1);
+    EXPECT_TRUE(rootShows(0xFF0000));
+
+    // Shown again at once, the picture read there and then.
+    test::withNoDescriptorLeft([] { Platform::current().workspace().showDesktopPictures(true); });
+    const QFileInfo kept(x11::X11DesktopPictures::pathFor(0, 1));
+    EXPECT_TRUE(kept.isFile());
+    EXPECT_EQ(QDir(kept.absolutePath()).entryList({kept.fileName() + ".unreadable-*"}, QDir::Files | QDir::System), QStringList());
+    showDesktop(0);
+    EXPECT_TRUE(rootShows(0x00FF00));
+    showDesktop(1);
+    EXPECT_TRUE(rootShows(0xFF0000));
+}
+
 // The user's background as `xsetroot -solid` leaves it: a plain colour, no pixmap named. A copy is made before
 // the first picture; desktops without one and the root after quitting show it, and the next setter frees it.
 TEST_F(X11DesktopPicturesTest, APlainColourWithoutASetterComesBackOnDesktopsWithoutAPictureAndAfterQuitting)
