@@ -8,7 +8,9 @@
 # SETTING=x11: the real desktop under openbox, with 100 windows of 20
 # processes (each its own window class) and 300 desktop entries (ENTRIES=n
 # for another number) in the user's applications folder, 10 of which name one
-# of those classes.
+# of those classes. INSTALLING=1 runs an installation through the quiet
+# minute: the folder's mimeinfo.cache rewritten every half second, as each
+# package's triggers rewrite it, and a new entry written every five seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${LUMIVAST:-$root/build/App/lumivast}
@@ -54,6 +56,21 @@ ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 rss() { awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status"; }
 hz=$(getconf CLK_TCK)
 before=$(ticks) rss_before=$(rss)
+installer=
+if [ "$setting" = x11 ] && [ "${INSTALLING:-0}" = 1 ]; then
+  (
+    folder="$home/data/applications"
+    for n in $(seq $((seconds * 2))); do
+      { echo '[MIME Cache]'; for i in $(seq 200); do echo "x-scheme-handler/bench$i=bench-app-$i.desktop;"; done; } >"$folder/mimeinfo.cache.new"
+      mv "$folder/mimeinfo.cache.new" "$folder/mimeinfo.cache"
+      if [ $((n % 10)) = 0 ]; then
+        printf '[Desktop Entry]\nType=Application\nName=Installed %d\nExec=true\n' "$n" >"$folder/installed-$n.desktop"
+      fi
+      sleep 0.5
+    done
+  ) &
+  installer=$!
+fi
 # Instructions do not depend on how loaded the machine is; counted where perf may watch the process.
 instructions=
 if command -v perf >/dev/null && perf stat -x, -e instructions:u -p "$pid" -o "$home/perf" -- sleep "$seconds" 2>/dev/null; then
@@ -62,6 +79,7 @@ else
   sleep "$seconds"
 fi
 after=$(ticks) rss_after=$(rss)
+[ -z "$installer" ] || kill "$installer" 2>/dev/null || true
 awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" -v a="$rss_before" -v b="$rss_after" -v w="$setting" \
   'BEGIN { c = 100 * t / hz / s; printf "idle (%s): %.2f s of processor time in %d s = %.3f %% of one core (%.2fx the 0.5 %% goal); resident %s MB -> %s MB\n", w, t / hz, s, c, c / 0.5, a, b }'
 case "$instructions" in

@@ -187,7 +187,7 @@ class FolderTree final : public FileWatch {
 public:
     using Instance = InotifyFileWatcher::Instance;
 
-    FolderTree(std::shared_ptr<Instance> instance, std::uint64_t id, QString root, std::function<void(FolderChange)> handler)
+    FolderTree(std::shared_ptr<Instance> instance, std::uint64_t id, QString root, std::function<void(const FolderNews&)> handler)
         : m_instance(std::move(instance)), m_id(id), m_root(std::move(root)), m_handler(std::move(handler))
     {
         m_instance->live.insert(m_id);
@@ -199,7 +199,7 @@ public:
     }
 
     std::uint64_t id() const { return m_id; }
-    const std::function<void(FolderChange)>& handler() const { return m_handler; }
+    const std::function<void(const FolderNews&)>& handler() const { return m_handler; }
 
     // Watches the root and what is beneath it, or the way to it; false when the system has no watch to give.
     bool arm()
@@ -244,18 +244,22 @@ public:
         const auto it = m_folders.find(event.wd);
         if (it == m_folders.end())
             return;
-        m_changed = true;
         const bool root = it->second == m_root;
         if ((event.mask & IN_MOVE_SELF) && root)
-            m_rearm = true; // the root moved away with its watch: the path is watched afresh
+            m_rearm = m_anything = true; // the root moved away with its watch: the path is watched afresh
         if (event.mask & IN_IGNORED) {
+            // A folder beneath the root that went was told of in the folder above it.
             forget(event.wd);
-            m_rearm = m_rearm || root;
+            if (root)
+                m_rearm = m_anything = true;
             return;
         }
-        if (event.name.isEmpty())
+        if (event.name.isEmpty()) {
+            m_paths.insert(it->second); // the folder itself
             return;
+        }
         const QString path = it->second + QLatin1Char('/') + event.name;
+        m_paths.insert(path);
         // A folder that comes may hold folders already, and a link to a folder is followed as the folder is.
         if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && ((event.mask & IN_ISDIR) || QFileInfo(path).isSymLink()))
             m_arrived.push_back(path);
@@ -264,10 +268,10 @@ public:
     }
 
     // Lost events: anything may have changed.
-    void overflowed() { m_rearm = m_changed = true; }
+    void overflowed() { m_rearm = m_anything = true; }
 
     // Acts on what the events taken meant; what the owner is to be told, if anything.
-    std::optional<FolderChange> settle()
+    std::optional<FolderNews> settle()
     {
         if (m_dead)
             return std::nullopt;
@@ -276,7 +280,7 @@ public:
             releaseAll();
             watched = arm();
             // A folder on the way to the root coming changes nothing; the root coming does.
-            m_changed = m_changed || !m_folders.empty();
+            m_anything = m_anything || !m_folders.empty();
         } else {
             for (const QString& path : std::exchange(m_departed, {}))
                 forgetBeneath(path);
@@ -289,11 +293,16 @@ public:
             // Some folder goes unwatched: the owner looks for itself, and the watches left go to others.
             m_dead = true;
             releaseAll();
-            return FolderChange::Unwatched;
+            return FolderNews{FolderChange::Unwatched, {}, false};
         }
-        if (std::exchange(m_changed, false))
-            return FolderChange::Changed;
-        return std::nullopt;
+        FolderNews news;
+        news.anything = std::exchange(m_anything, false);
+        const std::set<QString> paths = std::exchange(m_paths, {});
+        if (!news.anything)
+            news.paths.assign(paths.begin(), paths.end());
+        if (!news.anything && news.paths.empty())
+            return std::nullopt;
+        return news;
     }
 
 private:
@@ -376,12 +385,13 @@ private:
     std::shared_ptr<Instance> m_instance;
     const std::uint64_t m_id;
     const QString m_root;
-    const std::function<void(FolderChange)> m_handler;
+    const std::function<void(const FolderNews&)> m_handler;
     std::map<int, QString> m_folders; // the tree's folders by watch descriptor
     int m_awaiting = -1;              // the folder above a root not there, watched for
     QString m_awaited;                // the next folder of the way
     std::vector<QString> m_arrived, m_departed;
-    bool m_changed = false, m_rearm = false, m_dead = false;
+    std::set<QString> m_paths; // the entries and folders told of since the last settle
+    bool m_anything = false, m_rearm = false, m_dead = false;
 };
 
 } // namespace
@@ -462,8 +472,8 @@ void InotifyFileWatcher::Instance::drain()
     for (const auto& [id, tree] : trees) {
         if (overflowed)
             tree->overflowed();
-        if (const std::optional<FolderChange> change = tree->settle())
-            treeCalls.emplace_back(id, [handler = tree->handler(), change = *change] { handler(change); });
+        if (std::optional<FolderNews> news = tree->settle())
+            treeCalls.emplace_back(id, [handler = tree->handler(), news = std::move(*news)] { handler(news); });
     }
     for (const auto& [events, watcher] : calls) {
         if (!live.contains(watcher.id))
@@ -504,7 +514,7 @@ std::unique_ptr<FileWatch> InotifyFileWatcher::watch(const QString& path, Schedu
     return std::make_unique<LookingWatch>(path, stamp, scheduler, std::move(handler));
 }
 
-std::unique_ptr<FileWatch> InotifyFileWatcher::watchFolders(const QString& path, std::function<void(FolderChange)> handler)
+std::unique_ptr<FileWatch> InotifyFileWatcher::watchFolders(const QString& path, std::function<void(const FolderNews&)> handler)
 {
     if (!d->open())
         return nullptr;

@@ -25,7 +25,7 @@ public:
 
     std::unique_ptr<FileWatch> watch(const QString& path, Scheduler& scheduler,
                                      std::function<void(FileEvents)> handler) override;
-    std::unique_ptr<FileWatch> watchFolders(const QString& path, std::function<void(FolderChange)> handler) override;
+    std::unique_ptr<FileWatch> watchFolders(const QString& path, std::function<void(const FolderNews&)> handler) override;
 
     struct Instance;
 

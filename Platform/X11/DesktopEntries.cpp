@@ -4,11 +4,15 @@
 #include "Platform/X11/EntryReader.h"
 #include "Platform/X11/X11Log.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 namespace lumivast::x11 {
 
@@ -50,28 +54,56 @@ public:
 
     bool start(FileWatcher& watcher)
     {
-        for (const QString& folder : m_entries.m_folders) {
-            auto tree = watcher.watchFolders(folder, [this](FolderChange change) { told(change); });
+        for (std::size_t folder = 0; folder < std::size_t(m_entries.m_folders.size()); ++folder) {
+            auto tree = watcher.watchFolders(m_entries.m_folders[int(folder)],
+                                             [this, folder](const FolderNews& news) { told(folder, news); });
             if (!tree)
                 return false;
             m_trees.push_back(std::move(tree));
         }
         // What was read before the watches were there may be old: read once more. Marked before the watch
         // counts, so that a lookup that sees the watch sees the mark too.
-        m_entries.m_stale = true;
+        tellEverything();
         m_entries.m_watches += 1;
         m_counted = true;
         return true;
     }
 
 private:
-    void told(FolderChange change)
+    // More news than this before a look has every entry read again: the paths are not kept without end.
+    static constexpr std::size_t kMostPaths = 4096;
+
+    void told(std::size_t folder, const FolderNews& news)
     {
-        m_entries.m_stale = true;
-        if (change == FolderChange::Unwatched) {
+        if (news.change == FolderChange::Unwatched) {
             stopCounting();
             m_trees.clear(); // their watches go to others
+            return;
         }
+        if (news.anything) {
+            tellEverything();
+            return;
+        }
+        {
+            std::lock_guard lock(m_entries.m_newsMutex);
+            News& kept = m_entries.m_news;
+            for (const QString& path : news.paths)
+                kept.paths.emplace(folder, path);
+            if (kept.paths.size() > kMostPaths) {
+                kept.paths.clear();
+                kept.everything = true;
+            }
+        }
+        m_entries.m_stale = true;
+    }
+
+    void tellEverything()
+    {
+        {
+            std::lock_guard lock(m_entries.m_newsMutex);
+            m_entries.m_news = {true, {}};
+        }
+        m_entries.m_stale = true;
     }
 
     void stopCounting()
@@ -80,7 +112,7 @@ private:
             return;
         m_entries.m_watches -= 1;
         // Nothing was stamped while watched: the next look reads and stamps.
-        m_entries.m_stale = true;
+        tellEverything();
     }
 
     DesktopEntries& m_entries;
@@ -123,14 +155,48 @@ void DesktopEntries::refresh()
     if (m_read && now - m_lookedAt < kLookAgain)
         return;
     m_lookedAt = now;
-    // Cleared before the reading: a change told during it is read at the next look.
-    const bool stale = m_stale.exchange(false);
+    // Taken before the reading: a change told during it is read at the next look.
+    m_stale = false;
+    News news;
+    {
+        std::lock_guard lock(m_newsMutex);
+        news = std::exchange(m_news, {});
+    }
     const bool watched = m_watches > 0;
-    if (m_read && !stale
-        && std::all_of(m_stamps.begin(), m_stamps.end(),
-                       [this](const Stamp& stamp) { return signatureOf(stamp.path) == stamp.signature; }))
+    const auto unchanged = [this] {
+        return std::all_of(m_stamps.begin(), m_stamps.end(),
+                           [this](const Stamp& stamp) { return signatureOf(stamp.path) == stamp.signature; });
+    };
+    if (!m_read || !watched || news.everything) {
+        if (m_read && !news.everything && news.paths.empty() && unchanged())
+            return;
+        read(watched);
         return;
-    read(watched);
+    }
+    // Watched: what a link reaches changed with no word from the system, or only what it told of did.
+    if (!unchanged()) {
+        read(true);
+        return;
+    }
+    if (news.paths.empty())
+        return;
+    // A folder read again is read with everything in it: what was told of beneath it is not read twice.
+    std::vector<QString> walked;
+    std::size_t walkedIn = 0;
+    bool changed = false;
+    for (const auto& [folder, path] : news.paths) {
+        if (folder != walkedIn)
+            walked.clear();
+        walkedIn = folder;
+        if (std::any_of(walked.begin(), walked.end(), [&path](const QString& w) {
+                return path.startsWith(w) && path.size() > w.size() && path.at(w.size()) == QLatin1Char('/');
+            }))
+            continue;
+        if (QString read = readAgain(folder, path, changed); !read.isEmpty())
+            walked.push_back(std::move(read));
+    }
+    if (changed)
+        answer(false);
 }
 
 void DesktopEntries::read(bool watched)
@@ -140,35 +206,139 @@ void DesktopEntries::read(bool watched)
     // only what links reach is stamped.
     ++m_costs.readings;
     m_stamps.clear();
-    const auto stamp = [this, watched](const QString& path) {
+    m_known.assign(std::size_t(m_folders.size()), Folder{});
+    for (const QString& folder : m_folders) {
         if (!watched)
-            m_stamps.push_back({path, signatureOf(path)});
-    };
-    std::for_each(m_folders.begin(), m_folders.end(), stamp);
-    const EntryIndex index = indexEntries(m_folders);
-    std::for_each(index.folders.begin(), index.folders.end(), stamp);
-    if (watched) {
+            m_stamps.push_back({folder, signatureOf(folder)});
+    }
+    for (std::size_t i = 0; i < m_known.size(); ++i) {
+        Folder& folder = m_known[i];
+        folder.root = QDir::cleanPath(QDir(m_folders[int(i)]).absolutePath());
+        const EntryIndex index = indexEntries(folder.root, folder.root);
+        if (!watched) {
+            for (const QString& beneath : index.folders)
+                m_stamps.push_back({beneath, signatureOf(beneath)});
+        }
+        learn(i, index, watched);
+    }
+    answer(!watched);
+    m_read = true;
+}
+
+namespace {
+
+// Whether a link beneath `root` leads to a folder: what is in it may have another way too, and the system tells
+// of a change in it by one of them only.
+bool linksFolder(const EntryIndex& index, const QString& root)
+{
+    return std::any_of(index.links.begin(), index.links.end(),
+                       [&root](const QString& link) { return link != root && QFileInfo(link).isDir(); });
+}
+
+} // namespace
+
+void DesktopEntries::learn(std::size_t folder, const EntryIndex& index, bool stampLinks)
+{
+    Folder& known = m_known[folder];
+    if (stampLinks) {
         for (const QString& link : index.links)
             m_stamps.push_back({link, signatureOf(link)});
     }
+    known.aliased = known.aliased || linksFolder(index, known.root);
+    for (const auto& [id, file] : index.entries) {
+        Known entry;
+        entry.id = id;
+        known.files.insert_or_assign(file, std::move(entry));
+    }
+}
+
+QString DesktopEntries::readAgain(std::size_t folder, const QString& told, bool& changed)
+{
+    Folder& known = m_known[folder];
+    const bool beneath = told.size() > known.root.size() + 1 && told.startsWith(known.root)
+                         && told.at(known.root.size()) == QLatin1Char('/');
+    // The folder itself, or one whose folders have two ways: read again whole.
+    const QString path = beneath && !known.aliased ? told : known.root;
+    const auto at = [&path](const QString& p) {
+        return p.startsWith(path) && (p.size() == path.size() || p.at(path.size()) == QLatin1Char('/'));
+    };
+    for (auto it = known.files.lower_bound(path); it != known.files.end() && it->first.startsWith(path);) {
+        if (at(it->first)) {
+            it = known.files.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(m_stamps, [&at](const Stamp& stamp) { return at(stamp.path); });
+    if (path == known.root)
+        known.aliased = false;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        const EntryIndex index = indexEntries(known.root, path);
+        // Reached through a link: read whole, so that what has two ways goes by the one a reading takes.
+        if (path != known.root && linksFolder(index, known.root))
+            return readAgain(folder, known.root, changed);
+        learn(folder, index, true);
+        changed = true;
+        return path;
+    }
+    if (!path.endsWith(QLatin1String(".desktop")) || !info.isFile())
+        return {}; // gone, or no entry: a cache an installation rewrites beside the entries
+    EntryIndex one;
+    if (info.isSymLink())
+        one.links.push_back(path);
+    one.entries.emplace_back(entryId(known.root, path), path);
+    learn(folder, one, true);
+    changed = true;
+    return {};
+}
+
+void DesktopEntries::answer(bool stampFiles)
+{
     m_byClass.clear();
     m_files.clear();
-    // A class an entry names in StartupWMClass goes to it before an entry that only has the class's id.
+    // Of one id, the entry in the earliest folder counts, and within a folder the first by name, so the same
+    // files always give the same answer. A class an entry names in StartupWMClass goes to it before an entry
+    // that only has the class's id.
+    std::set<QString> seen;
     std::map<QString, Application> byId;
-    for (const auto& [id, file] : index.entries) {
-        stamp(file);
-        const std::optional<EntryFile> entry = EntryFile::read(file);
-        if (!entry || !entry->application || entry->hidden)
-            continue;
-        m_files.emplace(id, file);
-        const Application app{id, entry->name};
-        if (!entry->wmClass.isEmpty())
-            m_byClass.try_emplace(entry->wmClass.toLower(), app);
-        byId.try_emplace(id.toLower(), app);
+    for (Folder& folder : m_known) {
+        std::vector<std::map<QString, Known>::iterator> order;
+        order.reserve(folder.files.size());
+        for (auto it = folder.files.begin(); it != folder.files.end(); ++it)
+            order.push_back(it);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return std::tie(a->second.id, a->first) < std::tie(b->second.id, b->first);
+        });
+        for (const auto& it : order) {
+            const QString& file = it->first;
+            Known& known = it->second;
+            if (!seen.insert(known.id).second)
+                continue;
+            if (!known.read) {
+                if (stampFiles)
+                    m_stamps.push_back({file, signatureOf(file)});
+                const std::optional<EntryFile> entry = EntryFile::read(file);
+                known.read = true;
+                known.application = entry && entry->application && !entry->hidden;
+                if (known.application) {
+                    known.name = entry->name;
+                    known.wmClass = entry->wmClass;
+                }
+                ++m_costs.files;
+            }
+            if (!known.application)
+                continue;
+            m_files.emplace(known.id, file);
+            const Application app{known.id, known.name};
+            if (!known.wmClass.isEmpty())
+                m_byClass.try_emplace(known.wmClass.toLower(), app);
+            byId.try_emplace(known.id.toLower(), app);
+        }
     }
     for (auto& [key, app] : byId)
         m_byClass.try_emplace(key, std::move(app));
-    m_read = true;
 }
 
 std::optional<DesktopEntries::Application> DesktopEntries::forClass(const QString& windowClass)

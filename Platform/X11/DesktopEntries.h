@@ -8,6 +8,7 @@
 
 #include "Foundation/Scheduler.h"
 #include "Platform/FileWatcher.h"
+#include "Platform/X11/EntryFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace lumivast::x11 {
@@ -33,16 +35,20 @@ public:
     };
 
     // The entries are read again this long after the last look at the soonest. Unwatched, each look stats
-    // every entry and folder; watched, only those reached through a link are looked at, and a reading is made
-    // once the system told of a change, so that a flood of changes (an installation writing hundreds of
-    // entries) is one reading, not hundreds.
+    // every entry and folder, and any change has every entry read again; watched, only those reached through a
+    // link are looked at, and what the system told of is read once the time is over: an entry that changed,
+    // came or went alone (a file that is no entry, as an installation rewrites beside them, not at all), a
+    // folder that came with what it holds, so that a flood of changes (an installation writing hundreds of
+    // entries) is one look, not hundreds. Where the system lost count of its news, or a link's way changed,
+    // every entry is read again.
     static constexpr Duration kLookAgain = 2s;
 
-    // What the entries cost so far: the files and folders stat'ed to see whether anything changed, and the
-    // readings of every entry.
+    // What the entries cost so far: the files and folders stat'ed to see whether anything changed, the
+    // readings of every entry, and the entry files read, by those readings or alone.
     struct Costs {
         std::uint64_t stats = 0;
         std::uint64_t readings = 0;
+        std::uint64_t files = 0;
     };
 
     // The one the backend shares: the desktop's folders, the system's clock.
@@ -91,14 +97,44 @@ private:
         QString path;
         Signature signature;
     };
+    // An entry file found in a folder, read once it is the one its id names.
+    struct Known {
+        QString id;
+        bool read = false;
+        bool application = false; // read as an application entry, not hidden
+        QString name;
+        QString wmClass;
+    };
+    // The entry files beneath one of the folders, by path.
+    struct Folder {
+        QString root; // absolute, clean
+        std::map<QString, Known> files;
+        // A folder beneath it is reached through a link: one folder may have two ways, so any change in it
+        // has it read again whole.
+        bool aliased = false;
+    };
+    // What the watches told since the last look.
+    struct News {
+        bool everything = false;
+        std::set<std::pair<std::size_t, QString>> paths; // folder, path
+    };
     class Watch;
 
     Signature signatureOf(const QString& path);
-    // Reads every entry unless nothing has changed since the last reading. Under the lock.
+    // Reads every entry unless nothing has changed since the last reading, or watched, what changed. Under the lock.
     void refresh();
     // Reads every entry, stamping each folder and file, or where `watched` only those reached through a link.
     // Under the lock.
     void read(bool watched);
+    // Learns again what is at `path` in folder `folder` now: an entry, or a folder with what it holds, dropping what
+    // was known there before, and sets `changed` where that changed what is known; the folder so learnt whole, if
+    // any. Watched, under the lock.
+    QString readAgain(std::size_t folder, const QString& path, bool& changed);
+    // Learns the entries of `index` in folder `folder`, stamping what links reach where `stampLinks`.
+    void learn(std::size_t folder, const EntryIndex& index, bool stampLinks);
+    // The answers from what is known, reading the entries that count and were not read yet, stamping each before
+    // it is read where `stampFiles`. Under the lock.
+    void answer(bool stampFiles);
 
     const QStringList m_folders;
     const std::function<Duration()> m_now;
@@ -107,9 +143,12 @@ private:
     Duration m_lookedAt{};
     std::vector<Stamp> m_stamps; // the folders and files of the last reading; watched, those links reach
     Costs m_costs;
+    std::vector<Folder> m_known; // one for each of m_folders
     // Set off the lock, from the main thread: the lookups, on other threads, never wait for a reading to learn them.
     std::atomic<int> m_watches{0};     // watches that see every change of the folders
-    std::atomic<bool> m_stale{false};  // a change seen since the last reading began
+    std::atomic<bool> m_stale{false};  // a change seen since the last look began
+    std::mutex m_newsMutex;            // held only to hand news over, never during a reading
+    News m_news;
     std::map<QString, Application> m_byClass; // folded to lower case
     std::map<QString, QString> m_files;       // id to file, applications only
 };

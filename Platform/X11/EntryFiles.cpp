@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 namespace lumivast::x11 {
 
@@ -189,42 +188,42 @@ QStringList entryFolders()
     return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }
 
-EntryIndex indexEntries(const QStringList& folders)
+QString entryId(const QString& root, const QString& file)
+{
+    QString id = QDir(root).relativeFilePath(file);
+    id.chop(8);
+    id.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return id;
+}
+
+EntryIndex indexEntries(const QString& root, const QString& folder)
 {
     EntryIndex index;
-    std::set<QString> seen;
-    for (const QString& folder : folders) {
-        const QDir root(folder);
-        if (!root.exists())
+    const QDir start(folder);
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return index;
+    if (info.canonicalFilePath() != QDir::cleanPath(start.absolutePath()))
+        index.links.push_back(folder);
+    const QDir from(root);
+    QDirIterator it(start.absolutePath(), QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext()) {
+        const QFileInfo found = it.nextFileInfo();
+        if (found.isDir()) {
+            index.folders.push_back(found.absoluteFilePath());
+            if (found.isSymLink())
+                index.links.push_back(found.absoluteFilePath());
             continue;
-        if (QFileInfo(folder).canonicalFilePath() != QDir::cleanPath(root.absolutePath()))
-            index.links.push_back(folder);
-        QDirIterator it(root.absolutePath(), QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-        std::vector<std::pair<QString, QString>> found;
-        while (it.hasNext()) {
-            const QFileInfo info = it.nextFileInfo();
-            if (info.isDir()) {
-                index.folders.push_back(info.absoluteFilePath());
-                if (info.isSymLink())
-                    index.links.push_back(info.absoluteFilePath());
-                continue;
-            }
-            if (info.suffix() != QLatin1String("desktop"))
-                continue;
-            if (info.isSymLink())
-                index.links.push_back(info.absoluteFilePath());
-            QString id = root.relativeFilePath(info.absoluteFilePath());
-            id.chop(8);
-            id.replace(QLatin1Char('/'), QLatin1Char('-'));
-            found.emplace_back(std::move(id), info.absoluteFilePath());
         }
-        // In one folder, a name order, so the same files always give the same answer.
-        std::sort(found.begin(), found.end());
-        for (auto& [id, file] : found) {
-            if (seen.insert(id).second)
-                index.entries.emplace_back(std::move(id), std::move(file));
-        }
+        if (found.suffix() != QLatin1String("desktop"))
+            continue;
+        if (found.isSymLink())
+            index.links.push_back(found.absoluteFilePath());
+        QString id = from.relativeFilePath(found.absoluteFilePath());
+        id.chop(8);
+        id.replace(QLatin1Char('/'), QLatin1Char('-'));
+        index.entries.emplace_back(std::move(id), found.absoluteFilePath());
     }
     return index;
 }

@@ -36,17 +36,22 @@ struct EntryFile {
     static QStringList currentDesktops();
 };
 
-// The folders that hold application entries, the user's first; and the entries in them,
-// each as its desktop-file id (without ".desktop": a sub-folder "kde/" makes "kde-") and
-// file, the first of an id found winning, as an earlier folder's entry hides a later one.
+// The folders that hold application entries, the user's first: of two entries with one desktop-file id, the one
+// in the earlier folder counts and hides the other.
 QStringList entryFolders();
 struct EntryIndex {
-    std::vector<std::pair<QString, QString>> entries; // id, file
-    std::vector<QString> folders;                     // the sub-folders read beneath them
-    // The folders and entries reached through a symbolic link, roots included: a watch of the folders is not told
-    // when the link is pointed elsewhere further up its way, nor when what it points to is rewritten where it is.
+    // Each entry as its desktop-file id (without ".desktop": a sub-folder "kde/" makes "kde-") and file.
+    std::vector<std::pair<QString, QString>> entries;
+    std::vector<QString> folders; // the sub-folders read
+    // The folders and entries reached through a symbolic link, the folder read included: a watch of the folders is
+    // not told when the link is pointed elsewhere further up its way, nor when what it points to is rewritten where
+    // it is.
     std::vector<QString> links;
 };
-EntryIndex indexEntries(const QStringList& folders);
+// The entries in `folder` and every folder beneath it, `folder` being one of the entry folders, `root`, or a
+// folder beneath it (the ids are of the way from `root`); nothing when it is no folder.
+EntryIndex indexEntries(const QString& root, const QString& folder);
+// The desktop-file id of the entry `file` beneath the entry folder `root`.
+QString entryId(const QString& root, const QString& file);
 
 } // namespace lumivast::x11

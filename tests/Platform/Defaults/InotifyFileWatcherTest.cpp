@@ -13,7 +13,9 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -134,18 +136,23 @@ TEST_F(InotifyFileWatcherTest, WithoutAnInstanceFilesAreLookedAtNowAndThenAndThe
 }
 
 // A tree of folders, its root not there yet: told of each change of its entries, in the folders made later
-// too, and of nothing else (an entry read, a file beside it).
+// too, with the path of what changed (or that anything may have, where the root came or went), and of nothing
+// else (an entry read, a file beside it).
 TEST_F(InotifyFileWatcherTest, AFolderTreeIsToldOfEachChangeOfItsEntriesInFoldersMadeLaterToo)
 {
     InotifyFileWatcher watcher;
     const QString root = home.path(QStringLiteral("data/applications"));
     int changes = 0;
-    bool unwatched = false;
-    auto watch = watcher.watchFolders(root, [&](FolderChange change) {
-        if (change == FolderChange::Changed)
-            ++changes;
-        else
+    bool unwatched = false, anything = false;
+    std::set<QString> paths;
+    auto watch = watcher.watchFolders(root, [&](const FolderNews& news) {
+        if (news.change == FolderChange::Unwatched) {
             unwatched = true;
+            return;
+        }
+        ++changes;
+        anything = anything || news.anything;
+        paths.insert(news.paths.begin(), news.paths.end());
     });
     ASSERT_TRUE(watch);
     const auto at = [&](const char* relative) { return root + QLatin1Char('/') + QLatin1String(relative); };
@@ -156,37 +163,45 @@ TEST_F(InotifyFileWatcherTest, AFolderTreeIsToldOfEachChangeOfItsEntriesInFolder
     const struct {
         const char* what;
         std::function<void()> change;
+        std::vector<const char*> told; // beneath the root; none: anything
     } steps[] = {
-        {"the folder comes, with the one above it", [&] { ASSERT_TRUE(QDir().mkpath(root)); }},
-        {"an entry comes", [&] { file(QStringLiteral("data/applications/a.desktop")); }},
-        {"an entry is written in place", [&] { writeInPlace(at("a.desktop"), "2"); }},
+        {"the folder comes, with the one above it", [&] { ASSERT_TRUE(QDir().mkpath(root)); }, {}},
+        {"an entry comes", [&] { file(QStringLiteral("data/applications/a.desktop")); }, {"a.desktop"}},
+        {"an entry is written in place", [&] { writeInPlace(at("a.desktop"), "2"); }, {"a.desktop"}},
         {"an entry is written in place, its time kept", [&] {
              writeInPlace(at("a.desktop"), "3");
              setBack(at("a.desktop"));
-         }},
-        {"an entry is put in place of another", [&] { file(QStringLiteral("data/applications/a.desktop"), "4"); }},
+         }, {"a.desktop"}},
+        {"an entry is put in place of another", [&] { file(QStringLiteral("data/applications/a.desktop"), "4"); }, {"a.desktop"}},
         {"a folder comes with an entry in it", [&] {
              ASSERT_TRUE(QDir().mkpath(at("kde")));
              file(QStringLiteral("data/applications/kde/k.desktop"));
-         }},
-        {"an entry comes in that folder alone", [&] { file(QStringLiteral("data/applications/kde/k2.desktop")); }},
+         }, {"kde"}},
+        {"an entry comes in that folder alone", [&] { file(QStringLiteral("data/applications/kde/k2.desktop")); }, {"kde/k2.desktop"}},
         {"a folder is moved in with a folder in it", [&] {
              ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("outside/deep"))));
              ASSERT_EQ(::rename(QFile::encodeName(home.path(QStringLiteral("outside"))).constData(),
                                 QFile::encodeName(at("moved")).constData()), 0);
-         }},
-        {"an entry comes in the folder within it alone", [&] { file(QStringLiteral("data/applications/moved/deep/d.desktop")); }},
-        {"an entry is renamed", [&] { ASSERT_TRUE(QFile::rename(at("kde/k2.desktop"), at("kde/k3.desktop"))); }},
-        {"an entry goes", [&] { ASSERT_TRUE(QFile::remove(at("a.desktop"))); }},
-        {"the folder goes", [&] { ASSERT_TRUE(QDir(root).removeRecursively()); }},
-        {"the folder comes back", [&] { ASSERT_TRUE(QDir().mkpath(root)); }},
-        {"an entry comes in it", [&] { file(QStringLiteral("data/applications/b.desktop")); }},
+         }, {"moved"}},
+        {"an entry comes in the folder within it alone", [&] { file(QStringLiteral("data/applications/moved/deep/d.desktop")); },
+         {"moved/deep/d.desktop"}},
+        {"an entry is renamed", [&] { ASSERT_TRUE(QFile::rename(at("kde/k2.desktop"), at("kde/k3.desktop"))); },
+         {"kde/k2.desktop", "kde/k3.desktop"}},
+        {"an entry goes", [&] { ASSERT_TRUE(QFile::remove(at("a.desktop"))); }, {"a.desktop"}},
+        {"the folder goes", [&] { ASSERT_TRUE(QDir(root).removeRecursively()); }, {}},
+        {"the folder comes back", [&] { ASSERT_TRUE(QDir().mkpath(root)); }, {}},
+        {"an entry comes in it", [&] { file(QStringLiteral("data/applications/b.desktop")); }, {"b.desktop"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        const int before = changes;
+        anything = false;
+        paths.clear();
         step.change();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return changes > before; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return step.told.empty() ? anything
+                                     : std::all_of(step.told.begin(), step.told.end(),
+                                                   [&](const char* relative) { return paths.contains(at(relative)); });
+        }, 5000)) << QStringList(paths.begin(), paths.end()).join(' ').toStdString();
     }
     // Read, or a file beside the folder written: nothing to tell.
     const int before = changes;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumivast;
 using namespace lumivast::x11;
@@ -247,51 +248,106 @@ protected:
 
 } // namespace
 
-// Watched, each change is read at the next lookup, 2 s after the last reading at the soonest, and no file or
-// folder is looked at for it: not one stat.
-TEST_F(WatchedEntries, EachChangeIsReadOnceWithoutLookingAtTheFiles)
+// Watched, each change is read at the next lookup, 2 s after the last look at the soonest, and no file or folder
+// is looked at for it: not one stat. What is read is what the change touched: an entry alone, a folder that came
+// with what it holds, nothing for a file that is no entry (the cache every installation rewrites beside them) or
+// for an entry that one in an earlier folder hides. Every entry is read again only where the system lost count:
+// the user's folder came, or its queue of news ran over.
+TEST_F(WatchedEntries, EachChangeReadsWhatItTouchedWithoutLookingAtTheFiles)
 {
     InotifyFileWatcher watcher;
     auto watch = entries.watchWith(watcher);
     ASSERT_TRUE(watch);
     ASSERT_EQ(nameOf("kde-konsole"), QStringLiteral("Konsole"));
+    // The test's own watch of both folders is told in the same turn as the entries'.
+    int told = 0;
+    auto beside = watcher.watchFolders(home.path(), [&](const FolderNews&) { ++told; });
+    ASSERT_TRUE(beside);
     const QString konsole = system + QStringLiteral("/kde/konsole.desktop");
+    const auto plain = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // More news than the system keeps: everything before the last change is told, the last is lost.
+    const auto overflow = [&] {
+        QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+        const int most = limit.readAll().trimmed().toInt();
+        ASSERT_GT(most, 0);
+        ASSERT_LT(most, 1'000'000) << "too many events to make in a test";
+        const QByteArray junk = QFile::encodeName(system + QStringLiteral("/junk"));
+        for (int i = 0; i < most; ++i) {
+            const int fd = ::open(junk.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            ASSERT_EQ(::unlink(junk.constData()), 0);
+        }
+        write(konsole, "Name=Konsole lost\n");
+    };
     const struct {
         const char* what;
         std::function<void()> change;
         const char* windowClass;
         std::optional<QString> name;
+        int files;  // the entry files read for it
+        bool whole; // every entry read again
     } changes[] = {
-        {"an entry comes", [&] { write(system + QStringLiteral("/xterm.desktop"), "Name=XTerm\n"); }, "xterm", QStringLiteral("XTerm")},
-        {"an entry goes", [&] { ASSERT_TRUE(QFile::remove(system + QStringLiteral("/gone.desktop"))); }, "gone", std::nullopt},
-        {"an entry is rewritten in place", [&] { write(konsole, "Name=Konsole 2\n"); }, "kde-konsole", QStringLiteral("Konsole 2")},
+        {"a file that is no entry is written beside them",
+         [&] { plain(system + QStringLiteral("/mimeinfo.cache"), "[MIME Cache]\nx-scheme-handler/mailto=gone.desktop;\n"); },
+         "gone", QStringLiteral("Gone"), 0, false},
+        {"an entry comes", [&] { write(system + QStringLiteral("/xterm.desktop"), "Name=XTerm\n"); }, "xterm",
+         QStringLiteral("XTerm"), 1, false},
+        {"an entry goes", [&] { ASSERT_TRUE(QFile::remove(system + QStringLiteral("/gone.desktop"))); }, "gone",
+         std::nullopt, 0, false},
+        {"an entry is rewritten in place", [&] { write(konsole, "Name=Konsole 2\n"); }, "kde-konsole",
+         QStringLiteral("Konsole 2"), 1, false},
         {"an entry is rewritten in place, its time kept", [&] {
              write(konsole, "Name=Konsole 3\n");
              setBack(konsole);
-         }, "kde-konsole", QStringLiteral("Konsole 3")},
+         }, "kde-konsole", QStringLiteral("Konsole 3"), 1, false},
         {"a sub-folder comes with an entry in it", [&] {
              ASSERT_TRUE(QDir().mkpath(system + QStringLiteral("/gnome")));
              write(system + QStringLiteral("/gnome/maps.desktop"), "Name=Maps\n");
-         }, "gnome-maps", QStringLiteral("Maps")},
+         }, "gnome-maps", QStringLiteral("Maps"), 1, false},
         {"an entry comes in that sub-folder alone", [&] { write(system + QStringLiteral("/gnome/clocks.desktop"), "Name=Clocks\n"); },
-         "gnome-clocks", QStringLiteral("Clocks")},
-        {"the user's folder comes with their own copy", [&] {
+         "gnome-clocks", QStringLiteral("Clocks"), 1, false},
+        {"a folder of two entries is moved in", [&] {
+             const QString outside = home.filePath(QStringLiteral("outside"));
+             ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/deep")));
+             write(outside + QStringLiteral("/deep/one.desktop"), "Name=One\n");
+             write(outside + QStringLiteral("/two.desktop"), "Name=Two\n");
+             ASSERT_TRUE(QDir().rename(outside, system + QStringLiteral("/moved")));
+         }, "moved-deep-one", QStringLiteral("One"), 2, false},
+        {"a sub-folder goes with its entries", [&] { ASSERT_TRUE(QDir(system + QStringLiteral("/gnome")).removeRecursively()); },
+         "gnome-maps", std::nullopt, 0, false},
+        {"the user's folder comes with their own copy of an entry", [&] {
              ASSERT_TRUE(QDir().mkpath(own));
              write(own + QStringLiteral("/xterm.desktop"), "Name=My XTerm\n");
-         }, "xterm", QStringLiteral("My XTerm")},
+         }, "xterm", QStringLiteral("My XTerm"), -1, true},
+        {"the entry their copy hides is rewritten", [&] { write(system + QStringLiteral("/xterm.desktop"), "Name=XTerm 2\n"); },
+         "xterm", QStringLiteral("My XTerm"), 0, false},
+        {"their copy goes, and the one it hid counts again", [&] { ASSERT_TRUE(QFile::remove(own + QStringLiteral("/xterm.desktop"))); },
+         "xterm", QStringLiteral("XTerm 2"), 1, false},
+        {"the system's queue of news runs over", overflow, "kde-konsole", QStringLiteral("Konsole lost"), -1, true},
     };
-    std::uint64_t readings = entries.costs().readings;
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
-        now += 2s; // the last reading long enough ago
+        const DesktopEntries::Costs before = entries.costs();
+        now += 2s; // the last look long enough ago
+        told = 0;
         c.change();
-        EXPECT_TRUE(named(c.windowClass, c.name, 0ms));
-        EXPECT_EQ(entries.costs().readings, ++readings);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 5000));
+        EXPECT_EQ(nameOf(c.windowClass), c.name);
+        const DesktopEntries::Costs after = entries.costs();
+        EXPECT_EQ(after.readings, before.readings + (c.whole ? 1 : 0));
+        if (c.files >= 0)
+            EXPECT_EQ(after.files, before.files + std::uint64_t(c.files));
     }
-    // A change told within 2 s of the last reading is read once those 2 s are over. The test's own watch of the
-    // folder is told in the same turn as the entries'.
-    int told = 0;
-    auto beside = watcher.watchFolders(system, [&](FolderChange) { ++told; });
+    EXPECT_EQ(nameOf("moved-two"), QStringLiteral("Two"));
+    EXPECT_EQ(nameOf("gnome-clocks"), std::nullopt);
+    // A change told within 2 s of the last look is read once those 2 s are over.
+    told = 0;
     write(system + QStringLiteral("/late.desktop"), "Name=Late\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 5000));
     now += 1999ms;
@@ -330,7 +386,7 @@ TEST_F(WatchedEntries, IdleLookupsCostNothingWhileWatched)
     EXPECT_GE(unwatched.costs().stats, 15u * 3000u) << "the look the watch saves";
 }
 
-// An installation writing 500 entries is one reading.
+// An installation writing 500 entries is one look, each of them read once.
 TEST_F(WatchedEntries, AFloodOfNewEntriesIsReadOnce)
 {
     InotifyFileWatcher watcher;
@@ -346,7 +402,8 @@ TEST_F(WatchedEntries, AFloodOfNewEntriesIsReadOnce)
         QCoreApplication::processEvents();
         EXPECT_EQ(nameOf("new0"), QStringLiteral("New"));
     }
-    EXPECT_EQ(entries.costs().readings, 2u);
+    EXPECT_EQ(entries.costs().readings, 1u);
+    EXPECT_EQ(entries.costs().files, 2u + 500u);
     EXPECT_EQ(entries.costs().stats, 0u);
 }
 
@@ -388,6 +445,55 @@ TEST_F(WatchedEntries, WhatLinksReachIsLookedAtEveryTwoSeconds)
     ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("store2")), profile));
     now += 2s;
     EXPECT_EQ(name("tool"), QStringLiteral("Tool 2"));
+}
+
+// A link to a folder beside it: that folder's entries have two ways, a reading takes one of them, and the system
+// tells of a change in it by one of them only. Watched, the entries answer as a fresh reading does, the link coming
+// or an entry changing by either way.
+TEST_F(WatchedEntries, AFolderOfTwoWaysIsNamedAsAReadingNamesIt)
+{
+    ASSERT_TRUE(QDir().mkpath(system + QStringLiteral("/real")));
+    write(system + QStringLiteral("/real/tool.desktop"), "Name=Tool\n");
+    InotifyFileWatcher watcher;
+    auto watch = entries.watchWith(watcher);
+    ASSERT_TRUE(watch);
+    ASSERT_EQ(nameOf("real-tool"), QStringLiteral("Tool"));
+    const auto answers = [](DesktopEntries& e) {
+        QStringList names;
+        for (const char* id : {"real-tool", "alias-tool", "real-new", "alias-new"}) {
+            const auto app = e.forClass(QLatin1String(id));
+            names << (app ? app->name : QStringLiteral("-"));
+        }
+        return names;
+    };
+    const auto asAReading = [&] {
+        DesktopEntries fresh({own, system}, [] { return Duration{0}; });
+        const QStringList expected = answers(fresh);
+        const bool same = QTest::qWaitFor([&] {
+            now += 2s;
+            return answers(entries) == expected;
+        }, 5000);
+        return same ? ::testing::AssertionSuccess()
+                    : ::testing::AssertionFailure() << answers(entries).join(' ').toStdString() << " where a reading has "
+                                                    << expected.join(' ').toStdString();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"the link comes, and an entry by it", [&] {
+             ASSERT_TRUE(QFile::link(system + QStringLiteral("/real"), system + QStringLiteral("/alias")));
+             write(system + QStringLiteral("/alias/new.desktop"), "Name=New\n");
+         }},
+        {"an entry rewritten by one way", [&] { write(system + QStringLiteral("/real/tool.desktop"), "Name=Tool 2\n"); }},
+        {"an entry rewritten by the other", [&] { write(system + QStringLiteral("/alias/tool.desktop"), "Name=Tool 3\n"); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(asAReading());
+    }
+    EXPECT_EQ(entries.costs().readings, 1u);
 }
 
 // No inotify instance left: no watch, and changes are seen by looking at the files every 2 s.
