@@ -98,48 +98,72 @@ void captureFilesLog(QtMsgType, const QMessageLogContext& context, const QString
         g_filesLog.append(message);
 }
 
-// The user's programs have used up their inotify instances (a busy desktop reaches the 128 allowed):
-// edits by hand are still taken up, found by looking at the file now and then, and the log says so once.
-TEST_F(SettingsFileWatchTest, WithNoInotifyInstanceLeftEditsByHandAreStillTakenUp)
+// The user's programs have used up their inotify instances or watches (a busy desktop reaches the limits), so that
+// the platform looks at the file every 2 s instead: an edit by hand is taken up at the first look after it, once
+// the file has been quiet for 300 ms, and the log says so once. One edit is reported once, not again at each look
+// that follows: the platform's own watch of the file, made beside the settings' one, counts what it reports.
+class SettingsFileWatchWithoutInotifyTest : public SettingsFileWatchTest {
+protected:
+    void editsByHandAreFoundByLooking(const QString& said)
+    {
+        g_filesLog.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureFilesLog);
+        defaults.set("count", 1);
+        SettingsFileWatch watch(defaults, scheduler);
+        watch.start();
+        int reports = 0;
+        auto beside = Platform::current().files().watch(defaults.filePath(), scheduler, [&](FileEvents) { ++reports; });
+        ASSERT_TRUE(beside);
+        scheduler.advance(300ms);
+        QSignalSpy changes(&defaults, &UserDefaults::changed);
+
+        // Written in place 0.3 s after the watches were made; looked at 2 s after they were.
+        writeInPlace(R"({"count": 2})");
+        scheduler.advance(1700ms);
+        EXPECT_EQ(reports, 1) << "the look 2 s after the watches were made";
+        scheduler.advance(299ms);
+        EXPECT_EQ(defaults.integerValue("count"), 1) << "taken up before the file was quiet for 300 ms";
+        scheduler.advance(1ms);
+        EXPECT_EQ(defaults.integerValue("count"), 2);
+        for (int look = 0; look < 5; ++look)
+            scheduler.advance(2s);
+        EXPECT_EQ(reports, 1) << "the same edit reported again at the looks after it";
+        EXPECT_EQ(changes.count(), 1);
+
+        // Replaced, as editors save: taken up at the next look, the file that replaced it watched from then on.
+        ASSERT_TRUE(DataFile::write(defaults.filePath(), R"({"count": 3})"));
+        scheduler.advance(2s);
+        scheduler.advance(400ms);
+        EXPECT_EQ(defaults.integerValue("count"), 3);
+        writeInPlace(R"({"count": 40})");
+        scheduler.advance(2s);
+        scheduler.advance(300ms);
+        EXPECT_EQ(defaults.integerValue("count"), 40);
+        EXPECT_EQ(changes.count(), 3);
+
+        qInstallMessageHandler(previous);
+        const QStringList told = g_filesLog.filter(QStringLiteral("inotify"));
+        ASSERT_EQ(told.size(), 1) << g_filesLog.join('\n').toStdString();
+        EXPECT_TRUE(told.front().contains(said)) << told.front().toStdString();
+    }
+    void writeInPlace(const QByteArray& bytes)
+    {
+        QFile file(defaults.filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+};
+
+TEST_F(SettingsFileWatchWithoutInotifyTest, NoInstanceLeft)
 {
     LUMIVAST_WITHOUT_INOTIFY();
-    const QtMessageHandler previous = qInstallMessageHandler(captureFilesLog);
-    defaults.set("count", 1);
-    SettingsFileWatch watch(defaults, scheduler);
-    watch.start();
-    scheduler.advance(300ms);
-    const auto takenUpInTime = [&](qint64 count) {
-        for (int look = 0; look < 2 && defaults.integerValue("count") != count; ++look) {
-            scheduler.advance(2s);
-            scheduler.advance(100ms);
-            scheduler.advance(300ms);
-        }
-        return defaults.integerValue("count") == count;
-    };
+    editsByHandAreFoundByLooking(QStringLiteral("no inotify instance is left"));
+}
 
-    QFile file(defaults.filePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(R"({"count": 2})");
-    file.close();
-    EXPECT_TRUE(takenUpInTime(2));
-    ASSERT_TRUE(DataFile::write(defaults.filePath(), R"({"count": 3})")); // replaced, as editors save
-    EXPECT_TRUE(takenUpInTime(3));
-    QSignalSpy reported(&defaults, &UserDefaults::changed);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(R"({"count": 40})");
-    file.close();
-    EXPECT_TRUE(takenUpInTime(40));
-    // One edit is reported once, not again at each look that follows.
-    for (int look = 0; look < 5; ++look) {
-        scheduler.advance(2s);
-        scheduler.advance(100ms);
-        scheduler.advance(300ms);
-    }
-    EXPECT_EQ(reported.count(), 1);
-
-    qInstallMessageHandler(previous);
-    ASSERT_EQ(g_filesLog.filter(QStringLiteral("inotify")).size(), 1) << g_filesLog.join('\n').toStdString();
-    EXPECT_TRUE(g_filesLog.filter(QStringLiteral("inotify")).front().contains(QStringLiteral("no inotify instance is left")));
+TEST_F(SettingsFileWatchWithoutInotifyTest, NoWatchLeft)
+{
+    LUMIVAST_WITH_INOTIFY_WATCHES(0);
+    editsByHandAreFoundByLooking(QStringLiteral("no inotify watch is left"));
 }
 
 } // namespace

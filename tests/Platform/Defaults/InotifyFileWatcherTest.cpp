@@ -117,6 +117,11 @@ TEST_F(InotifyFileWatcherTest, WithoutAnInstanceFilesAreLookedAtNowAndThenAndThe
     scheduler.advance(1ms);
     EXPECT_EQ(toSettings, FileEvents(FileEvent::Write));
     EXPECT_FALSE(toNames);
+    // Told once, not again at each look after it.
+    toSettings = {};
+    scheduler.advance(2s);
+    scheduler.advance(2s);
+    EXPECT_FALSE(toSettings);
     // Another file put in its place: told once, then the owner watches anew.
     toSettings = {};
     ASSERT_TRUE(DataFile::write(settings, "5"));
