@@ -58,15 +58,15 @@ public:
     DesktopEntries(const DesktopEntries&) = delete;
     DesktopEntries& operator=(const DesktopEntries&) = delete;
 
-    // Watches the folders through `watcher` while the watch returned lives: a change told there has the entries
+    // Watches the folders through `watcher` while the watch returned lives: what a change told there touched is
     // read again at the next lookup, and nothing is looked at meanwhile. Null where the system cannot watch
     // them all; where it stops being able to, the files are looked at again as without a watch. Main thread.
     [[nodiscard]] std::unique_ptr<FileWatch> watchWith(FileWatcher& watcher);
     Costs costs();
 
     // The entry that names this window class (its StartupWMClass, else its id), none when
-    // none does. Answers, misses included, come from one reading of every entry, read again
-    // once a file or folder of them has changed. Any thread.
+    // none does. Answers, misses included, come from the entries as last read, each read again
+    // once it or a folder of them has changed. Any thread.
     std::optional<Application> forClass(const QString& windowClass);
     // The entry file of a desktop-file id (without ".desktop"); none when it is no application.
     std::optional<QString> fileOf(const QString& id);
