@@ -191,7 +191,11 @@ QString description(Failure failure)
     switch (failure) {
     case Failure::unavailable: return Platform::current().parts().whyDesktopNotChanged();
     case Failure::noButton: return QStringLiteral("Mission Control's add-desktop button was not found.");
-    case Failure::notFound: return QStringLiteral("That desktop was not found in Mission Control.");
+    case Failure::notFound:
+        // Where desktops are removed by asking the window manager, no Mission Control was looked in.
+        return Platform::current().parts().has(SystemParts::Part::missionControl)
+            ? QStringLiteral("That desktop was not found in Mission Control.")
+            : QStringLiteral("That desktop was not found.");
     case Failure::refused: {
         const QString why = Platform::current().parts().whyDesktopCountKept();
         return why.isEmpty() ? QStringLiteral("The system keeps its own number of desktops.") : why;

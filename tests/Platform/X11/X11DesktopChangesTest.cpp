@@ -177,6 +177,7 @@ TEST_F(X11DesktopChangesTest, RemovingMovesTheWindowsOfItAndOfEveryLaterDesktopD
     const auto missing = answer([&](SpaceManagement::Completion done) { SpaceManagement::removeDesktop(scheduler, 9, std::move(done)); });
     ASSERT_TRUE(missing);
     EXPECT_EQ(*missing, std::unexpected(SpaceManagement::Failure::notFound));
+    EXPECT_EQ(SpaceManagement::description(missing->error()), QStringLiteral("That desktop was not found."));
     EXPECT_EQ(client->rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 2u);
 }
 
