@@ -36,9 +36,9 @@ bool waylandSession()
 } // namespace
 
 struct X11Platform::Services {
-    explicit Services(const QByteArray& display)
+    Services(const QByteArray& display, Scheduler* scheduler)
         : wayland(waylandSession()),
-          session(Session::create(display, qtScheduler)),
+          session(Session::create(display, scheduler ? *scheduler : qtScheduler)),
           symbols(session),
           workspace(session),
           screens(session, wayland),
@@ -89,9 +89,9 @@ struct X11Platform::Services {
     std::unique_ptr<SleepWatch> sleep;
 };
 
-std::shared_ptr<X11Platform> X11Platform::create(const QByteArray& display)
+std::shared_ptr<X11Platform> X11Platform::create(const QByteArray& display, Scheduler* scheduler)
 {
-    return std::make_shared<X11Platform>(display);
+    return std::make_shared<X11Platform>(display, scheduler);
 }
 
 X11Platform::DisplayState X11Platform::probeDisplay(const QByteArray& display)
@@ -106,7 +106,7 @@ X11Platform::DisplayState X11Platform::probeDisplay(const QByteArray& display)
     return DisplayState::noWindowManager;
 }
 
-X11Platform::X11Platform(const QByteArray& display) : d(std::make_unique<Services>(display))
+X11Platform::X11Platform(const QByteArray& display, Scheduler* scheduler) : d(std::make_unique<Services>(display, scheduler))
 {
     // Windows covered at the first capture would otherwise show what covered them.
     d->capture.prepare();

@@ -19,14 +19,15 @@ class Scheduler;
 // This header is all that code outside the backend sees of it.
 class X11Platform final : public Platform {
 public:
-    // `display` empty: the one DISPLAY names.
-    static std::shared_ptr<X11Platform> create(const QByteArray& display = {});
+    // `display` empty: the one DISPLAY names. `scheduler`: where notifications for the main thread are posted
+    // from the first (default: the Qt event loop), so that none made while it starts goes elsewhere.
+    static std::shared_ptr<X11Platform> create(const QByteArray& display = {}, Scheduler* scheduler = nullptr);
 
     // What a display offers: no server reached, a server with no EWMH window
     // manager (no live _NET_SUPPORTING_WM_CHECK on any screen), or one with.
     enum class DisplayState { unreachable, noWindowManager, windowManager };
     static DisplayState probeDisplay(const QByteArray& display = {});
-    explicit X11Platform(const QByteArray& display);
+    explicit X11Platform(const QByteArray& display, Scheduler* scheduler = nullptr);
     ~X11Platform() override;
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;

@@ -18,8 +18,7 @@ class X11ContractDesktop final : public ContractDesktop {
 public:
     explicit X11ContractDesktop(const QByteArray& display) : m_display(display), m_client(display)
     {
-        m_platform = X11Platform::create(display);
-        m_platform->setScheduler(m_scheduler);
+        m_platform = X11Platform::create(display, &m_scheduler);
         Platform::install(m_platform);
     }
     ~X11ContractDesktop() override

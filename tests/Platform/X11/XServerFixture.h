@@ -195,8 +195,8 @@ protected:
     void use(const QByteArray& on)
     {
         display = on;
-        platform = X11Platform::create(display);
-        platform->setScheduler(scheduler);
+        // On virtual time from the first: what the platform posts while it starts is not left to the Qt loop.
+        platform = X11Platform::create(display, &scheduler);
         Platform::install(platform);
     }
     // Starts a server of the test's own with `screens` and a client on it; ends the test without one
