@@ -95,6 +95,17 @@ public:
             whole.checkType = QStyleOptionMenuItem::NotCheckable;
             QProxyStyle::drawControl(element, &whole, painter, widget);
             plain.rect.setHeight(item->rect.height() - qCeil(noteMetrics.height()));
+            // That highlight is the row's one: the title line goes on it as a line not highlighted, in the
+            // highlight's colours. A highlight of its own, shorter than the row, drew its edge across the note.
+            if (plain.state & State_Selected) {
+                plain.state &= ~State_Selected;
+                const QColor onHighlight = item->palette.color(QPalette::HighlightedText);
+                for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                    plain.palette.setColor(role, onHighlight);
+                // Styles that fill a row that is not highlighted (Windows) fill it with nothing here.
+                for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+                    plain.palette.setBrush(role, Qt::transparent);
+            }
         }
         QProxyStyle::drawControl(element, &plain, painter, widget);
 

@@ -404,3 +404,48 @@ TEST(MenuAdapter, SpaceNamesLineUpAndTheirNotesSitUnderThemShortenedWhenLong)
     EXPECT_GT(lastInk(noteInk(last)), lastInk(titleInk(last, true)));
     EXPECT_LT(lastInk(noteInk(last)), last.width() - 6);
 }
+
+// The highlighted current row with a note is one highlight, edge to edge: no line of the highlight's outline runs
+// across it between the name and the note, on a light palette and on a dark one.
+TEST(MenuAdapter, AHighlightedNotedRowIsOneHighlightWithNoLineAcrossIt)
+{
+    VirtualScheduler scheduler;
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x6e, 0xb4));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    const struct {
+        const char* what;
+        QPalette palette;
+    } palettes[] = {{"light", QApplication::style()->standardPalette()}, {"dark", dark}};
+    for (const auto& [what, palette] : palettes) {
+        SCOPED_TRACE(what);
+        MenuItem current = item(QStringLiteral("Desktop 1"), [] {});
+        current.symbol = QStringLiteral("envelope");
+        current.state = MenuItem::State::on;
+        current.rich = MenuItem::RichTitle{QStringLiteral("1  "), current.title, {}, QStringLiteral("a note")};
+        MenuItem other = item(QStringLiteral("Desktop 2"), [] {});
+        other.rich = MenuItem::RichTitle{QStringLiteral("2  "), other.title, {}, std::nullopt};
+        std::unique_ptr<QMenu> menu(MenuAdapter::build({current, other}, scheduler));
+        menu->setPalette(palette);
+        menu->resize(menu->sizeHint());
+        menu->setActiveAction(menu->actions()[0]);
+        const QRect row = menu->actionGeometry(menu->actions()[0]);
+        const QImage shown = menu->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+        // The highlight's edge runs round the row; no line of its colour runs across it inside.
+        const QRgb edge = shown.pixel(shown.width() / 2, 0);
+        const QRgb fill = shown.pixel(shown.width() - 4, shown.height() / 2);
+        ASSERT_NE(edge, fill) << "the style draws no edge round a highlight";
+        EXPECT_NE(fill, palette.color(QPalette::Window).rgb()) << "the row is not highlighted";
+        EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() - 1), edge);
+        for (int y = 1; y < shown.height() - 1; ++y) {
+            int onEdge = 0;
+            for (int x = 1; x < shown.width() - 1; ++x)
+                onEdge += shown.pixel(x, y) == edge;
+            EXPECT_LT(onEdge, shown.width() / 4) << "a line across the row at y " << y << " of " << shown.height();
+        }
+    }
+}
