@@ -1,0 +1,406 @@
+// The status menu as a click opens it on a real X server (an Xvfb and openbox of the benchmark's own), against a
+// bare Qt program's menu of the same rows opened there, in alternating rounds a second apart, with no windows, 100
+// and 300 windows (20 and 60 processes with icons, spread over the desktops): medians, p95s and their ratios.
+//
+//   lumivast_menu_popup_bench [rounds]
+//
+// Each opening is timed from the click to the menu's window drawn and the server done with all it was sent: the
+// program's side is the status item's own click (the tree built, a new QMenu made, placed, its window made, mapped
+// and painted) in a process set up as the program sets itself up; the anchor's side is a QMenu made anew with the
+// same rows as Qt shows them by itself (titles, a 16-pixel icon where the row has one, check marks, key hints,
+// separators and submenus), popped up at the pointer, in a bare Qt program of its own (this executable with --bare)
+// on the same display.
+#include "Core/Settings/Settings.h"
+#include "Core/Spaces/SpaceContents.h"
+#include "Core/Spaces/SpaceStore.h"
+#include "Core/Spaces/SpaceWatcher.h"
+#include "Foundation/UserDefaults.h"
+#include "Foundation/VirtualScheduler.h"
+#include "Platform/Sim/SimPlatform.h"
+#include "Platform/X11/X11Platform.h"
+#include "tests/Platform/X11/XServerFixture.h"
+#include "tests/support/RecordingFront.h"
+#include "UI/Alerts/AlertService.h"
+#include "UI/MenuBar/BrandIcon.h"
+#include "UI/MenuBar/StatusBarController.h"
+#include "UI/MenuBar/TrayStatusItem.h"
+#include "UI/Menus/MenuAdapter.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <malloc.h>
+
+using namespace lumivast;
+using namespace lumivast::test::x11;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Figures {
+    double median = 0;
+    double p95 = 0;
+};
+
+Figures figures(std::vector<double> samples)
+{
+    if (samples.empty())
+        return {};
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) { return samples[std::min(samples.size() - 1, std::size_t(q * double(samples.size() - 1) + 0.5))]; };
+    return {at(0.5), at(0.95)};
+}
+
+// Waits until a menu has been painted: its window made, mapped, exposed and drawn, and what was drawn handed to
+// the server. Then one round trip, so that the server has carried out every request sent so far (the window's
+// properties and its picture among them).
+class PaintWait final : public QObject {
+public:
+    PaintWait() { qApp->installEventFilter(this); }
+    // False when no menu was painted within 20 s: far above any sample, as the quick run shares a loaded machine.
+    bool wait()
+    {
+        if (!m_painted) {
+            QTimer late;
+            late.setSingleShot(true);
+            QObject::connect(&late, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+            late.start(20000);
+            m_loop.exec();
+        }
+        const bool painted = m_painted;
+        m_painted = false;
+        if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t* c = x11->connection();
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
+        return painted;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<QMenu*>(watched)) {
+            m_painted = true;
+            // Left once the paint has returned: the picture goes to the server on the way back.
+            m_loop.quit();
+        }
+        return false;
+    }
+
+private:
+    QEventLoop m_loop;
+    bool m_painted = false;
+};
+
+// Closes the open menu and lets it go, out of the timed span.
+void closeMenu()
+{
+    if (QWidget* open = QApplication::activePopupWidget())
+        open->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// One row of the anchor's menu, as a line: depth, kind (row, separator, submenu), whether it has an icon, is
+// checked, is enabled, its keys (portable text) and its title, tab-separated.
+struct AnchorRow {
+    int depth = 0;
+    char kind = 'r';
+    bool icon = false, checked = false, enabled = true;
+    QString keys, title;
+};
+
+QByteArray anchorLines(const std::vector<MenuItem>& items, int depth = 0)
+{
+    QByteArray lines;
+    for (const MenuItem& item : items) {
+        const char kind = item.isSeparator ? 's' : item.children.empty() ? 'r' : 'm';
+        const bool icon = item.rich || !item.symbol.isEmpty() || !item.picture.isNull();
+        const QString keys = item.hasKey() ? QKeySequence(QKeyCombination(item.modifiers, item.key)).toString(QKeySequence::PortableText)
+                                           : QString();
+        lines += QByteArray::number(depth) + '\t' + kind + '\t' + char('0' + icon) + '\t' + char('0' + (item.state != MenuItem::State::off))
+            + '\t' + char('0' + MenuAdapter::choosable(item)) + '\t' + keys.toUtf8() + '\t'
+            + QString(item.title).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' ')).toUtf8() + '\n';
+        lines += anchorLines(item.children, depth + 1);
+    }
+    return lines;
+}
+
+// The anchor: a bare Qt program. Reads the rows from the standard input (anchorLines), up to a line "end"; then
+// for each line "open" makes a menu of them anew (Qt's own: its icons, check marks, key hints and submenus),
+// opens it at the pointer and answers with the milliseconds it took.
+int runBare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::vector<AnchorRow> rows;
+    std::string line;
+    while (std::getline(std::cin, line) && line != "end") {
+        const QStringList fields = QString::fromStdString(line).split(QLatin1Char('\t'));
+        if (fields.size() != 7)
+            return 1;
+        rows.push_back({fields[0].toInt(), fields[1].at(0).toLatin1(), fields[2] == QLatin1String("1"),
+                        fields[3] == QLatin1String("1"), fields[4] == QLatin1String("1"), fields[5], fields[6]});
+    }
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkCyan);
+    const QIcon icon(pixmap);
+    PaintWait painted;
+    while (std::getline(std::cin, line) && line == "open") {
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        auto* menu = new QMenu;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        std::vector<QMenu*> open{menu}; // the menu at each depth
+        for (const AnchorRow& row : rows) {
+            open.resize(std::size_t(row.depth) + 1);
+            QMenu* into = open.back();
+            if (row.kind == 's') {
+                into->addSeparator();
+                continue;
+            }
+            QAction* action = nullptr;
+            if (row.kind == 'm') {
+                QMenu* sub = into->addMenu(row.title);
+                open.push_back(sub);
+                action = sub->menuAction();
+            } else {
+                action = into->addAction(row.title);
+            }
+            if (row.icon)
+                action->setIcon(icon);
+            if (row.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+            action->setEnabled(row.enabled);
+            if (!row.keys.isEmpty())
+                action->setShortcut(QKeySequence(row.keys, QKeySequence::PortableText));
+        }
+        menu->popup(QCursor::pos());
+        const bool shown = painted.wait();
+        const double taken = ms(Clock::now() - start);
+        closeMenu();
+        std::cout << (shown ? taken : -1.0) << std::endl;
+    }
+    return 0;
+}
+
+class NoAlerts final : public AlertService {
+public:
+    void dismiss(const Alert&) override {}
+
+protected:
+    void show(const Alert&, AlertAnswered answered) override { answered({}); }
+};
+
+// Set when a measure took no sample: the run then ends with 1.
+bool unmeasured = false;
+
+void reportMenu(const char* name, int n, const QString& folder, const QProcessEnvironment& bareEnvironment)
+{
+    VirtualScheduler clock;
+    SpaceWatcher watcher(clock);
+    SpaceStore store(clock, folder + QStringLiteral("/menu-spaces.json"));
+    SpaceContents contents(clock);
+    watcher.start();
+    contents.refresh();
+    clock.advance(SpaceContents::kPassDelay);
+    contents.waitForReading();
+    clock.runPending();
+    TrayStatusItem tray(clock);
+    test::RecordingFront front;
+    NoAlerts alerts;
+    StatusBarController bar(tray, watcher, store, contents, clock, alerts, front, front);
+
+    // The anchor's rows: the menu's, as it opens.
+    const std::vector<MenuItem> tree = bar.menuTree();
+    std::size_t icons = 0;
+    for (const MenuItem& item : tree)
+        icons += item.rich ? item.rich->appIcons.size() : 0;
+    const QByteArray rows = anchorLines(tree);
+    QProcess bare;
+    bare.setProcessEnvironment(bareEnvironment);
+    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")});
+    if (!bare.waitForStarted()) {
+        std::printf("%s: the bare program did not start\n", name);
+        unmeasured = true;
+        return;
+    }
+    bare.write(rows + "end\n");
+
+    PaintWait painted;
+    std::vector<double> ours, anchor;
+    const auto program = [&]() -> std::optional<double> {
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        StatusItem::Click click;
+        click.rightButton = true;
+        tray.onClick(click);
+        const bool shown = painted.wait();
+        const double taken = ms(Clock::now() - start);
+        closeMenu();
+        return shown ? std::optional(taken) : std::nullopt;
+    };
+    const auto opened = [&]() -> std::optional<double> {
+        bare.write("open\n");
+        while (!bare.canReadLine() && bare.waitForReadyRead(10000)) {
+        }
+        bool ok = false;
+        const double taken = bare.readLine().trimmed().toDouble(&ok);
+        return ok && taken >= 0 ? std::optional(taken) : std::nullopt;
+    };
+    // The first opening of each: not counted.
+    (void)program();
+    (void)opened();
+    for (int i = 0; i < n; ++i) {
+        // Opened as a user opens it, seconds apart: past the backend's reuse of a window listing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        std::optional<double> a, b;
+        if (i % 2) {
+            b = opened();
+            a = program();
+        } else {
+            a = program();
+            b = opened();
+        }
+        if (a && b) {
+            ours.push_back(*a);
+            anchor.push_back(*b);
+        }
+    }
+    bare.closeWriteChannel();
+    if (!bare.waitForFinished(10000))
+        bare.kill();
+    const Figures o = figures(ours), b = figures(anchor);
+    unmeasured = unmeasured || ours.empty() || tree.size() < 3;
+    std::printf("%-16s %9.3f ms %9.3f ms  n=%-4zu against its %zu rows (%zu app icons in them) in a bare Qt program's new"
+                " QMenu: %.3f ms, p95 %.3f ms; ratio %.2fx, p95 %.2fx (goal: at most 1.1x)\n",
+                name, o.median, o.p95, ours.size(), tree.size(), icons, b.median, b.p95, o.median / b.median, o.p95 / b.p95);
+    std::fflush(stdout);
+}
+
+// `count` helper processes of 5 windows each with an icon, classes BenchClass`first`...; false unless all show.
+bool addWindows(std::vector<Child>& helpers, const QByteArray& display, int first, int count, X11Platform& platform,
+                std::size_t expected)
+{
+    for (int i = first; i < first + count; ++i) {
+        if (auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(display), QStringLiteral("Bench%1").arg(i),
+                                        QStringLiteral("5"), QStringLiteral("BenchClass%1").arg(i), QStringLiteral("icon")}))
+            helpers.push_back(std::move(*helper));
+    }
+    Client client(display);
+    return client.waitUntil([&] {
+        const PlistValue list = platform.windowList().copyWindowInfo(WindowList::kOptionAll, 0);
+        return list.array() && list.array()->size() >= expected;
+    }, std::chrono::seconds(60));
+}
+
+// Each client window to desktop k % 4, as a pager asks, in the order of the client list.
+void spreadWindows(const QByteArray& display)
+{
+    Client client(display);
+    const std::vector<xcb_window_t> windows = client.clientList();
+    const xcb_atom_t desktop = client.atom("_NET_WM_DESKTOP");
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = windows[k];
+        message.type = desktop;
+        message.data.data32[0] = std::uint32_t(k % 4);
+        message.data.data32[1] = 2; // a pager
+        xcb_send_event(client.get(), 0, client.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    }
+    client.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // past the backend's reuse of a listing
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--bare")
+        return runBare(argc, argv);
+
+    qputenv("LUMIVAST_TEST_WM", "openbox");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    // Else the running instance's folder and Qt's would be made in the temporary folder, and outlive the run.
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    // No session bus: the status item is a tray icon, as where no notifier host runs.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "");
+
+    QString problem;
+    auto server = XServer::start({QStringLiteral("1512x982x24")}, &problem);
+    auto manager = server ? WindowManager::start(server->display(), &problem) : nullptr;
+    if (!server || !manager || !setDesktopCount(server->display(), 4)) {
+        std::printf("no desktop to measure on: %s\n", qPrintable(problem));
+        return 1;
+    }
+    const QByteArray display = server->display();
+    // The toolkit on the benchmark's own server, as the program is on the user's.
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const QProcessEnvironment bareEnvironment = QProcessEnvironment::systemEnvironment();
+
+    // Set up as the program sets itself up (App/Program/ProgramMain.cpp).
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumivast"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(BrandIcon::applicationIcon());
+    UserDefaults defaults(QStringLiteral("Lumivast"), home.path() + QStringLiteral("/defaults.json"));
+    UserDefaults::setStandard(&defaults);
+    auto platform = X11Platform::create(display);
+    Platform::install(platform);
+    Settings::registerDefaults();
+    const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+
+    std::printf("%-16s %12s %12s\n", "measure", "median", "p95");
+    reportMenu("menu shown", n, home.path(), bareEnvironment);
+    std::vector<Child> helpers;
+    if (addWindows(helpers, display, 1, 20, *platform, 100) && helpers.size() == 20) {
+        spreadWindows(display);
+        reportMenu("menu shown 100", n, home.path(), bareEnvironment);
+        if (addWindows(helpers, display, 21, 40, *platform, 300) && helpers.size() == 60) {
+            spreadWindows(display);
+            reportMenu("menu shown 300", n, home.path(), bareEnvironment);
+        } else {
+            std::printf("menu shown 300: the 300 helper windows did not show\n");
+            unmeasured = true;
+        }
+    } else {
+        std::printf("menu shown 100: the 100 helper windows did not show\n");
+        unmeasured = true;
+    }
+
+    Platform::install(SimPlatform::create(SimWorld::defaultWorld()));
+    UserDefaults::setStandard(nullptr);
+    return unmeasured ? 1 : 0;
+}
