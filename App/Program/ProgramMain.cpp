@@ -127,8 +127,9 @@ int runProgram(const lumivast::ProgramLaunch& launch)
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
     QApplication::setApplicationVersion(QStringLiteral(LUMIVAST_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    // Every window's icon (what taskbars and window switchers show), at each size they ask for.
-    QApplication::setWindowIcon(lumivast::BrandIcon::applicationIcon());
+    // Every window's icon (what taskbars and window switchers show), at each size they ask for; menus and
+    // tooltips none.
+    lumivast::BrandIcon::giveWindowsTheIcon(app);
     // Whether the session bus has a notifier host is asked now and its reply
     // taken when the status item is made: the launch goes on meanwhile.
     lumivast::NotifierHostQuestion notifierHost(QDBusConnection::sessionBus());

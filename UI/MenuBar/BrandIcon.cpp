@@ -2,12 +2,16 @@
 
 #include "Foundation/StableHash.h"
 
+#include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPlatformSurfaceEvent>
+#include <QWidget>
 
 #include <algorithm>
+#include <map>
 
 namespace lumivast::BrandIcon {
 
@@ -96,17 +100,18 @@ QImage applicationImage(int pixels)
 
 namespace {
 
-// Draws each size when it is first asked for (a window shown), not at start-up.
+// Draws each size when it is first asked for (a window shown), not at start-up, and keeps it: every window made
+// asks again for every size.
 class ApplicationIconEngine final : public QIconEngine {
 public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
         const int side = std::min(rect.width(), rect.height());
-        painter->drawImage(QRect(rect.center() - QPoint(side, side) / 2, QSize(side, side)), applicationImage(side));
+        painter->drawPixmap(QRect(rect.center() - QPoint(side, side) / 2, QSize(side, side)), drawn(side));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        return QPixmap::fromImage(applicationImage(std::max(1, std::min(size.width(), size.height()))));
+        return drawn(std::min(size.width(), size.height()));
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
@@ -115,8 +120,47 @@ public:
             sizes << QSize(pixels, pixels);
         return sizes;
     }
-    QIconEngine* clone() const override { return new ApplicationIconEngine; }
+    QIconEngine* clone() const override { return new ApplicationIconEngine(*this); }
     QString key() const override { return QStringLiteral("lumivast-application"); }
+
+private:
+    QPixmap drawn(int pixels)
+    {
+        pixels = std::max(1, pixels);
+        auto it = m_drawn.find(pixels);
+        if (it == m_drawn.end())
+            it = m_drawn.emplace(pixels, QPixmap::fromImage(applicationImage(pixels))).first;
+        return it->second;
+    }
+
+    std::map<int, QPixmap> m_drawn;
+};
+
+// Hands the icon to each window as its native window is made, before it is shown, and takes it from popups,
+// which would otherwise take their parent's.
+class WindowIcons final : public QObject {
+public:
+    explicit WindowIcons(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::PlatformSurface || !watched->isWidgetType()
+            || static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() != QPlatformSurfaceEvent::SurfaceCreated)
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow())
+            return false;
+        const bool popup = widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip;
+        const QIcon wanted = popup ? QIcon() : m_icon;
+        // Set on the widget, which hands its own to its window once made.
+        if (widget->windowIcon().cacheKey() != wanted.cacheKey())
+            widget->setWindowIcon(wanted);
+        return false;
+    }
+
+private:
+    const QIcon m_icon = applicationIcon();
 };
 
 } // namespace
@@ -124,6 +168,12 @@ public:
 QIcon applicationIcon()
 {
     return QIcon(new ApplicationIconEngine); // the icon takes the engine
+}
+
+void giveWindowsTheIcon(QApplication& application)
+{
+    // Not the application's icon: every window without one of its own would take that, popups too.
+    application.installEventFilter(new WindowIcons(&application));
 }
 
 QColor autoColor(const Space& space)

@@ -8,6 +8,8 @@
 
 #include <array>
 
+class QApplication;
+
 namespace lumivast::BrandIcon {
 
 // The program's 16x16 menu-bar glyph: a 2x2 grid of rounded squares with the
@@ -20,7 +22,12 @@ QImage menuBarImage(int activeIndex, qreal devicePixelRatio = 1.0);
 inline constexpr QRgb kBrandColor = 0xff2f63c8;
 inline constexpr std::array<int, 8> kIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 QImage applicationImage(int pixels);
+// Each size drawn once, when first asked for, and kept.
 QIcon applicationIcon();
+// Gives each window of the program its icon as the window is made, but menus, tooltips and other popups none:
+// no taskbar or switcher shows them, and a menu is a new window at each opening, which every size of the icon
+// would be sent with.
+void giveWindowsTheIcon(QApplication& application);
 
 // The colour of a Space the user gave none: consecutive desktops step 47°
 // round the colour wheel.

@@ -374,7 +374,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivast"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(BrandIcon::applicationIcon());
+    BrandIcon::giveWindowsTheIcon(app);
     UserDefaults defaults(QStringLiteral("Lumivast"), home.path() + QStringLiteral("/defaults.json"));
     UserDefaults::setStandard(&defaults);
     auto platform = X11Platform::create(display);

@@ -62,3 +62,24 @@ TEST(BrandIcon, GlyphFillsOnlyTheActiveSquare)
     // Outlines are drawn: the bottom-left square's left edge at x = 1.5.
     EXPECT_GT(qAlpha(BrandIcon::menuBarImage(-1).pixel(1, 12)), 60);
 }
+
+// The program's icon draws each size once and keeps it: every window made asks for every size again, through the
+// copy of the icon it holds.
+TEST(BrandIcon, TheApplicationIconDrawsEachSizeOnce)
+{
+    const QIcon icon = BrandIcon::applicationIcon();
+    const QIcon windowsCopy = icon;
+    QList<QSize> sizes;
+    for (const int pixels : BrandIcon::kIconSizes)
+        sizes << QSize(pixels, pixels);
+    EXPECT_EQ(icon.availableSizes(), sizes);
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(size.width());
+        const QPixmap first = icon.pixmap(size);
+        ASSERT_EQ(first.size(), size);
+        EXPECT_EQ(first.toImage().convertToFormat(QImage::Format_ARGB32),
+                  BrandIcon::applicationImage(size.width()).convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(icon.pixmap(size).cacheKey(), first.cacheKey()) << "drawn again";
+        EXPECT_EQ(windowsCopy.pixmap(size).cacheKey(), first.cacheKey()) << "drawn again for a copy";
+    }
+}

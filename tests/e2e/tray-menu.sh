@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The real program in a virtual display with a tray host: a click on the
-# status item opens the menu, the keyboard picks "Desktop 3" (state.json then
-# says so), and choosing "Quit Lumivast" ends the program with status 0.
+# status item opens the menu (a window with no icon), the keyboard picks
+# "Desktop 3" (state.json then says so), and choosing "Quit Lumivast" ends
+# the program with status 0.
 #
 #   tests/e2e/tray-menu.sh path/to/lumivast path/to/world.json
 set -uo pipefail
 exe=$1 world=$2
 . "$(dirname "$0")/session.sh"
-e2eSession tray-menu "$world" trayer xdotool
+e2eSession tray-menu "$world" trayer xdotool xprop
 
 inVirtualDisplay '
   exe=$1 state=$XDG_DATA_HOME/Lumivast/state.json
@@ -24,12 +25,17 @@ inVirtualDisplay '
   # Only the status item: a HUD or toast shown at launch must be gone before counting the menu in.
   waitFor "[ \$(shown) -eq 1 ]" || fail "the tray shows no status item, or other windows stay up ($(shown) shown)"
   item=1
+  itemWindow=$(shownWindows --class lumivast)
   clickItem() {
     eval "$(xdotool search --onlyvisible --class trayer getwindowgeometry --shell | head -n 5)"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
     waitFor "[ \$(shown) -gt $item ]" || fail "a click on the status item opened no menu"
   }
   clickItem
+  # The menu, a new window at each opening that no taskbar shows, carries no icon.
+  menuWindow=$(shownWindows --class lumivast | grep -vx "$itemWindow")
+  [ -n "$menuWindow" ] || fail "the menu'"'"'s window was not found"
+  xprop -id "$menuWindow" _NET_WM_ICON | grep -q "not found" || fail "the menu'"'"'s window carries an icon"
   xdotool key Down Down Down Return
   waitFor "grep -q \"\\\"current\\\": \\\"Desktop 3\\\"\" \"$state\"" || fail "state.json does not say Desktop 3"
   waitFor "[ \$(shown) -eq $item ]" || fail "the menu stayed open"
