@@ -8,11 +8,13 @@
 #include <QMenu>
 #include <QScreen>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QShortcut>
+#include <QStaticText>
 #include <QStyleOptionMenuItem>
 
 #include <map>
@@ -37,6 +39,51 @@ struct Row {
     std::vector<QPixmap> icons;
 };
 
+// How wide `text` is in `font`. The rows' numbers, names and notes are the same at every opening, and shaping
+// them anew for each measure was most of what sizing and drawing a menu cost. Main thread only.
+qreal advance(const QFont& font, const QString& text)
+{
+    static QHash<std::pair<QString, QString>, qreal> widths;
+    auto key = std::make_pair(font.key(), text);
+    if (const auto it = widths.constFind(key); it != widths.constEnd())
+        return *it;
+    if (widths.size() > 1024)
+        widths.clear();
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    widths.insert(std::move(key), width);
+    return width;
+}
+
+// `text` laid out once in `font`, on one line: drawn at every opening, it is shaped once. Main thread only.
+QStaticText laidOut(const QFont& font, const QString& text)
+{
+    static QHash<std::pair<QString, QString>, QStaticText> texts;
+    auto key = std::make_pair(font.key(), text);
+    if (const auto it = texts.constFind(key); it != texts.constEnd())
+        return *it;
+    if (texts.size() > 512)
+        texts.clear();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font);
+    texts.insert(std::move(key), laid);
+    return laid;
+}
+
+// `text` cut short with an ellipsis to `room` in `font`. Main thread only.
+QString elided(const QFont& font, const QString& text, qreal room)
+{
+    static QHash<std::pair<QString, QString>, QString> cut;
+    auto key = std::make_pair(font.key() + QLatin1Char('|') + QString::number(qRound(room * 4)), text);
+    if (const auto it = cut.constFind(key); it != cut.constEnd())
+        return *it;
+    if (cut.size() > 256)
+        cut.clear();
+    const QString result = QFontMetricsF(font).elidedText(text, Qt::ElideRight, room);
+    cut.insert(std::move(key), result);
+    return result;
+}
+
 // Draws Space rows in the menus of one tree. The rows are plain actions, so
 // the menu highlights, checks, hints and chooses them as any other; the style
 // only makes room for the rich runs and paints them where the title would go.
@@ -57,12 +104,11 @@ public:
         const Row* row = item && type == CT_MenuItem ? find(*item) : nullptr;
         if (!row)
             return result;
-        const QFontMetricsF title(item->font);
         const qreal first = lineWidth(*row, item->font) + checkColumn(*item);
         qreal width = first;
         if (row->title.note)
             width = std::max(width, nameColumn(item->font) + checkColumn(*item) + noteWidth(*row, item->font));
-        result.rwidth() += qCeil(width - title.horizontalAdvance(row->title.name));
+        result.rwidth() += qCeil(width - advance(item->font, row->title.name));
         if (row->title.note)
             result.rheight() += qCeil(QFontMetricsF(pixelFont(kNotePixels, item->font.weight(), item->font)).height());
         return result;
@@ -83,7 +129,8 @@ public:
         const qsizetype tab = item->text.indexOf(QLatin1Char('\t'));
         plain.text = tab >= 0 ? item->text.mid(tab) : QString();
         plain.checked = false;
-        const QFontMetricsF noteMetrics(pixelFont(kNotePixels, item->font.weight(), item->font));
+        const QFont noteFont = pixelFont(kNotePixels, item->font.weight(), item->font);
+        const QFontMetricsF noteMetrics(noteFont);
         if (row->title.note) {
             // The title line is drawn as a row of its own height, the note below it: styles widen the
             // icon column with the row's height (Fusion), which would move a noted row's icon and name
@@ -115,7 +162,6 @@ public:
         secondary.setAlphaF(selected ? 0.75 : 0.55);
 
         const QFont titleFont = item->font;
-        const QFont noteFont = pixelFont(kNotePixels, item->font.weight(), item->font);
         const QFontMetricsF titleMetrics(titleFont);
         const qreal y = plain.rect.top() + (plain.rect.height() - titleMetrics.height()) / 2;
         qreal x = item->rect.left() + textOffset(plain, widget);
@@ -128,12 +174,12 @@ public:
         const QRectF line(x, y, item->rect.right() - x, titleMetrics.height());
         auto run = [&](const QString& runText, const QColor& color) {
             painter->setPen(color);
-            painter->drawText(QRectF(x, line.top(), line.width(), line.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, runText);
-            x += titleMetrics.horizontalAdvance(runText);
+            painter->drawStaticText(QPointF(x, line.top()), laidOut(titleFont, oneLine(runText)));
+            x += advance(titleFont, runText);
         };
         // Numbers end where the widest ends, the names start in one column after them.
         const qreal nameLeft = x + nameColumn(titleFont);
-        x = nameLeft - titleMetrics.horizontalAdvance(row->title.prefix);
+        x = nameLeft - advance(titleFont, row->title.prefix);
         run(row->title.prefix, secondary);
         x = nameLeft;
         run(row->title.name, text);
@@ -151,9 +197,7 @@ public:
             painter->setPen(secondary);
             // Under the name, cut short where the row ends.
             const qreal room = item->rect.right() - nameLeft - noteMetrics.averageCharWidth();
-            const QString noteText = noteMetrics.elidedText(oneLine(*row->title.note), Qt::ElideRight, room);
-            painter->drawText(QRectF(nameLeft, line.bottom(), room, noteMetrics.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, noteText);
+            painter->drawStaticText(QPointF(nameLeft, line.bottom()), laidOut(noteFont, elided(noteFont, oneLine(*row->title.note), room)));
         }
         painter->restore();
     }
@@ -204,10 +248,9 @@ private:
         const QString key = font.key();
         if (m_prefixColumn && m_prefixColumn->first == key)
             return m_prefixColumn->second;
-        const QFontMetricsF metrics(font);
         qreal widest = 0;
         for (const auto& [icon, row] : rows)
-            widest = std::max(widest, metrics.horizontalAdvance(row.title.prefix));
+            widest = std::max(widest, advance(font, row.title.prefix));
         m_prefixColumn = std::make_pair(key, widest);
         return widest;
     }
@@ -224,15 +267,15 @@ private:
     // The room a row's note asks for: all of it, up to the cap.
     static qreal noteWidth(const Row& row, const QFont& font)
     {
-        const QFontMetricsF note(pixelFont(kNotePixels, font.weight(), font));
+        const QFont noteFont = pixelFont(kNotePixels, font.weight(), font);
         const qreal cap = kNoteChars * QFontMetricsF(font).averageCharWidth();
-        return std::min(note.horizontalAdvance(oneLine(*row.title.note)) + note.averageCharWidth(), cap);
+        return std::min(advance(noteFont, oneLine(*row.title.note)) + QFontMetricsF(noteFont).averageCharWidth(), cap);
     }
 
     qreal lineWidth(const Row& row, const QFont& font) const
     {
         const QFontMetricsF metrics(font);
-        qreal width = nameColumn(font) + metrics.horizontalAdvance(row.title.name);
+        qreal width = nameColumn(font) + advance(font, row.title.name);
         if (!row.icons.empty())
             width += 3 * metrics.horizontalAdvance(QLatin1Char(' '))
                 + qreal(row.icons.size()) * (kAppIconSize + metrics.horizontalAdvance(QLatin1Char(' ')));
@@ -243,8 +286,8 @@ private:
     // drawing an item with and without a letter and finding the first change.
     int textOffset(const QStyleOptionMenuItem& item, const QWidget* widget) const
     {
-        const auto key = std::make_tuple(item.maxIconWidth, item.rect.width(), item.rect.height(), int(item.checkType),
-                                         item.menuHasCheckableItems);
+        const auto key = std::make_tuple(baseStyle()->name(), item.font.key(), item.maxIconWidth, item.rect.width(),
+                                         item.rect.height(), int(item.checkType), item.menuHasCheckableItems);
         if (const auto it = m_offsets.find(key); it != m_offsets.end())
             return it->second;
         QStyleOptionMenuItem probe(item);
@@ -271,23 +314,43 @@ private:
                 }
             }
         }
+        if (m_offsets.size() > 256)
+            m_offsets.clear();
         m_offsets.emplace(key, offset);
         return offset;
     }
 
     std::map<qint64, Row> rows;
-    mutable std::map<std::tuple<int, int, int, int, bool>, int> m_offsets;
+    static inline std::map<std::tuple<QString, QString, int, int, int, int, bool>, int> m_offsets;
     mutable std::optional<std::pair<QString, qreal>> m_prefixColumn;
 };
 
-struct Builder {
+// `image` at `size` points on this screen, scaled once: the same app icons and custom icons show in every menu
+// opened while they stand. Main thread only, as pixmaps are.
+QPixmap scaledOnce(const QImage& image, int size)
+{
+    static QHash<std::pair<qint64, int>, QPixmap> scaled;
+    const qreal dpr = qApp->devicePixelRatio();
+    const int pixels = qRound(size * dpr);
+    const auto key = std::make_pair(image.cacheKey(), pixels);
+    if (const auto it = scaled.constFind(key); it != scaled.constEnd())
+        return *it;
+    if (scaled.size() > 512)
+        scaled.clear();
+    QPixmap pixmap = QPixmap::fromImage(image.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(dpr);
+    scaled.insert(key, pixmap);
+    return pixmap;
+}
+
+struct Builder : std::enable_shared_from_this<Builder> {
+    Builder(Scheduler& scheduler, QMenu* root, RowStyle* style) : scheduler(scheduler), root(root), style(style) {}
+
     Scheduler& scheduler;
     QPointer<QMenu> root;
-    RowStyle* style = nullptr;
-    std::vector<QMenu*> menus;
+    RowStyle* style = nullptr; // the root's, which goes with it and its submenus
     std::vector<std::pair<QKeySequence, std::function<void()>>> hinted;
     std::map<std::pair<QString, QRgb>, QPixmap> symbols;
-    std::map<qint64, QPixmap> appIcons;
 
     // Closes the whole menu, then runs the action once the menu is gone.
     std::function<void()> chooser(std::function<void()> action)
@@ -302,15 +365,21 @@ struct Builder {
         };
     }
 
+    // Every hinted item of the tree, submenus' too, before any menu is filled.
+    void collectHints(const std::vector<MenuItem>& items)
+    {
+        for (const MenuItem& item : items) {
+            if (item.action && item.hasKey())
+                hinted.emplace_back(QKeySequence(QKeyCombination(item.modifiers, item.key)), chooser(item.action));
+            collectHints(item.children);
+        }
+    }
+
     QIcon icon(const MenuItem& item, const QPalette& palette)
     {
         const qreal dpr = qApp->devicePixelRatio();
-        if (!item.picture.isNull()) {
-            QPixmap pixmap = QPixmap::fromImage(item.picture.scaled(qRound(kImageSize * dpr), qRound(kImageSize * dpr),
-                                                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            pixmap.setDevicePixelRatio(dpr);
-            return QIcon(pixmap);
-        }
+        if (!item.picture.isNull())
+            return QIcon(scaledOnce(item.picture, kImageSize));
         if (item.symbol.isEmpty())
             return {};
         const QColor color = item.symbolTint.value_or(palette.color(QPalette::Text));
@@ -323,25 +392,17 @@ struct Builder {
         return it->second.isNull() ? QIcon() : QIcon(it->second);
     }
 
-    QPixmap appIcon(const QImage& image)
-    {
-        // The same apps show on many rows: each picture is scaled once per menu.
-        auto it = appIcons.find(image.cacheKey());
-        if (it != appIcons.end())
-            return it->second;
-        const qreal dpr = qApp->devicePixelRatio();
-        QPixmap pixmap = QPixmap::fromImage(image.scaled(qRound(kAppIconSize * dpr), qRound(kAppIconSize * dpr),
-                                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        pixmap.setDevicePixelRatio(dpr);
-        return appIcons.emplace(image.cacheKey(), pixmap).first->second;
-    }
-
     void fill(QMenu* menu, const std::vector<MenuItem>& items)
     {
-        menus.push_back(menu);
         menu->setStyle(style);
         menu->setSeparatorsCollapsible(false);
         menu->setToolTipsVisible(true);
+        // A hint's keys choose its item from whichever menu of the tree is open.
+        for (const auto& [keys, choose] : hinted) {
+            auto* shortcut = new QShortcut(keys, menu);
+            shortcut->setContext(Qt::WindowShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, menu, choose);
+        }
         for (const MenuItem& item : items) {
             if (item.isSeparator) {
                 menu->addSeparator();
@@ -354,7 +415,11 @@ struct Builder {
             QAction* action = nullptr;
             if (!item.children.empty()) {
                 QMenu* sub = new QMenu(text, menu);
-                fill(sub, item.children);
+                // Filled as it is about to show: most openings show no submenu, and its rows, their keys and
+                // their polish would cost every opening its time.
+                QObject::connect(sub, &QMenu::aboutToShow, sub,
+                                 [self = shared_from_this(), sub, children = item.children] { self->fill(sub, children); },
+                                 Qt::SingleShotConnection);
                 action = menu->addMenu(sub);
             } else {
                 action = menu->addAction(text);
@@ -372,7 +437,7 @@ struct Builder {
                 }
                 Row row{*item.rich, {}};
                 for (const QImage& picture : item.rich->appIcons)
-                    row.icons.push_back(appIcon(picture));
+                    row.icons.push_back(scaledOnce(picture, kAppIconSize));
                 style->addRow(image.cacheKey(), std::move(row));
             }
             if (!image.isNull())
@@ -384,8 +449,6 @@ struct Builder {
             if (item.action) {
                 auto choose = chooser(item.action);
                 QObject::connect(action, &QAction::triggered, menu, [choose] { choose(); });
-                if (item.hasKey())
-                    hinted.emplace_back(QKeySequence(QKeyCombination(item.modifiers, item.key)), choose);
             }
         }
     }
@@ -413,16 +476,9 @@ QMenu* build(const std::vector<MenuItem>& items, Scheduler& scheduler, QWidget* 
     auto* menu = new QMenu(parent);
     auto* style = new RowStyle;
     style->setParent(menu);
-    Builder builder{scheduler, menu, style, {}, {}, {}, {}};
-    builder.fill(menu, items);
-    // A hint's keys choose its item from whichever menu of the tree is open.
-    for (QMenu* open : builder.menus) {
-        for (const auto& [keys, choose] : builder.hinted) {
-            auto* shortcut = new QShortcut(keys, open);
-            shortcut->setContext(Qt::WindowShortcut);
-            QObject::connect(shortcut, &QShortcut::activated, open, choose);
-        }
-    }
+    const auto builder = std::make_shared<Builder>(scheduler, menu, style);
+    builder->collectHints(items);
+    builder->fill(menu, items);
     if (deleteOnClose)
         QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     return menu;

@@ -32,14 +32,16 @@ bool contains(const QString& name)
 
 QPixmap image(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
 {
-    if (!contains(name) || size <= 0)
+    if (name.isEmpty() || size <= 0)
         return {};
-    // Lists and pickers ask for the same few symbols on every build and paint; parsing
+    // Lists, pickers and menus ask for the same few symbols on every build and paint; parsing
     // and drawing the SVG each time was most of their cost. Main thread only, as pixmaps are.
     static QHash<QString, QPixmap> drawn;
     const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(size).arg(color.rgba()).arg(devicePixelRatio);
     if (const auto it = drawn.constFind(key); it != drawn.constEnd())
         return *it;
+    if (!contains(name))
+        return {};
     if (drawn.size() > 512)
         drawn.clear();
     // Through Qt's SVG image plugin, so the SVG library loads with the first symbol drawn (just after

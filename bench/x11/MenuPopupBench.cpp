@@ -7,9 +7,10 @@
 // Each opening is timed from the click to the menu's window drawn and the server done with all it was sent: the
 // program's side is the status item's own click (the tree built, a new QMenu made, placed, its window made, mapped
 // and painted) in a process set up as the program sets itself up; the anchor's side is a QMenu made anew with the
-// same rows as Qt shows them by itself (titles, a 16-pixel icon where the row has one, check marks, key hints,
-// separators and submenus), popped up at the pointer, in a bare Qt program of its own (this executable with --bare)
-// on the same display.
+// same rows (titles, a 16-pixel icon where the row has one, check marks, key hints, separators and submenus), as
+// rich as the program's (a Space row's app icons beside its name and its note under it, drawn by a small style of
+// the anchor's own), popped up at the pointer, in a bare Qt program of its own (this executable with --bare) on the
+// same display.
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceStore.h"
@@ -31,7 +32,10 @@
 #include <QEventLoop>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -124,13 +129,21 @@ void closeMenu()
 }
 
 // One row of the anchor's menu, as a line: depth, kind (row, separator, submenu), whether it has an icon, is
-// checked, is enabled, its keys (portable text) and its title, tab-separated.
+// checked, is enabled, its keys (portable text), its title, how many app icons it shows and its note (empty:
+// none), tab-separated.
 struct AnchorRow {
     int depth = 0;
     char kind = 'r';
     bool icon = false, checked = false, enabled = true;
     QString keys, title;
+    int appIcons = 0;
+    QString note;
 };
+
+QString oneField(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
 
 QByteArray anchorLines(const std::vector<MenuItem>& items, int depth = 0)
 {
@@ -141,16 +154,81 @@ QByteArray anchorLines(const std::vector<MenuItem>& items, int depth = 0)
         const QString keys = item.hasKey() ? QKeySequence(QKeyCombination(item.modifiers, item.key)).toString(QKeySequence::PortableText)
                                            : QString();
         lines += QByteArray::number(depth) + '\t' + kind + '\t' + char('0' + icon) + '\t' + char('0' + (item.state != MenuItem::State::off))
-            + '\t' + char('0' + MenuAdapter::choosable(item)) + '\t' + keys.toUtf8() + '\t'
-            + QString(item.title).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' ')).toUtf8() + '\n';
+            + '\t' + char('0' + MenuAdapter::choosable(item)) + '\t' + keys.toUtf8() + '\t' + oneField(item.title).toUtf8() + '\t'
+            + QByteArray::number(item.rich ? qsizetype(item.rich->appIcons.size()) : 0) + '\t'
+            + (item.rich && item.rich->note ? oneField(*item.rich->note).toUtf8() : QByteArray()) + '\n';
         lines += anchorLines(item.children, depth + 1);
     }
     return lines;
 }
 
+// Rich rows as a bare Qt program draws them: a row known by its icon (each rich row has one of its own) has room
+// for its app icons and its note, and shows the icons after its title and the note under it.
+class RichRows final : public QProxyStyle {
+public:
+    static constexpr int kIcon = 14;
+    struct Rich {
+        int appIcons = 0;
+        QString note;
+    };
+    std::map<qint64, Rich> rows;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (const Rich* row = type == CT_MenuItem ? rich(option) : nullptr) {
+            const QFontMetrics metrics(option->fontMetrics);
+            result.rwidth() += row->appIcons * (kIcon + metrics.horizontalAdvance(QLatin1Char(' '))) + 3 * kIcon;
+            if (!row->note.isEmpty())
+                result.rheight() += metrics.height();
+        }
+        return result;
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        const Rich* row = element == CE_MenuItem ? rich(option) : nullptr;
+        if (!row)
+            return QProxyStyle::drawControl(element, option, painter, widget);
+        const auto* item = static_cast<const QStyleOptionMenuItem*>(option);
+        QStyleOptionMenuItem title(*item);
+        const int noteHeight = row->note.isEmpty() ? 0 : item->fontMetrics.height();
+        title.rect.setHeight(item->rect.height() - noteHeight);
+        QProxyStyle::drawControl(element, &title, painter, widget);
+        const QFontMetrics metrics(item->fontMetrics);
+        const int textLeft = item->rect.left() + item->maxIconWidth + 3 * kIcon;
+        int x = textLeft + metrics.horizontalAdvance(item->text.section(QLatin1Char('\t'), 0, 0));
+        const int y = title.rect.center().y() - kIcon / 2;
+        for (int i = 0; i < row->appIcons; ++i) {
+            painter->drawPixmap(x, y, m_icon);
+            x += kIcon + metrics.horizontalAdvance(QLatin1Char(' '));
+        }
+        if (!row->note.isEmpty()) {
+            painter->setPen(item->palette.color(QPalette::PlaceholderText));
+            painter->drawText(QRect(textLeft, title.rect.bottom(), item->rect.width(), noteHeight), Qt::AlignLeft | Qt::AlignVCenter, row->note);
+        }
+    }
+
+private:
+    const Rich* rich(const QStyleOption* option) const
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (!item || item->icon.isNull())
+            return nullptr;
+        const auto it = rows.find(item->icon.cacheKey());
+        return it == rows.end() ? nullptr : &it->second;
+    }
+
+    QPixmap m_icon = [] {
+        QPixmap pixmap(kIcon, kIcon);
+        pixmap.fill(Qt::darkMagenta);
+        return pixmap;
+    }();
+};
+
 // The anchor: a bare Qt program. Reads the rows from the standard input (anchorLines), up to a line "end"; then
-// for each line "open" makes a menu of them anew (Qt's own: its icons, check marks, key hints and submenus),
-// opens it at the pointer and answers with the milliseconds it took.
+// for each line "open" makes a menu of them anew (Qt's own icons, check marks, key hints and submenus, and rich
+// rows as above), opens it at the pointer and answers with the milliseconds it took.
 int runBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -158,10 +236,11 @@ int runBare(int argc, char** argv)
     std::string line;
     while (std::getline(std::cin, line) && line != "end") {
         const QStringList fields = QString::fromStdString(line).split(QLatin1Char('\t'));
-        if (fields.size() != 7)
+        if (fields.size() != 9)
             return 1;
         rows.push_back({fields[0].toInt(), fields[1].at(0).toLatin1(), fields[2] == QLatin1String("1"),
-                        fields[3] == QLatin1String("1"), fields[4] == QLatin1String("1"), fields[5], fields[6]});
+                        fields[3] == QLatin1String("1"), fields[4] == QLatin1String("1"), fields[5], fields[6],
+                        fields[7].toInt(), fields[8]});
     }
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::darkCyan);
@@ -172,6 +251,9 @@ int runBare(int argc, char** argv)
         const auto start = Clock::now();
         auto* menu = new QMenu;
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        auto* style = new RichRows;
+        style->setParent(menu);
+        menu->setStyle(style);
         std::vector<QMenu*> open{menu}; // the menu at each depth
         for (const AnchorRow& row : rows) {
             open.resize(std::size_t(row.depth) + 1);
@@ -188,8 +270,15 @@ int runBare(int argc, char** argv)
             } else {
                 action = into->addAction(row.title);
             }
-            if (row.icon)
+            if (row.appIcons > 0 || !row.note.isEmpty()) {
+                QPixmap own(16, 16);
+                own.fill(Qt::darkCyan);
+                const QIcon rowIcon(own);
+                style->rows.emplace(rowIcon.cacheKey(), RichRows::Rich{row.appIcons, row.note});
+                action->setIcon(rowIcon);
+            } else if (row.icon) {
                 action->setIcon(icon);
+            }
             if (row.checked) {
                 action->setCheckable(true);
                 action->setChecked(true);
@@ -278,6 +367,9 @@ void reportMenu(const char* name, int n, const QString& folder, const QProcessEn
     for (int i = 0; i < n; ++i) {
         // Opened as a user opens it, seconds apart: past the backend's reuse of a window listing.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        // The first menu after a pause pays for the server's waking (its memory for a new window among it),
+        // whichever program opens it: a menu of the anchor's, not counted, opens first.
+        (void)opened();
         std::optional<double> a, b;
         if (i % 2) {
             b = opened();
@@ -295,10 +387,15 @@ void reportMenu(const char* name, int n, const QString& folder, const QProcessEn
     if (!bare.waitForFinished(10000))
         bare.kill();
     const Figures o = figures(ours), b = figures(anchor);
+    // Each round's two openings a moment apart: their ratio is spared what the machine did between rounds.
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        paired.push_back(ours[i] / anchor[i]);
     unmeasured = unmeasured || ours.empty() || tree.size() < 3;
     std::printf("%-16s %9.3f ms %9.3f ms  n=%-4zu against its %zu rows (%zu app icons in them) in a bare Qt program's new"
-                " QMenu: %.3f ms, p95 %.3f ms; ratio %.2fx, p95 %.2fx (goal: at most 1.1x)\n",
-                name, o.median, o.p95, ours.size(), tree.size(), icons, b.median, b.p95, o.median / b.median, o.p95 / b.p95);
+                " QMenu: %.3f ms, p95 %.3f ms; ratio %.2fx, p95 %.2fx, round by round %.2fx (goal: at most 1.1x)\n",
+                name, o.median, o.p95, ours.size(), tree.size(), icons, b.median, b.p95, o.median / b.median, o.p95 / b.p95,
+                figures(paired).median);
     std::fflush(stdout);
 }
 

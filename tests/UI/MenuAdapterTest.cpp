@@ -108,6 +108,53 @@ TEST(MenuAdapter, ChosenItemsRunAfterTheMenuClosedByClickHintOrKeyboard)
     EXPECT_EQ(ran.back(), QStringLiteral("one"));
 }
 
+// A submenu is filled as it is about to show, not with every opening of its menu; its items' keys work from
+// the first, before it was ever shown, and from it once shown.
+TEST(MenuAdapter, ASubmenuIsFilledAsItOpensAndItsKeysWorkBeforeThat)
+{
+    VirtualScheduler scheduler;
+    std::vector<QString> ran;
+    MenuItem find = item(QStringLiteral("Find a Window\u2026"), [&ran] { ran.push_back(QStringLiteral("find")); });
+    find.key = Qt::Key_F;
+    find.modifiers = Qt::ControlModifier;
+    MenuItem parent = item(QStringLiteral("Windows and Spaces"));
+    parent.children = {find, MenuItem::separator(), item(QStringLiteral("Minimize All"), [&ran] { ran.push_back(QStringLiteral("min")); })};
+    const std::vector<MenuItem> tree{item(QStringLiteral("Desktop 1"), [] {}), parent};
+
+    std::unique_ptr<QMenu> menu(MenuAdapter::build(tree, scheduler));
+    QMenu* sub = menu->actions()[1]->menu();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->actions().isEmpty());
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    EXPECT_TRUE(sub->actions().isEmpty()) << "filled with its menu";
+    QTest::keyClick(menu.get(), Qt::Key_F, Qt::ControlModifier);
+    scheduler.runPending();
+    EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("find")});
+
+    std::unique_ptr<QMenu> again(MenuAdapter::build(tree, scheduler));
+    again->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
+    QMenu* shown = again->actions()[1]->menu();
+    // Opened from the keyboard, as a user opens it.
+    again->setActiveAction(again->actions()[1]);
+    QTest::keyClick(again.get(), Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    const QList<QAction*> rows = shown->actions();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->text(), QStringLiteral("Find a Window\u2026\tCtrl+F"));
+    EXPECT_TRUE(rows[1]->isSeparator());
+    QTest::keyClick(shown, Qt::Key_F, Qt::ControlModifier);
+    scheduler.runPending();
+    EXPECT_EQ(ran.back(), QStringLiteral("find"));
+    EXPECT_EQ(ran.size(), 2u);
+    EXPECT_FALSE(again->isVisible()); // the whole tree closes
+    // Shown again, it is not filled twice.
+    shown->popup(QPoint(200, 10));
+    EXPECT_EQ(shown->actions().size(), 3);
+    shown->close();
+}
+
 TEST(MenuAdapter, TheCheckedRowWithAnIconShowsAMarkBesideItsIconNotAFrameRoundIt)
 {
     VirtualScheduler scheduler;
