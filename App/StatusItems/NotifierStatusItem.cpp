@@ -272,7 +272,7 @@ void NotifierStatusItem::showMenu(std::vector<MenuItem> items)
     if (m_menu)
         m_menu->close();
     // The host's point is where the item was clicked.
-    m_menu = MenuAdapter::popUpBeside(items, m_scheduler, QRect(m_menuPoint.value_or(QCursor::pos()), QSize(0, 0)));
+    m_menu = MenuAdapter::popUpBeside(std::move(items), m_scheduler, QRect(m_menuPoint.value_or(QCursor::pos()), QSize(0, 0)));
 }
 
 QMenu* NotifierStatusItem::openMenu() const

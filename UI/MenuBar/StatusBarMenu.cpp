@@ -109,7 +109,8 @@ MenuItem StatusBarController::actionItem(const QString& title, std::function<voi
 MenuItem StatusBarController::spaceItem(const Space& space) const
 {
     const QString name = m_store.displayName(space);
-    MenuItem item = actionItem(name, [](StatusBarController&) {});
+    MenuItem item;
+    item.title = name;
     item.payload = MenuItem::SpaceID{space.id};
     QPointer<StatusBarController> self(const_cast<StatusBarController*>(this));
     item.action = [self, payload = item.payload] {
@@ -245,8 +246,13 @@ QImage StatusBarController::appIcon(const SpaceContents::AppOnSpace& app) const
 std::vector<MenuItem> StatusBarController::menuTree()
 {
     m_appIcons.clear();
+    const SpaceSnapshot& snapshot = m_watcher.snapshot();
     std::vector<MenuItem> menu;
-    const SpaceSnapshot snapshot = m_watcher.snapshot();
+    // Its rows, grown once: a row is large, and each growth moved every row made before it.
+    std::size_t spaces = 0;
+    for (const DisplaySpaces& display : snapshot.displays)
+        spaces += display.spaces.size() + 2;
+    menu.reserve(spaces + 20);
 
     // Spaces of every display: a header only with two or more displays, a
     // separator after each display's rows, and a lone one with no display.

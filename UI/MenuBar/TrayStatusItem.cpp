@@ -277,7 +277,7 @@ void TrayStatusItem::showMenu(std::vector<MenuItem> items)
     if (m_menu)
         m_menu->close();
     const auto place = frame();
-    m_menu = MenuAdapter::popUpBeside(items, m_scheduler, place ? place->toAlignedRect() : QRect(QCursor::pos(), QSize(0, 0)));
+    m_menu = MenuAdapter::popUpBeside(std::move(items), m_scheduler, place ? place->toAlignedRect() : QRect(QCursor::pos(), QSize(0, 0)));
 }
 
 bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event)

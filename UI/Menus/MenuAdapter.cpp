@@ -39,49 +39,46 @@ struct Row {
     std::vector<QPixmap> icons;
 };
 
-// How wide `text` is in `font`. The rows' numbers, names and notes are the same at every opening, and shaping
-// them anew for each measure was most of what sizing and drawing a menu cost. Main thread only.
+// The value `make` gives for `key`, made once and kept: a menu's rows, their texts and icons are the same at
+// every opening, and shaping and scaling them anew was most of what sizing and drawing a menu cost. When `limit`
+// values are kept, they all go. Main thread only.
+template <typename Key, typename Value, typename Make>
+Value kept(QHash<Key, Value>& values, Key key, qsizetype limit, Make make)
+{
+    if (const auto it = values.constFind(key); it != values.constEnd())
+        return *it;
+    if (values.size() >= limit)
+        values.clear();
+    Value value = make();
+    values.insert(std::move(key), value);
+    return value;
+}
+
+// How wide `text` is in `font`.
 qreal advance(const QFont& font, const QString& text)
 {
-    static QHash<std::pair<QString, QString>, qreal> widths;
-    auto key = std::make_pair(font.key(), text);
-    if (const auto it = widths.constFind(key); it != widths.constEnd())
-        return *it;
-    if (widths.size() > 1024)
-        widths.clear();
-    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
-    widths.insert(std::move(key), width);
-    return width;
+    static QHash<std::pair<QFont, QString>, qreal> widths;
+    return kept(widths, std::make_pair(font, text), 1024, [&] { return QFontMetricsF(font).horizontalAdvance(text); });
 }
 
-// `text` laid out once in `font`, on one line: drawn at every opening, it is shaped once. Main thread only.
+// `text` laid out in `font`, on one line.
 QStaticText laidOut(const QFont& font, const QString& text)
 {
-    static QHash<std::pair<QString, QString>, QStaticText> texts;
-    auto key = std::make_pair(font.key(), text);
-    if (const auto it = texts.constFind(key); it != texts.constEnd())
-        return *it;
-    if (texts.size() > 512)
-        texts.clear();
-    QStaticText laid(text);
-    laid.setTextFormat(Qt::PlainText);
-    laid.prepare(QTransform(), font);
-    texts.insert(std::move(key), laid);
-    return laid;
+    static QHash<std::pair<QFont, QString>, QStaticText> texts;
+    return kept(texts, std::make_pair(font, text), 512, [&] {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        return laid;
+    });
 }
 
-// `text` cut short with an ellipsis to `room` in `font`. Main thread only.
+// `text` cut short with an ellipsis to `room` in `font`.
 QString elided(const QFont& font, const QString& text, qreal room)
 {
-    static QHash<std::pair<QString, QString>, QString> cut;
-    auto key = std::make_pair(font.key() + QLatin1Char('|') + QString::number(qRound(room * 4)), text);
-    if (const auto it = cut.constFind(key); it != cut.constEnd())
-        return *it;
-    if (cut.size() > 256)
-        cut.clear();
-    const QString result = QFontMetricsF(font).elidedText(text, Qt::ElideRight, room);
-    cut.insert(std::move(key), result);
-    return result;
+    static QHash<std::pair<std::pair<QFont, int>, QString>, QString> cut;
+    return kept(cut, std::make_pair(std::make_pair(font, qRound(room * 4)), text), 256,
+                [&] { return QFontMetricsF(font).elidedText(text, Qt::ElideRight, room); });
 }
 
 // Draws Space rows in the menus of one tree. The rows are plain actions, so
@@ -245,13 +242,12 @@ private:
     // desktops 9 and 10 line up.
     qreal nameColumn(const QFont& font) const
     {
-        const QString key = font.key();
-        if (m_prefixColumn && m_prefixColumn->first == key)
+        if (m_prefixColumn && m_prefixColumn->first == font)
             return m_prefixColumn->second;
         qreal widest = 0;
         for (const auto& [icon, row] : rows)
             widest = std::max(widest, advance(font, row.title.prefix));
-        m_prefixColumn = std::make_pair(key, widest);
+        m_prefixColumn = std::make_pair(font, widest);
         return widest;
     }
 
@@ -282,65 +278,70 @@ private:
         return width;
     }
 
-    // Where this style starts a menu item's title: found once per layout by
+    // Where this style starts a menu item's title: found once for each style, font and size of item, by
     // drawing an item with and without a letter and finding the first change.
     int textOffset(const QStyleOptionMenuItem& item, const QWidget* widget) const
     {
-        const auto key = std::make_tuple(baseStyle()->name(), item.font.key(), item.maxIconWidth, item.rect.width(),
-                                         item.rect.height(), int(item.checkType), item.menuHasCheckableItems);
-        if (const auto it = m_offsets.find(key); it != m_offsets.end())
-            return it->second;
-        QStyleOptionMenuItem probe(item);
-        probe.state &= ~State_Selected;
-        probe.rect = QRect(QPoint(0, 0), item.rect.size());
-        probe.checked = false;
-        probe.text.clear();
-        auto render = [&](const QString& text) {
-            QImage image(probe.rect.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            probe.text = text;
-            QProxyStyle::drawControl(CE_MenuItem, &probe, &painter, widget);
-            return image;
-        };
-        const QImage without = render(QString());
-        const QImage with = render(QStringLiteral("H"));
-        int offset = 0;
-        for (int x = 0; x < with.width() && offset == 0; ++x) {
-            for (int y = 0; y < with.height(); ++y) {
-                if (with.pixel(x, y) != without.pixel(x, y)) {
-                    offset = x - qMax(0, QFontMetrics(item.font).leftBearing(QLatin1Char('H')));
-                    break;
+        const OffsetKey key{baseStyle()->name(), item.font, item.maxIconWidth, item.rect.width(), item.rect.height(),
+                            int(item.checkType), item.menuHasCheckableItems};
+        return kept(m_offsets, key, 256, [&] {
+            QStyleOptionMenuItem probe(item);
+            probe.state &= ~State_Selected;
+            probe.rect = QRect(QPoint(0, 0), item.rect.size());
+            probe.checked = false;
+            probe.text.clear();
+            auto render = [&](const QString& text) {
+                QImage image(probe.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                probe.text = text;
+                QProxyStyle::drawControl(CE_MenuItem, &probe, &painter, widget);
+                return image;
+            };
+            const QImage without = render(QString());
+            const QImage with = render(QStringLiteral("H"));
+            int offset = 0;
+            for (int x = 0; x < with.width() && offset == 0; ++x) {
+                for (int y = 0; y < with.height(); ++y) {
+                    if (with.pixel(x, y) != without.pixel(x, y)) {
+                        offset = x - qMax(0, QFontMetrics(item.font).leftBearing(QLatin1Char('H')));
+                        break;
+                    }
                 }
             }
-        }
-        if (m_offsets.size() > 256)
-            m_offsets.clear();
-        m_offsets.emplace(key, offset);
-        return offset;
+            return offset;
+        });
     }
 
+    struct OffsetKey {
+        QString style;
+        QFont font;
+        int iconWidth, width, height, checkType;
+        bool checkable;
+        bool operator==(const OffsetKey&) const = default;
+        friend size_t qHash(const OffsetKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.style, k.font, k.iconWidth, k.width, k.height, k.checkType, k.checkable);
+        }
+    };
+
     std::map<qint64, Row> rows;
-    static inline std::map<std::tuple<QString, QString, int, int, int, int, bool>, int> m_offsets;
-    mutable std::optional<std::pair<QString, qreal>> m_prefixColumn;
+    static inline QHash<OffsetKey, int> m_offsets; // the style's, whichever menu asks
+    mutable std::optional<std::pair<QFont, qreal>> m_prefixColumn;
 };
 
-// `image` at `size` points on this screen, scaled once: the same app icons and custom icons show in every menu
-// opened while they stand. Main thread only, as pixmaps are.
+// `image` at `size` points on this screen: the same app icons and custom icons show in every menu opened
+// while they stand.
 QPixmap scaledOnce(const QImage& image, int size)
 {
     static QHash<std::pair<qint64, int>, QPixmap> scaled;
     const qreal dpr = qApp->devicePixelRatio();
     const int pixels = qRound(size * dpr);
-    const auto key = std::make_pair(image.cacheKey(), pixels);
-    if (const auto it = scaled.constFind(key); it != scaled.constEnd())
-        return *it;
-    if (scaled.size() > 512)
-        scaled.clear();
-    QPixmap pixmap = QPixmap::fromImage(image.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    pixmap.setDevicePixelRatio(dpr);
-    scaled.insert(key, pixmap);
-    return pixmap;
+    return kept(scaled, std::make_pair(image.cacheKey(), pixels), 512, [&] {
+        QPixmap pixmap = QPixmap::fromImage(image.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(dpr);
+        return pixmap;
+    });
 }
 
 struct Builder : std::enable_shared_from_this<Builder> {
@@ -392,7 +393,8 @@ struct Builder : std::enable_shared_from_this<Builder> {
         return it->second.isNull() ? QIcon() : QIcon(it->second);
     }
 
-    void fill(QMenu* menu, const std::vector<MenuItem>& items)
+    // Takes what it shows from `items`: a submenu's rows go with it until it shows.
+    void fill(QMenu* menu, std::vector<MenuItem>& items)
     {
         menu->setStyle(style);
         menu->setSeparatorsCollapsible(false);
@@ -403,11 +405,12 @@ struct Builder : std::enable_shared_from_this<Builder> {
             shortcut->setContext(Qt::WindowShortcut);
             QObject::connect(shortcut, &QShortcut::activated, menu, choose);
         }
-        for (const MenuItem& item : items) {
+        for (MenuItem& item : items) {
             if (item.isSeparator) {
                 menu->addSeparator();
                 continue;
             }
+            const bool enabled = choosable(item); // before its children go to its submenu
             const QString hint = hintText(item);
             QString text = escapedTitle(item.title);
             if (!hint.isEmpty())
@@ -418,26 +421,34 @@ struct Builder : std::enable_shared_from_this<Builder> {
                 // Filled as it is about to show: most openings show no submenu, and its rows, their keys and
                 // their polish would cost every opening its time.
                 QObject::connect(sub, &QMenu::aboutToShow, sub,
-                                 [self = shared_from_this(), sub, children = item.children] { self->fill(sub, children); },
+                                 [self = shared_from_this(), sub, children = std::move(item.children)]() mutable {
+                                     self->fill(sub, children);
+                                 },
                                  Qt::SingleShotConnection);
                 action = menu->addMenu(sub);
             } else {
                 action = menu->addAction(text);
             }
-            action->setEnabled(choosable(item));
+            action->setEnabled(enabled);
             if (!item.toolTip.isEmpty())
                 action->setToolTip(item.toolTip);
             QIcon image = icon(item, menu->palette());
             if (item.rich) {
                 // Every row gets an icon of its own, which is how the style knows it.
                 if (image.isNull()) {
-                    QPixmap blank(kImageSize, kImageSize);
-                    blank.fill(Qt::transparent);
+                    static const QPixmap blank = [] {
+                        QPixmap pixmap(kImageSize, kImageSize);
+                        pixmap.fill(Qt::transparent);
+                        return pixmap;
+                    }();
                     image = QIcon(blank);
                 }
-                Row row{*item.rich, {}};
+                Row row;
+                row.icons.reserve(item.rich->appIcons.size());
                 for (const QImage& picture : item.rich->appIcons)
                     row.icons.push_back(scaledOnce(picture, kAppIconSize));
+                item.rich->appIcons.clear(); // drawn from the row's own
+                row.title = std::move(*item.rich);
                 style->addRow(image.cacheKey(), std::move(row));
             }
             if (!image.isNull())
@@ -447,8 +458,7 @@ struct Builder : std::enable_shared_from_this<Builder> {
                 action->setChecked(true);
             }
             if (item.action) {
-                auto choose = chooser(item.action);
-                QObject::connect(action, &QAction::triggered, menu, [choose] { choose(); });
+                QObject::connect(action, &QAction::triggered, menu, [choose = chooser(std::move(item.action))] { choose(); });
             }
         }
     }
@@ -471,7 +481,7 @@ QString hintText(const MenuItem& item)
     return QKeySequence(QKeyCombination(item.modifiers, item.key)).toString(QKeySequence::NativeText);
 }
 
-QMenu* build(const std::vector<MenuItem>& items, Scheduler& scheduler, QWidget* parent, bool deleteOnClose)
+QMenu* build(std::vector<MenuItem> items, Scheduler& scheduler, QWidget* parent, bool deleteOnClose)
 {
     auto* menu = new QMenu(parent);
     auto* style = new RowStyle;
@@ -489,9 +499,9 @@ bool choosable(const MenuItem& item)
     return item.enabled && (item.action || !item.children.empty());
 }
 
-QMenu* popUp(const std::vector<MenuItem>& items, Scheduler& scheduler, QPoint at)
+QMenu* popUp(std::vector<MenuItem> items, Scheduler& scheduler, QPoint at)
 {
-    QMenu* menu = build(items, scheduler, nullptr, true);
+    QMenu* menu = build(std::move(items), scheduler, nullptr, true);
     menu->popup(at);
     return menu;
 }
@@ -506,9 +516,33 @@ QPoint placeBeside(const QRect& anchor, const QSize& size, const QRect& screen)
     return {x, y};
 }
 
-QMenu* popUpBeside(const std::vector<MenuItem>& items, Scheduler& scheduler, const QRect& anchor)
+namespace {
+
+// Moves its menu beside the anchor as the menu shows, before its window is mapped, then lets it be.
+class BesidePlacer final : public QObject {
+public:
+    BesidePlacer(const QRect& anchor, const QRect& screen, QMenu* menu) : QObject(menu), m_anchor(anchor), m_screen(screen) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* menu = static_cast<QWidget*>(watched);
+            menu->removeEventFilter(this);
+            menu->move(placeBeside(m_anchor, menu->size(), m_screen));
+        }
+        return false;
+    }
+
+private:
+    QRect m_anchor, m_screen;
+};
+
+} // namespace
+
+QMenu* popUpBeside(std::vector<MenuItem> items, Scheduler& scheduler, const QRect& anchor)
 {
-    QMenu* menu = build(items, scheduler, nullptr, true);
+    QMenu* menu = build(std::move(items), scheduler, nullptr, true);
     const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -516,8 +550,12 @@ QMenu* popUpBeside(const std::vector<MenuItem>& items, Scheduler& scheduler, con
         menu->popup(anchor.bottomLeft());
         return menu;
     }
-    menu->ensurePolished();
-    menu->popup(placeBeside(anchor, menu->sizeHint(), screen->geometry()));
+    // Placed as it shows, at the size it was laid out to: Qt lays out a new menu again as it pops up, so
+    // measuring it first would lay it out twice.
+    const QRect area = screen->geometry();
+    auto* placer = new BesidePlacer(anchor, area, menu);
+    menu->installEventFilter(placer);
+    menu->popup(placeBeside(anchor, QSize(), area));
     return menu;
 }
 

@@ -19,18 +19,17 @@ class QWidget;
 namespace lumivast::MenuAdapter {
 
 // The caller owns the menu (it deletes itself after closing when `deleteOnClose`).
-QMenu* build(const std::vector<MenuItem>& items, Scheduler& scheduler, QWidget* parent = nullptr,
-             bool deleteOnClose = false);
+QMenu* build(std::vector<MenuItem> items, Scheduler& scheduler, QWidget* parent = nullptr, bool deleteOnClose = false);
 
 // Opens a menu of `items` at `at` (global) that deletes itself once closed.
-QMenu* popUp(const std::vector<MenuItem>& items, Scheduler& scheduler, QPoint at);
+QMenu* popUp(std::vector<MenuItem> items, Scheduler& scheduler, QPoint at);
 // Where a menu of `size` opens beside `anchor` (a status item) on `screen`:
 // above it when the anchor lies in the screen's lower half, below it
 // otherwise, kept on the screen, so that only a menu taller than the screen
 // has to scroll.
 QPoint placeBeside(const QRect& anchor, const QSize& size, const QRect& screen);
 // Opens the menu beside `anchor`, on the screen it lies on.
-QMenu* popUpBeside(const std::vector<MenuItem>& items, Scheduler& scheduler, const QRect& anchor);
+QMenu* popUpBeside(std::vector<MenuItem> items, Scheduler& scheduler, const QRect& anchor);
 
 // Whether choosing the item does something: enabled, with an action or a submenu.
 bool choosable(const MenuItem& item);

@@ -10,7 +10,8 @@
 // same rows (titles, a 16-pixel icon where the row has one, check marks, key hints, separators and submenus), as
 // rich as the program's (a Space row's app icons beside its name and its note under it, drawn by a small style of
 // the anchor's own), popped up at the pointer, in a bare Qt program of its own (this executable with --bare) on the
-// same display.
+// same display. Before each round a second bare program opens its menu, uncounted, so that the server is awake and
+// both measured programs are as a pause left them.
 #include "Core/Settings/Settings.h"
 #include "Core/Spaces/SpaceContents.h"
 #include "Core/Spaces/SpaceStore.h"
@@ -19,6 +20,7 @@
 #include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
 #include "Platform/X11/X11Platform.h"
+#include "bench/x11/Figures.h"
 #include "tests/Platform/X11/XServerFixture.h"
 #include "tests/support/RecordingFront.h"
 #include "UI/Alerts/AlertService.h"
@@ -54,28 +56,9 @@
 
 using namespace lumivast;
 using namespace lumivast::test::x11;
-using Clock = std::chrono::steady_clock;
+using namespace lumivast::bench;
 
 namespace {
-
-double ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-struct Figures {
-    double median = 0;
-    double p95 = 0;
-};
-
-Figures figures(std::vector<double> samples)
-{
-    if (samples.empty())
-        return {};
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return samples[std::min(samples.size() - 1, std::size_t(q * double(samples.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.95)};
-}
 
 // Waits until a menu has been painted: its window made, mapped, exposed and drawn, and what was drawn handed to
 // the server. Then one round trip, so that the server has carried out every request sent so far (the window's
@@ -296,6 +279,42 @@ int runBare(int argc, char** argv)
     return 0;
 }
 
+// A bare program (this executable with --bare), asked from here to open its menu of the given rows.
+class BareProgram {
+public:
+    ~BareProgram()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+    bool start(const QProcessEnvironment& environment, const QByteArray& rows)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")});
+        if (!m_process.waitForStarted())
+            return false;
+        m_process.write(rows + "end\n");
+        return true;
+    }
+
+    // The milliseconds its opening took; none when it did not answer or its menu was not painted.
+    std::optional<double> open()
+    {
+        m_process.write("open\n");
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        }
+        bool ok = false;
+        const double taken = m_process.readLine().trimmed().toDouble(&ok);
+        return ok && taken >= 0 ? std::optional(taken) : std::nullopt;
+    }
+
+private:
+    QProcess m_process;
+};
+
 class NoAlerts final : public AlertService {
 public:
     void dismiss(const Alert&) override {}
@@ -329,16 +348,14 @@ void reportMenu(const char* name, int n, const QString& folder, const QProcessEn
     for (const MenuItem& item : tree)
         icons += item.rich ? item.rich->appIcons.size() : 0;
     const QByteArray rows = anchorLines(tree);
-    QProcess bare;
-    bare.setProcessEnvironment(bareEnvironment);
-    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")});
-    if (!bare.waitForStarted()) {
+    // The anchor, and a second bare program whose menus wake the server before each round, uncounted: a menu
+    // opened first after a pause pays for that, and the anchor's own would warm the anchor as the program is not.
+    BareProgram bare, waker;
+    if (!bare.start(bareEnvironment, rows) || !waker.start(bareEnvironment, rows)) {
         std::printf("%s: the bare program did not start\n", name);
         unmeasured = true;
         return;
     }
-    bare.write(rows + "end\n");
 
     PaintWait painted;
     std::vector<double> ours, anchor;
@@ -353,39 +370,27 @@ void reportMenu(const char* name, int n, const QString& folder, const QProcessEn
         closeMenu();
         return shown ? std::optional(taken) : std::nullopt;
     };
-    const auto opened = [&]() -> std::optional<double> {
-        bare.write("open\n");
-        while (!bare.canReadLine() && bare.waitForReadyRead(10000)) {
-        }
-        bool ok = false;
-        const double taken = bare.readLine().trimmed().toDouble(&ok);
-        return ok && taken >= 0 ? std::optional(taken) : std::nullopt;
-    };
     // The first opening of each: not counted.
     (void)program();
-    (void)opened();
+    (void)bare.open();
+    (void)waker.open();
     for (int i = 0; i < n; ++i) {
         // Opened as a user opens it, seconds apart: past the backend's reuse of a window listing.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        // The first menu after a pause pays for the server's waking (its memory for a new window among it),
-        // whichever program opens it: a menu of the anchor's, not counted, opens first.
-        (void)opened();
+        (void)waker.open();
         std::optional<double> a, b;
         if (i % 2) {
-            b = opened();
+            b = bare.open();
             a = program();
         } else {
             a = program();
-            b = opened();
+            b = bare.open();
         }
         if (a && b) {
             ours.push_back(*a);
             anchor.push_back(*b);
         }
     }
-    bare.closeWriteChannel();
-    if (!bare.waitForFinished(10000))
-        bare.kill();
     const Figures o = figures(ours), b = figures(anchor);
     // Each round's two openings a moment apart: their ratio is spared what the machine did between rounds.
     std::vector<double> paired;

@@ -30,6 +30,7 @@
 #include "Platform/Sim/SimPlatform.h"
 #include "Platform/X11/EntryReader.h"
 #include "Platform/X11/X11Platform.h"
+#include "bench/x11/Figures.h"
 #include "tests/Platform/X11/XServerFixture.h"
 #include "tests/support/RecordingFront.h"
 #include "UI/Alerts/AlertService.h"
@@ -60,28 +61,9 @@ extern char** environ;
 
 using namespace lumivast;
 using namespace lumivast::test::x11;
-using Clock = std::chrono::steady_clock;
+using namespace lumivast::bench;
 
 namespace {
-
-double ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-struct Figures {
-    double median = 0;
-    double p95 = 0;
-};
-
-Figures figures(std::vector<double> samples)
-{
-    if (samples.empty())
-        return {};
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return samples[std::min(samples.size() - 1, std::size_t(q * double(samples.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.95)};
-}
 
 // How long a switch may take to be seen before it counts as lost: far above any sample, since the quick
 // run shares a loaded machine with the whole suite.

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QWindow>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -349,6 +351,26 @@ TEST(MenuAdapter, AStatusMenuOpensTowardsTheRoomThereIs)
     for (const auto& row : rows) {
         const QRect on = row.item.left() > 1280 ? QRect(1280, 1080, 1920, 800) : screen;
         EXPECT_EQ(MenuAdapter::placeBeside(row.item, row.size, on), row.expected) << row.where;
+    }
+}
+
+// The menu opened beside a status item stands there at the size it shows at, whichever half the item is in.
+TEST(MenuAdapter, AMenuOpenedBesideAnItemStandsWhereItsSizePutsIt)
+{
+    VirtualScheduler scheduler;
+    std::vector<MenuItem> tree;
+    for (int i = 1; i <= 12; ++i)
+        tree.push_back(item(QStringLiteral("Desktop %1 with a longer name").arg(i), [] {}));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const QRect& anchor : {QRect(screen.center().x(), screen.bottom() - 21, 22, 22), QRect(screen.left() + 40, screen.top(), 22, 22)}) {
+        QPointer<QMenu> menu = MenuAdapter::popUpBeside(tree, scheduler, anchor);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_EQ(menu->pos(), MenuAdapter::placeBeside(anchor, menu->size(), screen)) << anchor.y();
+        EXPECT_EQ(menu->windowHandle()->position(), menu->pos());
+        EXPECT_GT(menu->height(), 12 * 10);
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(menu.isNull());
     }
 }
 

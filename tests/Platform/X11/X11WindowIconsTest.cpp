@@ -37,21 +37,6 @@ std::vector<int> iconSides(const std::vector<std::uint32_t>& data, std::vector<s
     return sides;
 }
 
-// The window's _NET_WM_ICON whole (every size of an icon passes what Client::windowCardinals reads).
-std::vector<std::uint32_t> iconProperty(Client& client, xcb_window_t window)
-{
-    xcb_connection_t* c = client.get();
-    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, client.atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 1 << 22),
-                                     nullptr);
-    std::vector<std::uint32_t> values;
-    if (r && r->format == 32) {
-        const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
-        values.assign(first, first + xcb_get_property_value_length(r) / 4);
-    }
-    std::free(r);
-    return values;
-}
-
 } // namespace
 
 TEST_F(X11WindowIconsTest, TheProgramsWindowsCarryItsIconAtEverySizeAndItsPopupsNone)
@@ -92,7 +77,7 @@ TEST_F(X11WindowIconsTest, TheProgramsWindowsCarryItsIconAtEverySizeAndItsPopups
         const xcb_window_t window = words[1].toUInt(&isId);
         ASSERT_TRUE(isId) << kind << " did not show";
         std::vector<std::uint32_t> sixteen;
-        shown[kind] = iconSides(iconProperty(*client, window), &sixteen);
+        shown[kind] = iconSides(client->windowCardinals(window, "_NET_WM_ICON", XCB_ATOM_CARDINAL, 1 << 22), &sixteen);
         if (!sixteen.empty()) {
             EXPECT_TRUE(sixteen == ownSixteen) << kind << ": the 16-pixel image is not the program's icon";
         }

@@ -446,9 +446,9 @@ bool Client::viewable(xcb_window_t window)
     return result;
 }
 
-std::vector<std::uint32_t> Client::windowCardinals(xcb_window_t window, const char* property, xcb_atom_t type)
+std::vector<std::uint32_t> Client::windowCardinals(xcb_window_t window, const char* property, xcb_atom_t type, std::uint32_t words)
 {
-    auto* r = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, atom(property), type, 0, 65536), nullptr);
+    auto* r = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, atom(property), type, 0, words), nullptr);
     std::vector<std::uint32_t> values;
     if (r && r->format == 32) {
         const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(r));

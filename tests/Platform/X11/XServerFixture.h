@@ -102,7 +102,9 @@ public:
     // Mapped, and with every ancestor mapped: on the desktop shown.
     bool viewable(xcb_window_t window);
     // Every 32-bit value of the window's property of `type` (windows, atoms, cardinals); none when it has none.
-    std::vector<std::uint32_t> windowCardinals(xcb_window_t window, const char* property, xcb_atom_t type);
+    // Up to `words` of them: a window's icons in every size take far more than the default.
+    std::vector<std::uint32_t> windowCardinals(xcb_window_t window, const char* property, xcb_atom_t type,
+                                               std::uint32_t words = 65536);
     // The windows the window manager lists as its own on the screen (_NET_CLIENT_LIST), oldest first.
     std::vector<xcb_window_t> clientList(int screen = 0) { return windowCardinals(root(screen), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW); }
     // Where `window` is on the first screen, frame left out; empty when the server cannot say.
