@@ -30,20 +30,24 @@ bool contains(const QString& name)
     return !name.isEmpty() && QFile::exists(resourcePath(name));
 }
 
-QPixmap image(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
+namespace {
+
+struct Drawn {
+    QString name;
+    int size;
+    QRgb color;
+    qreal devicePixelRatio;
+    bool operator==(const Drawn&) const = default;
+    friend size_t qHash(const Drawn& d, size_t seed = 0)
+    {
+        return qHashMulti(seed, d.name, d.size, d.color, d.devicePixelRatio);
+    }
+};
+
+QPixmap draw(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
 {
-    if (name.isEmpty() || size <= 0)
-        return {};
-    // Lists, pickers and menus ask for the same few symbols on every build and paint; parsing
-    // and drawing the SVG each time was most of their cost. Main thread only, as pixmaps are.
-    static QHash<QString, QPixmap> drawn;
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(size).arg(color.rgba()).arg(devicePixelRatio);
-    if (const auto it = drawn.constFind(key); it != drawn.constEnd())
-        return *it;
     if (!contains(name))
         return {};
-    if (drawn.size() > 512)
-        drawn.clear();
     // Through Qt's SVG image plugin, so the SVG library loads with the first symbol drawn (just after
     // the launch's first snapshot) rather than with the program.
     const int pixels = qRound(size * devicePixelRatio);
@@ -65,7 +69,26 @@ QPixmap image(const QString& name, int size, const QColor& color, qreal devicePi
     painter.end();
     QPixmap pixmap = QPixmap::fromImage(std::move(drawing));
     pixmap.setDevicePixelRatio(devicePixelRatio);
-    drawn.insert(key, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
+QPixmap image(const QString& name, int size, const QColor& color, qreal devicePixelRatio)
+{
+    if (name.isEmpty() || size <= 0)
+        return {};
+    // Lists, pickers, labels and menus ask for the same few symbols on every build and paint; parsing
+    // and drawing the SVG each time was most of their cost, and a name the catalogue lacks is kept as
+    // none. Main thread only, as pixmaps are.
+    static QHash<Drawn, QPixmap> drawn;
+    Drawn key{name, size, color.rgba(), devicePixelRatio};
+    if (const auto it = drawn.constFind(key); it != drawn.constEnd())
+        return *it;
+    if (drawn.size() > 512)
+        drawn.clear();
+    QPixmap pixmap = draw(name, size, color, devicePixelRatio);
+    drawn.insert(std::move(key), pixmap);
     return pixmap;
 }
 
