@@ -53,6 +53,8 @@
 #include <thread>
 
 #include <malloc.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 using namespace lumivast;
 using namespace lumivast::test::x11;
@@ -414,10 +416,21 @@ bool addWindows(std::vector<Child>& helpers, const QByteArray& display, int firs
             helpers.push_back(std::move(*helper));
     }
     Client client(display);
-    return client.waitUntil([&] {
+    std::size_t listed = 0;
+    const bool shown = client.waitUntil([&] {
         const PlistValue list = platform.windowList().copyWindowInfo(WindowList::kOptionAll, 0);
-        return list.array() && list.array()->size() >= expected;
+        listed = list.array() ? list.array()->size() : 0;
+        return listed >= expected;
     }, std::chrono::seconds(60));
+    if (!shown) {
+        // Whose fault: helpers that ended, the window manager's list, or the program's listing.
+        int ended = 0;
+        for (Child& helper : helpers)
+            ended += ::kill(helper.pid(), 0) != 0 || ::waitpid(helper.pid(), nullptr, WNOHANG) == helper.pid();
+        std::printf("after 60 s: %d of %zu helpers ended; the window manager lists %zu windows, the program %zu of %zu\n",
+                    ended, helpers.size(), client.clientList().size(), listed, expected);
+    }
+    return shown;
 }
 
 // Each client window to desktop k % 4, as a pager asks, in the order of the client list.
