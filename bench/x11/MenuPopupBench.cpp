@@ -13,20 +13,14 @@
 // same display. Before each round a second bare program opens its menu, uncounted, so that the server is awake and
 // both measured programs are as a pause left them.
 #include "Core/Settings/Settings.h"
-#include "Core/Spaces/SpaceContents.h"
-#include "Core/Spaces/SpaceStore.h"
-#include "Core/Spaces/SpaceWatcher.h"
 #include "Foundation/UserDefaults.h"
-#include "Foundation/VirtualScheduler.h"
 #include "Platform/Sim/SimPlatform.h"
 #include "Platform/X11/X11Platform.h"
+#include "bench/x11/BenchWindows.h"
 #include "bench/x11/Figures.h"
+#include "bench/x11/StatusBarRig.h"
 #include "tests/Platform/X11/XServerFixture.h"
-#include "tests/support/RecordingFront.h"
-#include "UI/Alerts/AlertService.h"
 #include "UI/MenuBar/BrandIcon.h"
-#include "UI/MenuBar/StatusBarController.h"
-#include "UI/MenuBar/TrayStatusItem.h"
 #include "UI/Menus/MenuAdapter.h"
 
 #include <QApplication>
@@ -53,8 +47,6 @@
 #include <thread>
 
 #include <malloc.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 using namespace lumivast;
 using namespace lumivast::test::x11;
@@ -317,32 +309,14 @@ private:
     QProcess m_process;
 };
 
-class NoAlerts final : public AlertService {
-public:
-    void dismiss(const Alert&) override {}
-
-protected:
-    void show(const Alert&, AlertAnswered answered) override { answered({}); }
-};
-
 // Set when a measure took no sample: the run then ends with 1.
 bool unmeasured = false;
 
 void reportMenu(const char* name, int n, const QString& folder, const QProcessEnvironment& bareEnvironment)
 {
-    VirtualScheduler clock;
-    SpaceWatcher watcher(clock);
-    SpaceStore store(clock, folder + QStringLiteral("/menu-spaces.json"));
-    SpaceContents contents(clock);
-    watcher.start();
-    contents.refresh();
-    clock.advance(SpaceContents::kPassDelay);
-    contents.waitForReading();
-    clock.runPending();
-    TrayStatusItem tray(clock);
-    test::RecordingFront front;
-    NoAlerts alerts;
-    StatusBarController bar(tray, watcher, store, contents, clock, alerts, front, front);
+    StatusBarRig rig(folder + QStringLiteral("/menu-spaces.json"));
+    TrayStatusItem& tray = rig.tray;
+    StatusBarController& bar = rig.bar;
 
     // The anchor's rows: the menu's, as it opens.
     const std::vector<MenuItem> tree = bar.menuTree();
@@ -404,54 +378,6 @@ void reportMenu(const char* name, int n, const QString& folder, const QProcessEn
                 name, o.median, o.p95, ours.size(), tree.size(), icons, b.median, b.p95, o.median / b.median, o.p95 / b.p95,
                 figures(paired).median);
     std::fflush(stdout);
-}
-
-// `count` helper processes of 5 windows each with an icon, classes BenchClass`first`...; false unless all show.
-bool addWindows(std::vector<Child>& helpers, const QByteArray& display, int first, int count, X11Platform& platform,
-                std::size_t expected)
-{
-    for (int i = first; i < first + count; ++i) {
-        if (auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(display), QStringLiteral("Bench%1").arg(i),
-                                        QStringLiteral("5"), QStringLiteral("BenchClass%1").arg(i), QStringLiteral("icon")}))
-            helpers.push_back(std::move(*helper));
-    }
-    Client client(display);
-    std::size_t listed = 0;
-    const bool shown = client.waitUntil([&] {
-        const PlistValue list = platform.windowList().copyWindowInfo(WindowList::kOptionAll, 0);
-        listed = list.array() ? list.array()->size() : 0;
-        return listed >= expected;
-    }, std::chrono::seconds(60));
-    if (!shown) {
-        // Whose fault: helpers that ended, the window manager's list, or the program's listing.
-        int ended = 0;
-        for (Child& helper : helpers)
-            ended += ::kill(helper.pid(), 0) != 0 || ::waitpid(helper.pid(), nullptr, WNOHANG) == helper.pid();
-        std::printf("after 60 s: %d of %zu helpers ended; the window manager lists %zu windows, the program %zu of %zu\n",
-                    ended, helpers.size(), client.clientList().size(), listed, expected);
-    }
-    return shown;
-}
-
-// Each client window to desktop k % 4, as a pager asks, in the order of the client list.
-void spreadWindows(const QByteArray& display)
-{
-    Client client(display);
-    const std::vector<xcb_window_t> windows = client.clientList();
-    const xcb_atom_t desktop = client.atom("_NET_WM_DESKTOP");
-    for (std::size_t k = 0; k < windows.size(); ++k) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = windows[k];
-        message.type = desktop;
-        message.data.data32[0] = std::uint32_t(k % 4);
-        message.data.data32[1] = 2; // a pager
-        xcb_send_event(client.get(), 0, client.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-    }
-    client.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // past the backend's reuse of a listing
 }
 
 } // namespace

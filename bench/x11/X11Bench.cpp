@@ -30,12 +30,11 @@
 #include "Platform/Sim/SimPlatform.h"
 #include "Platform/X11/EntryReader.h"
 #include "Platform/X11/X11Platform.h"
+#include "bench/x11/BenchWindows.h"
 #include "bench/x11/Figures.h"
+#include "bench/x11/StatusBarRig.h"
 #include "tests/Platform/X11/XServerFixture.h"
-#include "tests/support/RecordingFront.h"
-#include "UI/Alerts/AlertService.h"
 #include "UI/MenuBar/StatusBarController.h"
-#include "UI/MenuBar/TrayStatusItem.h"
 #include "UI/Menus/MenuAdapter.h"
 #include "UI/Search/PanelSources.h"
 
@@ -324,14 +323,6 @@ void writeDesktopEntries(const QString& dataHome)
     }
 }
 
-class NoAlerts final : public AlertService {
-public:
-    void dismiss(const Alert&) override {}
-
-protected:
-    void show(const Alert&, AlertAnswered answered) override { answered({}); }
-};
-
 // The status menu as it opens, against a bare QMenu with the same top rows (titles and separators), each
 // made, laid out and drawn; the two take turns in which goes first, a round each second.
 void reportMenu(const char* name, int n, const QString& folder)
@@ -345,19 +336,8 @@ void reportMenu(const char* name, int n, const QString& folder)
         UserDefaults* previous;
         ~Restore() { UserDefaults::setStandard(previous); }
     } restore{&previous};
-    VirtualScheduler clock;
-    SpaceWatcher watcher(clock);
-    SpaceStore store(clock, folder + QStringLiteral("/menu-spaces.json"));
-    SpaceContents contents(clock);
-    watcher.start();
-    contents.refresh();
-    clock.advance(SpaceContents::kPassDelay);
-    contents.waitForReading();
-    clock.runPending();
-    TrayStatusItem tray(clock);
-    test::RecordingFront front;
-    NoAlerts alerts;
-    StatusBarController bar(tray, watcher, store, contents, clock, alerts, front, front);
+    StatusBarRig rig(folder + QStringLiteral("/menu-spaces.json"));
+    StatusBarController& bar = rig.bar;
     std::vector<double> ours, bare;
     std::vector<std::pair<QString, bool>> rows; // title, separator
     std::size_t icons = 0;
@@ -365,7 +345,7 @@ void reportMenu(const char* name, int n, const QString& folder)
     const auto program = [&] {
         const auto start = Clock::now();
         const std::vector<MenuItem> tree = bar.menuTree();
-        std::unique_ptr<QMenu> menu(MenuAdapter::build(tree, clock));
+        std::unique_ptr<QMenu> menu(MenuAdapter::build(tree, rig.clock));
         width = menu->grab().width(); // laid out and drawn
         ours.push_back(ms(Clock::now() - start));
         if (rows.empty()) {
@@ -408,50 +388,6 @@ void reportMenu(const char* name, int n, const QString& folder)
                 " p95 %.3f ms; ratio %.2fx, p95 %.2fx (goal: at most 1.3x at 300 windows)\n",
                 name, o.median, o.p95, ours.size(), rows.size(), icons, b.median, b.p95, o.median / b.median, o.p95 / b.p95);
     std::fflush(stdout);
-}
-
-// `count` helper processes of 5 windows each with an icon, classes BenchClass`first`...; false unless all show.
-bool addWindows(std::vector<Child>& helpers, const QByteArray& display, int first, int count, X11Platform& platform,
-                std::size_t expected)
-{
-    for (int i = first; i < first + count; ++i) {
-        if (auto helper = Child::spawn({QStringLiteral(LUMIVAST_X11_HELPER), QString::fromLatin1(display), QStringLiteral("Bench%1").arg(i),
-                                        QStringLiteral("5"), QStringLiteral("BenchClass%1").arg(i), QStringLiteral("icon")}))
-            helpers.push_back(std::move(*helper));
-    }
-    Client client(display);
-    return client.waitUntil([&] {
-        const PlistValue list = platform.windowList().copyWindowInfo(WindowList::kOptionAll, 0);
-        return list.array() && list.array()->size() >= expected;
-    }, std::chrono::seconds(60));
-}
-
-// Each client window to desktop k % 4, as a pager asks, in the order of the client list.
-void spreadWindows(const QByteArray& display)
-{
-    Client client(display);
-    xcb_connection_t* c = client.get();
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> list(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, client.root(), client.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr),
-        &std::free);
-    if (!list)
-        return;
-    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-    const int count = xcb_get_property_value_length(list.get()) / 4;
-    const xcb_atom_t desktop = client.atom("_NET_WM_DESKTOP");
-    for (int k = 0; k < count; ++k) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = windows[k];
-        message.type = desktop;
-        message.data.data32[0] = std::uint32_t(k % 4);
-        message.data.data32[1] = 2; // a pager
-        xcb_send_event(c, 0, client.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-    }
-    client.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // past the backend's reuse of a listing
 }
 
 } // namespace
