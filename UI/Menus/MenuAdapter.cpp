@@ -199,12 +199,15 @@ public:
         painter->restore();
     }
 
-    // Menus taller than the screen scroll rather than wrap into columns.
+    // Menus taller than the screen scroll rather than wrap into columns. Alt closes none of them: the
+    // desktops' keys shown in them hold it, and they choose their item while the menu is open.
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
         if (hint == SH_Menu_Scrollable)
             return 1;
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 

@@ -100,6 +100,16 @@ TEST(MenuAdapter, ChosenItemsRunAfterTheMenuClosedByClickHintOrKeyboard)
     scheduler.runPending();
     EXPECT_EQ(ran.back(), QStringLiteral("quit"));
     EXPECT_FALSE(again->isVisible());
+    // Those of the desktops hold Alt, which must not close the menu before their key comes.
+    third.key = Qt::Key_3;
+    third.modifiers = Qt::ControlModifier | Qt::AltModifier;
+    std::unique_ptr<QMenu> desktops(MenuAdapter::build({first, third, quit}, scheduler));
+    desktops->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desktops.get()));
+    QTest::keyClick(desktops.get(), Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+    scheduler.runPending();
+    EXPECT_EQ(ran.back(), QStringLiteral("three"));
+    EXPECT_FALSE(desktops->isVisible());
 
     // A click chooses too.
     std::unique_ptr<QMenu> clicked(MenuAdapter::build({first, third, quit}, scheduler));
