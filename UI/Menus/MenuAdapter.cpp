@@ -354,7 +354,6 @@ struct Builder : std::enable_shared_from_this<Builder> {
     QPointer<QMenu> root;
     RowStyle* style = nullptr; // the root's, which goes with it and its submenus
     std::vector<std::pair<QKeySequence, std::function<void()>>> hinted;
-    std::map<std::pair<QString, QRgb>, QPixmap> symbols;
 
     // Closes the whole menu, then runs the action once the menu is gone.
     std::function<void()> chooser(std::function<void()> action)
@@ -387,13 +386,9 @@ struct Builder : std::enable_shared_from_this<Builder> {
         if (item.symbol.isEmpty())
             return {};
         const QColor color = item.symbolTint.value_or(palette.color(QPalette::Text));
-        // Rows repeat symbols; each is drawn once per menu.
-        const auto key = std::make_pair(item.symbol, color.rgba());
-        auto it = symbols.find(key);
-        if (it == symbols.end())
-            it = symbols.emplace(key, SymbolCatalogue::image(item.symbol, kImageSize, color, dpr)).first;
+        const QPixmap symbol = SymbolCatalogue::image(item.symbol, kImageSize, color, dpr);
         // A QIcon of its own, so that every row is known by its icon.
-        return it->second.isNull() ? QIcon() : QIcon(it->second);
+        return symbol.isNull() ? QIcon() : QIcon(symbol);
     }
 
     // Takes what it shows from `items`: a submenu's rows go with it until it shows.

@@ -1,10 +1,15 @@
 #pragma once
-// Windows for the X11 benches: helper processes with icons, spread over the desktops as a pager spreads them.
+// The desktop of the X11 benches: a home of their own, an Xvfb with openbox and four desktops, and helper
+// processes' windows with icons, spread over the desktops as a pager spreads them.
 #include "Platform/X11/X11Platform.h"
 #include "tests/Platform/X11/XServerFixture.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +24,37 @@ namespace lumivast::bench {
 
 using test::x11::Child;
 using test::x11::Client;
+
+// The program's files, settings and runtime folder in `home`, under openbox's name.
+inline void useOwnHome(const QTemporaryDir& home)
+{
+    qputenv("LUMIVAST_TEST_WM", "openbox");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    // Else the running instance's folder and Qt's would be made in the temporary folder, and outlive the run.
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+}
+
+// An Xvfb of 1512 x 982 with openbox and four desktops; none, said on the output, when one does not come up.
+struct BenchDesktop {
+    std::unique_ptr<test::x11::XServer> server;
+    std::unique_ptr<test::x11::WindowManager> manager;
+
+    static std::optional<BenchDesktop> start()
+    {
+        QString problem;
+        BenchDesktop desktop;
+        desktop.server = test::x11::XServer::start({QStringLiteral("1512x982x24")}, &problem);
+        if (desktop.server)
+            desktop.manager = test::x11::WindowManager::start(desktop.server->display(), &problem);
+        if (!desktop.manager || !test::x11::setDesktopCount(desktop.server->display(), 4)) {
+            std::printf("no desktop to measure on: %s\n", qPrintable(problem));
+            return std::nullopt;
+        }
+        return desktop;
+    }
+};
 
 // `count` helper processes of 5 windows each with an icon, classes BenchClass`first`...; false unless all show.
 inline bool addWindows(std::vector<Child>& helpers, const QByteArray& display, int first, int count, X11Platform& platform,

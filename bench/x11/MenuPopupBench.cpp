@@ -387,24 +387,15 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--bare")
         return runBare(argc, argv);
 
-    qputenv("LUMIVAST_TEST_WM", "openbox");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    // Else the running instance's folder and Qt's would be made in the temporary folder, and outlive the run.
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    useOwnHome(home);
     // No session bus: the status item is a tray icon, as where no notifier host runs.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "");
 
-    QString problem;
-    auto server = XServer::start({QStringLiteral("1512x982x24")}, &problem);
-    auto manager = server ? WindowManager::start(server->display(), &problem) : nullptr;
-    if (!server || !manager || !setDesktopCount(server->display(), 4)) {
-        std::printf("no desktop to measure on: %s\n", qPrintable(problem));
+    const auto desktop = BenchDesktop::start();
+    if (!desktop)
         return 1;
-    }
-    const QByteArray display = server->display();
+    const QByteArray display = desktop->server->display();
     // The toolkit on the benchmark's own server, as the program is on the user's.
     qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", "xcb");

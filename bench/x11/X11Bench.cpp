@@ -396,31 +396,22 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LUMIVAST_TEST_WM", "openbox");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    // Else the running instance's folder and Qt's would be made in the temporary folder, and outlive the run.
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    useOwnHome(home);
     writeDesktopEntries(home.path() + QStringLiteral("/data"));
     QApplication app(argc, argv);
     x11::EntriesModule::module().setPath(QStringLiteral(LUMIVAST_ENTRIES_MODULE));
     UserDefaults defaults(QStringLiteral("Lumivast"), home.path() + QStringLiteral("/defaults.json"));
     UserDefaults::setStandard(&defaults);
 
-    QString problem;
-    auto server = XServer::start({QStringLiteral("1512x982x24")}, &problem);
-    auto manager = server ? WindowManager::start(server->display(), &problem) : nullptr;
-    if (!server || !manager || !setDesktopCount(server->display(), 4)) {
-        std::printf("no desktop to measure on: %s\n", qPrintable(problem));
+    const auto desktop = BenchDesktop::start();
+    if (!desktop)
         return 1;
-    }
-    if (!carriesOutSwitches(server->display(), kSeenWithin)) {
+    const QByteArray display = desktop->server->display();
+    if (!carriesOutSwitches(display, kSeenWithin)) {
         std::printf("the window manager carried out no switch\n");
         return 1;
     }
-    const QByteArray display = server->display();
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
     auto platform = X11Platform::create(display);
